@@ -14,6 +14,7 @@ namespace {
 
 // The deadline is moved on no more often than this: every move is a system call.
 constexpr uint64_t kProgressStepNanoseconds = 50'000'000;
+
 std::atomic<int> gSignal{0};
 void (*gWriteAndEnd)() = nullptr;
 void (*gEnd)() = nullptr;
