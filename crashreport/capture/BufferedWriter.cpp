@@ -1,5 +1,6 @@
 #include "crashreport/capture/BufferedWriter.h"
 
+#include "crashreport/capture/CrashDeadline.h"
 #include "crashreport/capture/JsonEncoder.h"
 
 #include <cerrno>
@@ -21,6 +22,7 @@ bool writeAll(BufferedWriter* writer, const char* data, int length)
                 writer->error = written < 0 ? errno : EIO;
             return false;
         }
+        crashDeadlineProgress();
         data += written;
         length -= int(written);
     }

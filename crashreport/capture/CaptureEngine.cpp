@@ -1,8 +1,10 @@
 #include "crashreport/capture/CaptureEngine.h"
 
 #include "crashreport/capture/BufferedWriter.h"
+#include "crashreport/capture/CrashDeadline.h"
 #include "crashreport/capture/Debugger.h"
 #include "crashreport/capture/JsonEncoder.h"
+#include "crashreport/capture/LoaderLock.h"
 #include "crashreport/capture/ReportWriter.h"
 #include "crashreport/capture/TableUnwind.h"
 #include "crashreport/capture/ThreadSuspension.h"
@@ -15,6 +17,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace nightjar {
@@ -29,6 +32,10 @@ std::atomic<int> gHandled{0};
 std::atomic<bool> gThreadsSuspended{false};
 char* gCrashStatePath = nullptr;
 
+// How far the on-crash handler got, for the deadline.
+enum class Writing { NotBegun, Begun, Done };
+std::atomic<Writing> gWriting{Writing::NotBegun};
+
 struct GuardEntry {
     uint32_t type;
     bool (*install)(GuardContext*);
@@ -41,6 +48,49 @@ const GuardEntry kGuards[] = {
     {CrashTypeCPPException, installCppExceptionGuard, uninstallCppExceptionGuard},
     {CrashTypeNSException, installNSExceptionGuard, uninstallNSExceptionGuard},
 };
+
+// The signal the process ends by: the crash's own, or SIGABRT for an exception.
+int endingSignal(const GuardContext& guard)
+{
+    if (guard.crashType == CrashTypeSignal && guard.signal.signalInfo)
+        return guard.signal.signalInfo->si_signo;
+    return SIGABRT;
+}
+
+// The deadline passed: the process ends now, by its crash's signal and that signal's default action.
+void endAtDeadline()
+{
+    const int signal = endingSignal(captureGetContext()->guard);
+    struct sigaction reset {};
+    reset.sa_handler = SIG_DFL;
+    sigemptyset(&reset.sa_mask);
+    sigaction(signal, &reset, nullptr);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    syscall(SYS_tgkill, getpid(), currentThread(), signal);
+    _exit(128 + signal);
+}
+
+// The handler went too long without progress (it waits on a lock a thread holds that cannot go
+// on, or on a file system that does not answer). Walks by the tables end, since they take the
+// loader's lock; a report not begun is written now by the frame records, one being written is
+// kept as far as it got.
+void writeAtDeadline()
+{
+    disableTableUnwinding();
+    CrashContext* context = captureGetContext();
+    switch (gWriting.load()) {
+    case Writing::NotBegun:
+        suspendThreadsForCrash(&context->guard);
+        if (context->guard.onCrash)
+            context->guard.onCrash(context);
+        break;
+    case Writing::Begun: finishReportUnderway(); break;
+    case Writing::Done: break;
+    }
+}
 
 } // namespace
 
@@ -95,6 +145,22 @@ void resumeThreadsForCrash(GuardContext* guard)
     resumeThreads();
     guard->threadsToResumeCount = 0;
     gThreadsSuspended.store(false);
+}
+
+void handleCrash(GuardContext* guard, uint32_t guardsToUninstall)
+{
+    armCrashDeadline();
+    // Taken before any thread is stopped: then no stopped thread can hold it.
+    auto stopWriteAndResume = [guard, guardsToUninstall] {
+        suspendThreadsForCrash(guard);
+        if (guard->onCrash)
+            guard->onCrash(captureGetContext());
+        uninstallGuards(guardsToUninstall);
+        resumeThreadsForCrash(guard);
+    };
+    withLoaderLockHeld(stopWriteAndResume);
+    disarmCrashDeadline();
+    markCrashHandled();
 }
 
 void setCrashStatePath(const char* path)
@@ -164,6 +230,7 @@ void onCrash(CrashContext* context)
     sigset_t previousMask;
     pthread_sigmask(SIG_BLOCK, &fileSizeSignal, &previousMask);
 
+    gWriting.store(Writing::Begun);
     captureUpdateDurations();
     context->state.crashedThisLaunch = true;
     const bool crashStateKept = writeCrashStateFile() == 0;
@@ -175,6 +242,7 @@ void onCrash(CrashContext* context)
         if (context->state.reportError != 0 && crashStateKept)
             writeCrashStateFile();
     }
+    gWriting.store(Writing::Done);
 
     sigset_t pending;
     const timespec now{0, 0};
@@ -192,6 +260,7 @@ uint32_t installGuards(uint32_t mask)
         return 0;
     // Loaded now, at run time, so that crash-time walks can read stacks by the unwind tables.
     loadTableUnwinder();
+    installCrashDeadline(writeAtDeadline, endAtDeadline);
     uint32_t installed = 0;
     for (const GuardEntry& entry : kGuards) {
         if ((mask & entry.type) && entry.install(&guard))

@@ -17,6 +17,14 @@ void markCrashHandled();
 void suspendThreadsForCrash(GuardContext* guard);
 void resumeThreadsForCrash(GuardContext* guard);
 
+// What every guard does with a crash it has begun handling and described in the guard context:
+// holding the loader's lock (taken before any thread is stopped), stops the other threads, runs
+// the on-crash handler, uninstalls the guards given and lets the threads go on; then marks the
+// crash handled. A timer bounds every wait: where the handler makes no progress for a while, what
+// was gathered is written (without the unwind tables, whose walks take the loader's lock) and the
+// process ends by the crash's signal (SIGABRT for an exception).
+void handleCrash(GuardContext* guard, uint32_t guardsToUninstall);
+
 // The on-crash handler: brings the durations up to date, records that this launch crashed,
 // writes the crash-state file, then the standard report (or, for a crash inside the handler,
 // the minimal one); a standard report that could not be kept is recorded in the crash-state file.

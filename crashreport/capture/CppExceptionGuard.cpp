@@ -225,18 +225,13 @@ void onTerminate()
 
     if (beginHandlingCrash(currentThread())) {
         GuardContext* guard = gGuard;
-        suspendThreadsForCrash(guard);
         guard->crashType = CrashTypeCPPException;
         guard->registersAreValid = false;
         guard->stackTrace = stack.addresses;
         guard->stackTraceLength = stack.count;
         guard->cppException.name = name;
         guard->crashReason = description;
-        if (guard->onCrash)
-            guard->onCrash(captureGetContext());
-        uninstallGuards(CrashTypeAll);
-        resumeThreadsForCrash(guard);
-        markCrashHandled();
+        handleCrash(guard, CrashTypeAll);
     }
     if (gPreviousTerminate)
         gPreviousTerminate();

@@ -11,6 +11,7 @@
 #include "crashreport/capture/SystemQueries.h"
 #include "crashreport/capture/ThreadSuspension.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,9 @@ constexpr int kMinimalBufferSize = 512;
 constexpr int kMaximumBacktrace = 150;
 constexpr int kOverflowFrames = 200;
 constexpr int kFilePiece = 512;
+
+// The standard report being written, for the deadline.
+std::atomic<BufferedWriter*> gReportUnderway{nullptr};
 
 const char* const kRunStateNames[] = {"TH_STATE_RUNNING", "TH_STATE_STOPPED", "TH_STATE_WAITING",
                                       "TH_STATE_UNINTERRUPTIBLE", "TH_STATE_HALTED"};
@@ -512,6 +516,10 @@ int writeStandardReport(CrashContext* context, const char* path, bool crashState
     const int fd = openReportFile(path, &error);
     if (fd < 0)
         return error;
+    char buffer[kStandardBufferSize];
+    BufferedWriter file;
+    bufferedWriterOpen(&file, fd, buffer, sizeof buffer);
+    gReportUnderway.store(&file);
     GuardContext& guard = context->guard;
     // Before any walk: the walks by the unwind tables need every loaded image.
     imageCacheAddLoadedAtCrash();
@@ -522,9 +530,6 @@ int writeStandardReport(CrashContext* context, const char* path, bool crashState
         guard.isStackOverflow = measureStack(crashedMachine, kOverflowFrames).depth >= kOverflowFrames;
     }
 
-    char buffer[kStandardBufferSize];
-    BufferedWriter file;
-    bufferedWriterOpen(&file, fd, buffer, sizeof buffer);
     JsonEncodeContext encoderContext;
     jsonBeginEncode(&encoderContext, false, bufferedWriterJsonCallback, &file);
     ReportWriter writer;
@@ -539,6 +544,7 @@ int writeStandardReport(CrashContext* context, const char* path, bool crashState
     writeError(w, context);
     // Whether the crash reached the file at all: a report that does not name it is no report.
     if (!bufferedWriterFlush(&file)) {
+        gReportUnderway.store(nullptr);
         if (crashStateKept) {
             unlink(path);
             close(fd);
@@ -572,8 +578,19 @@ int writeStandardReport(CrashContext* context, const char* path, bool crashState
     }
     endReport(&encoderContext);
     bufferedWriterFlush(&file);
+    gReportUnderway.store(nullptr);
     finishReportFile(fd);
     return 0;
+}
+
+bool finishReportUnderway()
+{
+    BufferedWriter* file = gReportUnderway.exchange(nullptr);
+    if (!file)
+        return false;
+    bufferedWriterFlush(file);
+    finishReportFile(file->fd);
+    return true;
 }
 
 void writeMinimalReport(CrashContext* context, const char* path)

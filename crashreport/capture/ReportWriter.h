@@ -39,6 +39,10 @@ constexpr char kReportEndMarker[] = "end_of_report";
 // crash is removed when the crash-state file can say why (crashStateKept); otherwise it is left
 // empty, the one trace from which the next start learns of the crash.
 int writeStandardReport(CrashContext* context, const char* path, bool crashStateKept = true);
+// Crash time, when the handler has waited too long: the standard report being written keeps what
+// it got to (the buffer is written out and the file cut there; the next start completes a cut
+// report). False when none is being written.
+bool finishReportUnderway();
 // Writes the minimal report, for a crash inside the crash handler.
 void writeMinimalReport(CrashContext* context, const char* path);
 

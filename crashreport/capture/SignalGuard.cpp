@@ -71,18 +71,13 @@ void handleSignal(int signal, siginfo_t* info, void* userContext)
 {
     if (gEnabled.load() && beginHandlingCrash(currentThread())) {
         GuardContext* guard = gGuard;
-        suspendThreadsForCrash(guard);
         guard->crashType = CrashTypeSignal;
         guard->registersAreValid = true;
         guard->faultAddress = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
         guard->signal.userContext = static_cast<const ucontext_t*>(userContext);
         guard->signal.signalInfo = info;
         guard->isStackOverflow = overflowedTheStack(signal, info, guard->signal.userContext);
-        if (guard->onCrash)
-            guard->onCrash(captureGetContext());
-        uninstallGuards(CrashTypeMachException | CrashTypeSignal);
-        resumeThreadsForCrash(guard);
-        markCrashHandled();
+        handleCrash(guard, CrashTypeMachException | CrashTypeSignal);
     }
     passOn(signal, info, userContext);
 }

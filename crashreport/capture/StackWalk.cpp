@@ -1,5 +1,6 @@
 #include "crashreport/capture/StackWalk.h"
 
+#include "crashreport/capture/CrashDeadline.h"
 #include "crashreport/capture/SafeMemory.h"
 
 namespace nightjar {
@@ -15,6 +16,7 @@ struct FrameRecord {
 
 bool readRecord(uintptr_t address, FrameRecord* record)
 {
+    crashDeadlineProgress();
     return address != 0 && safeRead(reinterpret_cast<const void*>(address), record, sizeof *record);
 }
 

@@ -1,5 +1,6 @@
 #include "crashreport/capture/TableUnwind.h"
 
+#include "crashreport/capture/CrashDeadline.h"
 #include "crashreport/capture/ImageCache.h"
 #include "crashreport/capture/StackWalk.h"
 
@@ -92,6 +93,7 @@ int walkFrames(const Unwinder& unwinder, unw_cursor_t* cursor, uintptr_t* addres
                                                   std::max(0, skip - frame), maximum - count);
         }
         previousStack = stack;
+        crashDeadlineProgress();
         if (frame++ >= skip) {
             if (addresses)
                 addresses[count] = uintptr_t(instruction);
@@ -129,7 +131,8 @@ bool loadTableUnwinder()
                            lookUp(library, TALON_SYMBOL_TEXT(unw_tdep_getcontext), &unwinder.captureContext) &&
                            lookUp(library, TALON_SYMBOL_TEXT(unw_set_caching_policy), &unwinder.setCachingPolicy) &&
                            lookUp(library, TALON_SYMBOL_TEXT(unw_local_addr_space), &unwinder.localSpace);
-        // A cache per thread takes no lock, so a walk at crash time cannot wait on a stopped thread.
+        // A cache per thread would take no lock. Where libunwind has none (Debian's build) it keeps
+        // one cache under a lock it holds with every signal blocked: no stopped thread holds it.
         if (!found || unwinder.setCachingPolicy(*unwinder.localSpace, UNW_CACHE_PER_THREAD) != 0) {
             dlclose(library);
             return false;
@@ -153,6 +156,8 @@ int unwindStack(const MachineContext& context, uintptr_t* addresses, int skip, i
     // The first address is where the thread was stopped, not a return address.
     return walk(*unwinder, &registers, UNW_INIT_SIGNAL_FRAME, addresses, skip, maximum);
 }
+
+void disableTableUnwinding() { gUnwinder.store(nullptr, std::memory_order_release); }
 
 __attribute__((noinline)) int unwindCallingThread(uintptr_t* addresses, int skip, int maximum)
 {

@@ -21,6 +21,10 @@ bool loadTableUnwinder();
 // that cannot be read ends the walk. Safe in a signal handler.
 int unwindStack(const MachineContext& context, uintptr_t* addresses, int skip, int maximum);
 
+// Crash time, when the handler has waited too long: walks by the tables end for good (they answer
+// -1), since they take the loader's lock, which may be what the handler waits on.
+void disableTableUnwinding();
+
 // The calling thread's own stack: the return addresses, starting with the return into the caller
 // of this function, skipping `skip` of them. Run time only. -1 as above.
 int unwindCallingThread(uintptr_t* addresses, int skip, int maximum);

@@ -13,6 +13,9 @@ namespace nightjar {
 // handler; once per process. False when every candidate is taken.
 bool installThreadSuspension();
 
+// Callers that walk the stopped threads by the unwind tables hold the loader's lock from before the
+// first is stopped until they run again (LoaderLock.h).
+
 // Stops every listed thread except the calling one and waits at most 200 ms in all for them to
 // answer; a thread that did not answer (it blocks the signal, or has exited) has no context.
 // Returns the number stopped. A second call before resumeThreads does nothing and returns 0.

@@ -9,6 +9,7 @@
 #include "crashreport/capture/ReportSpace.h"
 #include "crashreport/model/NightjarBundle.h"
 #include "crashreport/model/NightjarSystemInfo.h"
+#include "crashreport/reports/NightjarCutReport.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/support/NightjarLog.h"
 
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -33,15 +36,45 @@ QString crashStateFileName(const NightjarBundleInfo& application)
     return (application.name.isEmpty() ? nightjarProcessName() : application.name) + QStringLiteral("-CrashState.json");
 }
 
-// A crash report left empty: a crash that found no room for its report nor for the crash state.
-bool hasEmptyCrashReport(const QString& reportsDirectory)
+// The last modification of a file, to the nanosecond; nullopt when it cannot be read.
+std::optional<timespec> modified(const QString& path)
 {
-    const QFileInfoList reports =
-        QDir(reportsDirectory).entryInfoList({QStringLiteral("CrashReport-*.json")}, QDir::Files);
-    return std::any_of(reports.begin(), reports.end(), [](const QFileInfo& report) { return report.size() == 0; });
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_mtim;
 }
 
-void readCrashStateFile(const QString& path, const QString& reportsDirectory, nightjar::CrashState* state)
+bool notBefore(const timespec& a, const timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// A crash report the writer did not finish (empty: the crash found no room for it; or cut short),
+// made since the crash-state file was last written. Such a report is the last run's crash,
+// whatever that file says: the crash may have found it impossible to rewrite (a full disk that
+// copies on write, an overlay whose upper layer is full). Every start writes the file, so a report
+// left by an earlier run, which stays until it is sent, is older than the file.
+bool hasUnfinishedCrashReportSince(const QString& reportsDirectory, const QString& statePath)
+{
+    const std::optional<timespec> stateWritten = modified(statePath);
+    const QDir directory(reportsDirectory);
+    for (const QString& name : directory.entryList({QStringLiteral("CrashReport-*.json")}, QDir::Files)) {
+        const QString path = directory.filePath(name);
+        const std::optional<timespec> reportWritten = modified(path);
+        if (stateWritten && (!reportWritten || !notBefore(*reportWritten, *stateWritten)))
+            continue;
+        QFile report(path);
+        if (!report.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray data = NightjarWithoutUnfilledRoom(report.readAll());
+        if (data.isEmpty() || (!NightjarReportHasEndMarker(data) && !NightjarJSONDictionaryFromData(data)))
+            return true;
+    }
+    return false;
+}
+
+void readCrashStateFile(const QString& path, nightjar::CrashState* state)
 {
     if (path.isEmpty()) {
         nightjarLog(NightjarLogLevel::Error, QStringLiteral("Invalid path: %1").arg(path));
@@ -52,7 +85,6 @@ void readCrashStateFile(const QString& path, const QString& reportsDirectory, ni
     if (const QFileInfo file(path); file.exists() && file.size() == 0) {
         nightjarLog(NightjarLogLevel::Warn,
                     QStringLiteral("The last run could not keep its crash state in %1").arg(path));
-        state->crashedLastLaunch = hasEmptyCrashReport(reportsDirectory);
         return;
     }
     NightjarOptionalError error;
@@ -99,7 +131,8 @@ void initialiseCrashState(const QString& statePath, const QString& reportsDirect
     state->crashedThisLaunch = false;
     state->reportError = 0;
     state->lastLaunchReportError = 0;
-    readCrashStateFile(statePath, reportsDirectory, state);
+    readCrashStateFile(statePath, state);
+    state->crashedLastLaunch = state->crashedLastLaunch || hasUnfinishedCrashReportSince(reportsDirectory, statePath);
     state->appLaunchTime = now;
     state->lastTransitionTime = now;
     state->applicationIsInForeground = nightjarRunContext ? nightjarRunContext->isForeground : true;

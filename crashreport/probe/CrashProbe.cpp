@@ -13,7 +13,12 @@
 // "nine-kilobyte-frames-small-thread [bytes]" overflows a 64 KiB thread with 9,000-byte frames, the
 // bytes given taken off its stack first (where the stack ends decides whether a frame steps over
 // the guard page); "cut-report [bytes]" faults under a file-size limit the report runs into;
-// "segv-on-full-disk" fills the reports folder's file system, then faults; "outlive-application"
+// "segv-on-full-disk" fills the reports folder's file system, then faults; "segv-while-loading
+// library" faults on a thread while others load and unload the library and walk the loaded objects
+// ("segv-while-the-loader-is-held library": the walker keeps the loader's lock for ever);
+// "segv-walking-loaded-objects" faults inside dl_iterate_phdr and "segv-loading library" in the
+// constructor of the library as it loads; "hangs-while-loading library" (with KESTRIN_CRASH_CONFIG)
+// hangs its event loop a dozen times while the loader is as busy; "outlive-application"
 // (with KESTRIN_CRASH_CONFIG) ends its application object, then waits past the hang threshold
 // before it ends; "thread-argument" runs
 // the leak checker while a thread's start argument is held by nothing but the thread (run it with
@@ -34,12 +39,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <latch>
+#include <link.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
@@ -346,6 +354,88 @@ void segvWhileAllocating()
     crashProbeSegv();
 }
 
+// Traffic on the dynamic loader's lock, as in a program that loads plug-ins: a thread loads and
+// unloads a library for ever ("probe-loader"), another walks the loaded objects holding the lock a
+// millisecond at a time with pauses between, or for ever once it has it ("probe-lister"). Both are
+// busy before this returns.
+std::atomic<int> gLoads{0};
+std::atomic<int> gListings{0};
+
+int holdTheLoadersLock(dl_phdr_info*, size_t, void* forEver)
+{
+    gListings.fetch_add(1);
+    if (*static_cast<bool*>(forEver)) {
+        for (;;)
+            pause();
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+    return 1;
+}
+
+void startLoaderTraffic(const std::string& library, bool holdForEver)
+{
+    std::thread([library] {
+        pthread_setname_np(pthread_self(), "probe-loader");
+        for (;;) {
+            void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                fprintf(stderr, "crash_probe: %s\n", dlerror());
+                _exit(3);
+            }
+            dlclose(handle);
+            gLoads.fetch_add(1);
+        }
+    }).detach();
+    while (gLoads < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread([holdForEver] {
+        pthread_setname_np(pthread_self(), "probe-lister");
+        bool forEver = holdForEver;
+        for (;;) {
+            dl_iterate_phdr(holdTheLoadersLock, &forEver);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }).detach();
+    while (gListings < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A segmentation fault on a thread of its own ("probe-worker") while the loader is busy. The thread
+// is started first: a thread inside dlclose waiting for the lock holds what starting one needs.
+void segvWhileLoading(const std::string& library, bool holdForEver)
+{
+    nightjar::captureSetThreadTracingEnabled(true);
+    std::thread worker([] {
+        pthread_setname_np(pthread_self(), "probe-worker");
+        while (!gGo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        crashProbeCaller("segv");
+    });
+    startLoaderTraffic(library, holdForEver);
+    gGo = true;
+    worker.join();
+}
+
+int faultWalkingTheLoadedObjects(dl_phdr_info*, size_t, void*)
+{
+    crashProbeCaller("segv");
+    return 1;
+}
+
+// Faults holding the loader's lock itself: inside dl_iterate_phdr, or in the constructor of a
+// library being loaded.
+void segvInTheLoader(const std::string& where, const std::string& library)
+{
+    if (where == "walking") {
+        dl_iterate_phdr(faultWalkingTheLoadedObjects, nullptr);
+    } else {
+        setenv("CRASHREPORT_TESTLIB_FAULT_ON_LOAD", "1", 1);
+        dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+}
+
 std::atomic<bool> gArgumentThreadRuns{false};
 std::atomic<bool> gArgumentChecked{false};
 
@@ -518,6 +608,40 @@ int hangThenDeliver(QCoreApplication& application, NightjarClient& client, int m
     return 5; // the loop never ends by itself
 }
 
+// Hangs of the running event loop, one after another, while the loader is busy: each pass blocks
+// until the reporter has written its hang, and the next begins once that one has ended. Prints how
+// many there were, then ends.
+int hangsWhileLoading(QCoreApplication& application, const std::string& library)
+{
+    constexpr int kHangs = 12;
+    startLoaderTraffic(library, false);
+    const QString hangFile = NightjarFileLocations::current()->appHangEvent();
+    int hangs = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &application, [&] {
+        if (QFile::exists(hangFile))
+            return; // the last hang has not ended yet
+        if (hangs == kHangs) {
+            printf("%d hangs detected and ended\n", hangs);
+            fflush(stdout);
+            _exit(0);
+        }
+        QElapsedTimer hung;
+        hung.start();
+        while (!QFile::exists(hangFile) && hung.elapsed() < kPatienceMilliseconds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!QFile::exists(hangFile)) {
+            printf("hang %d went unseen\n", hangs + 1);
+            fflush(stdout);
+            _exit(4);
+        }
+        ++hangs;
+    });
+    poll.start(5);
+    application.exec();
+    return 5; // the loop never ends by itself
+}
+
 // The application object goes, then the process takes longer than the hang threshold to end.
 int outliveTheApplication(int argc, char** argv)
 {
@@ -572,6 +696,8 @@ int main(int argc, char** argv)
             Nightjar::notifyError(ErrorObject(QStringLiteral("TestDomain"), 7));
         if (mode == "hang")
             _exit(hangThenDeliver(application, *client, argc > 2 ? atoi(argv[2]) : 3000));
+        if (mode == "hangs-while-loading")
+            _exit(hangsWhileLoading(application, placement));
         // The reporter lives as long as the process: it ends here, without tearing it down.
         if (mode == "deliver" || mode == "notify-error")
             _exit(deliveryIdle(*client, kPatienceMilliseconds) ? 0 : 4);
@@ -611,6 +737,12 @@ int main(int argc, char** argv)
         segvOnAFullDisk();
     else if (mode == "cut-report")
         segvWithAFileSizeLimit(placement);
+    else if (mode == "segv-while-loading" || mode == "segv-while-the-loader-is-held")
+        segvWhileLoading(placement, mode == "segv-while-the-loader-is-held");
+    else if (mode == "segv-walking-loaded-objects")
+        segvInTheLoader("walking", placement);
+    else if (mode == "segv-loading")
+        segvInTheLoader("loading", placement);
     else if (mode == "write-signals-ignored") {
         raise(SIGPIPE);
         raise(SIGXFSZ);

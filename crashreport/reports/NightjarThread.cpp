@@ -1,6 +1,8 @@
 #include "crashreport/reports/NightjarThread.h"
 
 #include "crashreport/capture/ImageCache.h"
+#include "crashreport/capture/LoaderLock.h"
+#include "crashreport/capture/MonotonicClock.h"
 #include "crashreport/capture/StackReading.h"
 #include "crashreport/capture/TableUnwind.h"
 #include "crashreport/capture/ThreadSuspension.h"
@@ -32,6 +34,29 @@ void walk(const nightjar::MachineContext& context, WalkedStack* stack)
 {
     const nightjar::StackReading reading = nightjar::measureStack(context, NightjarThread::kMaximumLiveFrames + 1);
     stack->count = nightjar::readStack(context, reading, stack->addresses, 0, NightjarThread::kMaximumLiveFrames);
+}
+
+// How long a sample keeps the other threads stopped at most: the wait for their answers and the
+// walks. Threads not yet walked when it is over are listed without frames.
+constexpr uint64_t kSampleNanoseconds = 500'000'000;
+
+// Stops the threads (all but the calling one), walks them and lets them go on, holding the
+// loader's lock from before the first is stopped: a thread stopped holding it (inside dlopen or
+// dlclose) would leave the walks, which take it, and with them the whole process, waiting for ever.
+void sampleStacks(const nightjar::ThreadId* threads, int count, WalkedStack* stacks)
+{
+    std::lock_guard lock(gSuspensionMutex);
+    auto sample = [threads, count, stacks] {
+        const uint64_t end = nightjar::monotonicTicks() + kSampleNanoseconds;
+        nightjar::suspendThreads(threads, count);
+        for (int i = 0; i < count && nightjar::monotonicTicks() < end; ++i) {
+            nightjar::MachineContext context;
+            if (nightjar::suspendedThreadContext(threads[i], &context))
+                walk(context, &stacks[i]);
+        }
+        nightjar::resumeThreads();
+    };
+    nightjar::withLoaderLockHeld(sample);
 }
 
 std::optional<QString> nameOf(nightjar::ThreadId thread)
@@ -218,17 +243,7 @@ std::vector<NightjarThread> NightjarThread::allThreads(bool all, const QVariantL
     std::vector<WalkedStack> stacks(threads.size());
     for (size_t i = 0; i < threads.size(); ++i)
         runStates[i] = nightjar::threadRunState(threads[i]);
-    {
-        std::lock_guard lock(gSuspensionMutex);
-        nightjar::suspendThreads(threads.data(), int(threads.size()));
-        for (size_t i = 0; i < threads.size(); ++i) {
-            nightjar::MachineContext context;
-            if (threads[i] != self && nightjar::suspendedThreadContext(threads[i], &context)) {
-                walk(context, &stacks[i]);
-            }
-        }
-        nightjar::resumeThreads();
-    }
+    sampleStacks(threads.data(), int(threads.size()), stacks.data());
     std::vector<NightjarThread> result;
     for (size_t i = 0; i < threads.size(); ++i) {
         const bool reporting = threads[i] == self;
@@ -251,15 +266,7 @@ std::optional<NightjarThread> NightjarThread::mainThread()
     nightjar::loadTableUnwinder();
     nightjar::imageCacheRefresh();
     WalkedStack stack;
-    {
-        std::lock_guard lock(gSuspensionMutex);
-        nightjar::suspendThreads(&main, 1);
-        nightjar::MachineContext context;
-        if (nightjar::suspendedThreadContext(main, &context)) {
-            walk(context, &stack);
-        }
-        nightjar::resumeThreads();
-    }
+    sampleStacks(&main, 1, &stack);
     return NightjarThread(QStringLiteral("0"), nameOf(main), true, 0, runStateName(runState),
                           NightjarStackframe::stackframesWithAddresses(stack.addresses, stack.count));
 }

@@ -10,6 +10,7 @@
 #include "crashreport/tests/ChildProcess.h"
 #include "crashreport/tests/LogCapture.h"
 #include "crashreport/tests/ProbeRun.h"
+#include "crashreport/tests/ReportThreads.h"
 #include "rest/JSONParser.h"
 #include "rest/RecordValue.h"
 
@@ -31,6 +32,7 @@
 
 namespace {
 
+using crashreporttest::backtraceSymbols;
 using crashreporttest::ProbeRun;
 using crashreporttest::runProbe;
 
@@ -47,24 +49,7 @@ bool pythonParses(const QString& path)
     return system(command.c_str()) == 0;
 }
 
-// The crashed thread among all threads, as the report's readers see them.
-QVariantMap crashedThread(const QVariantMap& report)
-{
-    for (const QVariant& thread : NightjarFixupCrashReport(report).value("crash").toMap().value("threads").toList()) {
-        if (thread.toMap().value("crashed").toBool())
-            return thread.toMap();
-    }
-    return {};
-}
-
-QStringList backtraceSymbols(const QVariantMap& thread)
-{
-    QStringList symbols;
-    for (const QVariant& frame : thread.value("backtrace").toMap().value("contents").toList()) {
-        symbols.append(frame.toMap().value("symbol_name").toString());
-    }
-    return symbols;
-}
+QVariantMap crashedThread(const QVariantMap& report) { return crashreporttest::reportThread(report); }
 
 struct Expected {
     const char* mode;

@@ -4,6 +4,7 @@
 #include "crashreport/tests/DeliveryTestKit.h"
 #include "crashreport/tests/ProbeRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -221,6 +222,61 @@ TEST_F(ReporterEndToEnd, ACrashWhoseReportCouldNotBeWrittenIsSaidSoAtTheNextStar
     const QVariantMap error = ownErrors[0].value("exceptions").toList().value(0).toMap();
     EXPECT_EQ(error.value("errorClass"), "Crash report not written");
     EXPECT_EQ(error.value("message"), "the last run crashed, and its report could not be written: File too large");
+}
+
+// A file-size limit below the crash state's content: the crash cannot rewrite that file, which
+// keeps what the run's start wrote, that the launch before did not crash; its report, cut before
+// it names the crash, is the one trace. The next start knows the last run crashed.
+TEST_F(ReporterEndToEnd, ACrashWhoseCrashStateCouldNotBeRewrittenIsKnownByItsCutReport)
+{
+    const ProbeRun crashed = run("cut-report", "20");
+    ASSERT_TRUE(WIFSIGNALED(crashed.status)) << crashed.status;
+    EXPECT_EQ(NightjarJSONDictionaryFromFile(reportsFolder() + "/crash_probe-CrashState.json"),
+              (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}));
+    ASSERT_EQ(QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files).size(), 1);
+    const ProbeRun next = run("deliver");
+    ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+    EXPECT_TRUE(next.output.contains("last run: crashed 1")) << next.output.toStdString();
+    EXPECT_TRUE(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n")) << next.log.toStdString();
+}
+
+// What a crash leaves whose crash state could not be rewritten (a full disk that copies on write,
+// an overlay whose upper layer is full): the crash state the run's start wrote and, made after it,
+// a report the writer did not finish. One older than the crash state is an earlier run's, which a
+// start since has already reported.
+TEST_F(ReporterEndToEnd, AnUnfinishedReportMadeSinceTheCrashStateIsTheLastRunsCrash)
+{
+    const struct {
+        const char* name;
+        QByteArray report;
+        bool madeSince;
+        bool crashed;
+    } cases[] = {{"empty", "", true, true},
+                 {"cut before the error", "{\"report\":{\"id\":\"A1\",\"process_name\":\"crash_pr", true, true},
+                 {"empty, older than the crash state", "", false, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WIFEXITED(run("start").status)) << c.name;
+        const QString statePath = reportsFolder() + "/crash_probe-CrashState.json";
+        ASSERT_EQ(NightjarJSONDictionaryFromFile(statePath),
+                  (QVariantMap{{"version", 1}, {"crashedLastLaunch", false}}))
+            << c.name;
+        QFile report(reportsFolder() + "/CrashReport-0B6F1C2E-5D7A-4E3B-9C81-2F4A6D8E0B13.json");
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly) && report.write(c.report) == c.report.size()) << c.name;
+        report.close();
+        // An hour apart, whichever was written last.
+        QFile older(c.madeSince ? statePath : report.fileName());
+        ASSERT_TRUE(
+            older.open(QIODevice::ReadWrite) &&
+            older.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime))
+            << c.name;
+        older.close();
+        const ProbeRun next = run("deliver");
+        ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << c.name;
+        EXPECT_EQ(next.output.contains("last run: crashed 1"), c.crashed)
+            << c.name << ": " << next.output.toStdString();
+        EXPECT_EQ(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n"), c.crashed) << c.name;
+        EXPECT_FALSE(report.exists()) << c.name << ": the start that read the report removed it";
+    }
 }
 
 // The real writer cut exactly where it flushes on purpose, after the error: the report ends with
