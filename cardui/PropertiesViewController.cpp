@@ -185,6 +185,16 @@ bool PropertiesViewController::loseFocusToSaveText()
     return true;
 }
 
+void PropertiesViewController::saveOrDropTypedText()
+{
+    if (loseFocusToSaveText())
+        return;
+    m_fieldsPage->dropTypedValue();
+    for (QLineEdit* name : {m_ui->categoryNameTextField, m_ui->cardNameTextField, m_ui->shortcutNameTextField})
+        if (m_object && name->hasFocus())
+            name->setText(m_object->name());
+}
+
 bool PropertiesViewController::nameShouldEndEditing(const QString& typed)
 {
     if (!m_object || typed.isEmpty())
