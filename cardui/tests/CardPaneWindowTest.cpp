@@ -18,6 +18,7 @@
 #include "cardui/PropertiesPicturePage.h"
 #include "cardui/PropertiesViewController.h"
 #include "ui_PropertiesAppearancePage.h"
+#include "ui_PropertiesFieldsPage.h"
 #include "ui_PropertiesPicturePage.h"
 #include "ui_PropertiesView.h"
 #include "walletmodel/CardField.h"
@@ -183,10 +184,12 @@ TEST_F(CardPaneWindowTest, TheAutoLockKeepsTheValueBeingTyped)
     reopened.close();
 }
 
-// The auto-lock while a date cell holds what is no date: one alert, and the wallet locks.
+// The auto-lock while a date cell holds what is no date: one alert, and the wallet locks with the
+// notes typed beside it.
 TEST_F(CardPaneWindowTest, TheAutoLockOverAnInvalidDateAlertsOnceAndLocks)
 {
     auto card = addCard(4, "Dated Card");
+    const uint64_t cardId = card->objectid();
     card->fieldById(0x801A)->setType(11);
     document->selectWalletObject(card.get());
     window->findChild<QAction*>("togglePropertiesAction")->trigger();
@@ -201,12 +204,24 @@ TEST_F(CardPaneWindowTest, TheAutoLockOverAnInvalidDateAlertsOnceAndLocks)
     auto* line = qobject_cast<QLineEdit*>(editor->fieldsPage().valueEditor());
     ASSERT_NE(line, nullptr);
     QTest::keyClicks(line, "no date");
+    editor->fieldsPage().ui().notesView->setPlainText("typed before the lock");
     seams.alerts.expect("Please enter a date.");
+    const QString path = document->fileURL().toLocalFile();
     document->autolock();
     EXPECT_TRUE(document->isClosed());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_EQ(seams.alerts.shown().size(), 1);
+
+    WalletDatabaseFile reopened;
+    ASSERT_TRUE(reopened.open(path, QString()));
+    ASSERT_TRUE(reopened.providePassword("sample"));
+    ASSERT_TRUE(reopened.loadCategories());
+    auto stored = std::static_pointer_cast<CardObject>(reopened.objectWithID(cardId));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->notes(), "typed before the lock");
+    EXPECT_EQ(stored->fieldById(0x801A)->stringValue(), "");
+    reopened.close();
 }
 
 // Ctrl+Q while a date cell holds what is no date: one alert, naming the forms a date may take, and
