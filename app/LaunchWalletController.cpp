@@ -29,8 +29,9 @@ QPushButton* addButton(QBoxLayout& layout, const QString& title, const char* nam
 {
     auto* button = new QPushButton(title);
     button->setObjectName(name);
-    // Return presses the button that has the focus, as in a dialog.
-    button->setAutoDefault(true);
+    // Return never presses the button that has the focus (the one clicked last, or the next one
+    // once that hides): the window passes it to its default button.
+    button->setAutoDefault(false);
     layout.addWidget(button);
     return button;
 }
@@ -71,7 +72,6 @@ LaunchWalletController::LaunchWalletController(WalletDocumentController& control
     QPushButton* quit = addButton(*footer, tr("Quit"), "quitButton");
     QPushButton* browse = addButton(*footer, tr("Open Other\u2026"), "browseButton");
     m_openButton = addButton(*footer, tr("Open"), "openButton");
-    m_openButton->setDefault(true);
     layout->addLayout(footer);
 
     connect(m_openButton, &QPushButton::clicked, this, &LaunchWalletController::openSelectedWallet);
@@ -98,7 +98,12 @@ void LaunchWalletController::showLaunchWalletWindow()
     reloadRecentWallets();
     if (m_table->count() > 0)
         m_table->setCurrentRow(0);
-    m_newWalletButton->setHidden(m_table->count() > 0);
+    const bool listed = m_table->count() > 0;
+    m_newWalletButton->setHidden(listed);
+    // Return opens the selected wallet; with none listed it makes a new one.
+    m_openButton->setDefault(listed);
+    m_newWalletButton->setDefault(!listed);
+    m_table->setFocus();
     show();
     raise();
     activateWindow();
@@ -123,12 +128,15 @@ void LaunchWalletController::closeEvent(QCloseEvent* event)
 
 void LaunchWalletController::keyPressEvent(QKeyEvent* event)
 {
-    // A plain window has no default button of its own: Return and Enter press Open, wherever
-    // the focus is (the recent wallets' list passes them on).
+    // A plain window has no default button of its own: Return and Enter press the one marked
+    // default, wherever the focus is (the list and the buttons pass them on).
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_openButton->isEnabled()) {
-        m_openButton->click();
-        return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        for (QPushButton* button : {m_openButton, m_newWalletButton})
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
     }
     QWidget::keyPressEvent(event);
 }

@@ -287,8 +287,11 @@ std::optional<AutomaticBackup::Failure> WalletDocument::closeTellingBackupFailur
         const QUrl url = m_fileURL;
         m_closeAlreadyCalled = true;
         stopAutolockTimer();
-        if (m_window)
+        if (m_window) {
+            // One alert for a value that does not validate; the wallet closes all the same.
+            m_window->cardColumn().saveOrDropTypedText();
             m_window->cardColumn().closePropertiesView();
+        }
         if (m_window)
             m_window->saveFrame();
         if (UserPreferences::enableClearPasteboardOnClose())

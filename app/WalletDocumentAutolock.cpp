@@ -65,9 +65,9 @@ void WalletDocument::autolock()
     m_autolockPending = false;
     if (m_closeAlreadyCalled)
         return;
-    // What is being typed in the properties window is kept.
+    // What is being typed in the properties window is kept when it validates.
     if (m_window)
-        m_window->cardColumn().loseFocusToSaveText();
+        m_window->cardColumn().saveOrDropTypedText();
     WalletSecurity* security = m_walletFile.isOpen() ? m_walletFile.security() : nullptr;
     if (security && security->closeKestrinAfterTimeout()) {
         if (auto* application = WalletApplication::instance()) {

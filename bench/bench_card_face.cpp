@@ -13,6 +13,8 @@
 // recent-cards list, the settings store and any writing of the settings file, which the counter
 // "settings_file_writes" counts per selection). The window is a real one on the desktop's display,
 // else on a private Xvfb where one is installed, else offscreen.
+// bench_card_face_wiped is this program freeing as Kestrin does, each freed block wiped first: the
+// two side by side give what the wipe costs.
 #include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 #include "PrivateXServer.h"

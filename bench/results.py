@@ -133,7 +133,8 @@ def commit_text(root):
 
 def allocator_text():
     """The allocator the benchmarks run with: the C library, the environment's settings of its
-    allocator and the kernel's transparent huge pages. No benchmark program sets its own."""
+    allocator and the kernel's transparent huge pages. No benchmark program sets its own, but those
+    named ..._wiped free as Kestrin does, each freed block wiped first."""
     try:
         library = os.confstr("CS_GNU_LIBC_VERSION") or "unknown C library"
     except (ValueError, OSError):

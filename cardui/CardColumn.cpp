@@ -121,4 +121,10 @@ void CardColumn::closePropertiesView()
 
 bool CardColumn::loseFocusToSaveText() { return !m_properties || m_properties->loseFocusToSaveText(); }
 
+void CardColumn::saveOrDropTypedText()
+{
+    if (m_properties)
+        m_properties->saveOrDropTypedText();
+}
+
 QWidget* CardColumn::statusBarWidget() { return m_cardViewController->displayTypeControl(); }

@@ -37,6 +37,8 @@ public:
     void closePropertiesView();
     // Commits the text being typed in the properties window; false while that does not validate.
     bool loseFocusToSaveText();
+    // The wallet closes: the typed text is stored when it validates, else dropped after its alert.
+    void saveOrDropTypedText();
     // The properties window, made on first use.
     PropertiesViewController& propertiesViewController();
     CardViewController& cardViewController() { return *m_cardViewController; }

@@ -200,6 +200,13 @@ bool PropertiesFieldsPage::saveTypedText()
     return true;
 }
 
+void PropertiesFieldsPage::dropTypedValue()
+{
+    if (QWidget* editor = valueEditor())
+        emit m_ui->fieldsTableView->itemDelegateForColumn(PropertiesFieldsModel::ValueColumn)
+            ->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void PropertiesFieldsPage::saveNotes()
 {
     if (m_card && m_ui->notesView->toPlainText() != m_card->notes())

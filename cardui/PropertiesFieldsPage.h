@@ -31,6 +31,8 @@ public:
     // Commits the value being typed and the notes; false, with the alert of the field's type, while
     // the value does not validate (it stays in its editor).
     bool saveTypedText();
+    // Closes the value editor without storing what it holds (the wallet closes on a refused value).
+    void dropTypedValue();
 
     std::shared_ptr<CardField> getSelectedField() const;
     int getSelectedRow() const;

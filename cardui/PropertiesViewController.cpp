@@ -185,6 +185,18 @@ bool PropertiesViewController::loseFocusToSaveText()
     return true;
 }
 
+void PropertiesViewController::saveOrDropTypedText()
+{
+    if (loseFocusToSaveText())
+        return;
+    // What does not validate goes; the rest (the notes, a note card's text) is stored.
+    m_fieldsPage->dropTypedValue();
+    for (QLineEdit* name : {m_ui->categoryNameTextField, m_ui->cardNameTextField, m_ui->shortcutNameTextField})
+        if (m_object && name->hasFocus())
+            name->setText(m_object->name());
+    loseFocusToSaveText();
+}
+
 bool PropertiesViewController::nameShouldEndEditing(const QString& typed)
 {
     if (!m_object || typed.isEmpty())

@@ -47,6 +47,9 @@ public:
     void togglePropertiesView();
     // Ends the edit in progress and commits it; false while the typed value does not validate.
     bool loseFocusToSaveText();
+    // The wallet closes: stores what is typed when it validates, else drops it after its one alert,
+    // so that nothing asks again as the windows go.
+    void saveOrDropTypedText();
 
     int currentTab() const;
     void showEditTabAtIndex(int tab);

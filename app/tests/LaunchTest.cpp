@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <sys/stat.h>
@@ -145,6 +148,65 @@ TEST_F(LaunchTest, DecliningTheSampleLeavesNoDefaultWallet)
     ASSERT_NE(app.documentController().launchWalletController(), nullptr);
     EXPECT_TRUE(app.documentController().launchWalletController()->isVisible());
     EXPECT_FALSE(services.calls.contains("synchronizeUsingStartMethod 0"));
+}
+
+// The session that began with a new wallet: New Wallet… was clicked (its button then hides as the
+// list fills), the wallet made with a password and locked. Return in the launch window opens the
+// listed wallet, wherever the focus went, and never quits.
+TEST_F(LaunchTest, ReturnAfterNewWalletAndLockOpensTheListedWallet)
+{
+    seams.alerts.expect("Sample Wallet", 1);
+    UserPreferences::setCloudSyncOnStart(false);
+    AppController& app = launch(40000);
+    app.applicationDidFinishLaunching();
+    LaunchWalletController* launchWindow = app.documentController().launchWalletController();
+    ASSERT_NE(launchWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(launchWindow));
+    auto* newWallet = launchWindow->findChild<QPushButton*>("newWalletButton");
+    ASSERT_NE(newWallet, nullptr);
+    ASSERT_TRUE(newWallet->isVisible());
+    auto* open = launchWindow->findChild<QPushButton*>("openButton");
+    ASSERT_NE(open, nullptr);
+    // The default button follows the list: New Wallet… while it is empty, Open once it lists one.
+    EXPECT_TRUE(newWallet->isDefault());
+    EXPECT_FALSE(open->isDefault());
+
+    const QString path = QDir(FolderUtilities::DocumentsFolder()).filePath("New Wallet.wlt");
+    QFile::remove(path);
+    seams.panels.answer(path, [](const FilePanel& panel) {
+        ASSERT_TRUE(panel.accessoryView);
+        apptesting::typeInto(*panel.accessoryView, "newPasswordField", "pw-new");
+        apptesting::typeInto(*panel.accessoryView, "confirmPasswordField", "pw-new");
+    });
+    QTest::mouseClick(newWallet, Qt::LeftButton);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return app.documentController().documents().size() == 1; }));
+    WalletWindow* window = app.documentController().documents().first()->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return launchWindow->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(launchWindow));
+    ASSERT_EQ(launchWindow->recentWalletsTable()->count(), 1);
+    EXPECT_EQ(launchWindow->recentWalletsTable()->currentRow(), 0);
+    EXPECT_TRUE(open->isDefault());
+    EXPECT_FALSE(newWallet->isVisible());
+    QString shot;
+    EXPECT_TRUE(apptesting::grabToPng(*launchWindow, "launch-window-after-lock", &shot)) << shot.toStdString();
+
+    bool terminated = false;
+    QObject::connect(&app, &AppController::terminated, [&] { terminated = true; });
+    seams.modal.expect(apptesting::typePassword("pw-new"));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->window(), launchWindow);
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return app.documentController().documents().size() == 1 || terminated; }));
+    EXPECT_FALSE(terminated);
+    EXPECT_TRUE(seams.modal.allRun()) << "the password prompt";
+    ASSERT_EQ(app.documentController().documents().size(), 1);
+    EXPECT_EQ(app.documentController().documents().first()->fileURL().toLocalFile(), path);
+    app.documentController().closeAllDocuments();
+    QFile::remove(path);
 }
 
 struct UpdateCase {

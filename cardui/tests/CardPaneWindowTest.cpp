@@ -18,6 +18,7 @@
 #include "cardui/PropertiesPicturePage.h"
 #include "cardui/PropertiesViewController.h"
 #include "ui_PropertiesAppearancePage.h"
+#include "ui_PropertiesFieldsPage.h"
 #include "ui_PropertiesPicturePage.h"
 #include "ui_PropertiesView.h"
 #include "walletmodel/CardField.h"
@@ -34,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -42,10 +44,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -177,6 +182,94 @@ TEST_F(CardPaneWindowTest, TheAutoLockKeepsTheValueBeingTyped)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->fieldList()->first()->stringValue(), "typed before the lock");
     reopened.close();
+}
+
+// The auto-lock while a date cell holds what is no date: one alert, and the wallet locks with the
+// notes typed beside it.
+TEST_F(CardPaneWindowTest, TheAutoLockOverAnInvalidDateAlertsOnceAndLocks)
+{
+    auto card = addCard(4, "Dated Card");
+    const uint64_t cardId = card->objectid();
+    card->fieldById(0x801A)->setType(11);
+    document->selectWalletObject(card.get());
+    window->findChild<QAction*>("togglePropertiesAction")->trigger();
+    auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+    ASSERT_NE(editor, nullptr);
+    editor->windowHandle()->requestActivate();
+    ASSERT_TRUE(apptesting::waitUntil([&] { return QApplication::activeWindow() == editor; }));
+    for (int i = 0; i < card->fieldList()->size(); ++i)
+        if (card->fieldList()->at(i)->fieldId() == 0x801A)
+            editor->fieldsPage().selectRow(i);
+    editor->fieldsPage().doClickOnFieldsTable();
+    auto* line = qobject_cast<QLineEdit*>(editor->fieldsPage().valueEditor());
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "no date");
+    editor->fieldsPage().ui().notesView->setPlainText("typed before the lock");
+    seams.alerts.expect("Please enter a date.");
+    const QString path = document->fileURL().toLocalFile();
+    document->autolock();
+    EXPECT_TRUE(document->isClosed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seams.alerts.shown().size(), 1);
+
+    WalletDatabaseFile reopened;
+    ASSERT_TRUE(reopened.open(path, QString()));
+    ASSERT_TRUE(reopened.providePassword("sample"));
+    ASSERT_TRUE(reopened.loadCategories());
+    auto stored = std::static_pointer_cast<CardObject>(reopened.objectWithID(cardId));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->notes(), "typed before the lock");
+    EXPECT_EQ(stored->fieldById(0x801A)->stringValue(), "");
+    reopened.close();
+}
+
+// Ctrl+Q while a date cell holds what is no date: one alert, naming the forms a date may take, and
+// Kestrin quits.
+TEST_F(CardPaneWindowTest, QuitWithAnInvalidDateBeingTypedAlertsOnce)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    auto card = addCard(4, "Dated Card");
+    const QDateTime stored(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC);
+    card->fieldById(0x801A)->setType(11);
+    card->fieldById(0x801A)->setObjectValue(stored);
+    document->selectWalletObject(card.get());
+    window->findChild<QAction*>("togglePropertiesAction")->trigger();
+    auto* editor = window->findChild<PropertiesViewController*>("propertiesWindow");
+    ASSERT_NE(editor, nullptr);
+    // The user clicks into the properties window to type there.
+    editor->windowHandle()->requestActivate();
+    ASSERT_TRUE(apptesting::waitUntil([&] { return QApplication::activeWindow() == editor; }));
+    int row = -1;
+    for (int i = 0; i < card->fieldList()->size(); ++i)
+        if (card->fieldList()->at(i)->fieldId() == 0x801A)
+            row = i;
+    editor->fieldsPage().selectRow(row);
+    editor->fieldsPage().doClickOnFieldsTable();
+    auto* line = qobject_cast<QLineEdit*>(editor->fieldsPage().valueEditor());
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "12/29");
+
+    bool terminated = false;
+    QObject::connect(app.get(), &AppController::terminated, [&] { terminated = true; });
+    seams.alerts.expect("Please enter a date.");
+    QTest::keyClick(line, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return terminated; }));
+    // Whatever the closed windows do as they go has happened.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams.alerts.shown().size(), 1);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(seams.alerts.shown()[0].informativeText,
+              QString("This is a date field so it must contain a valid date. Write it as %1/%2/%3 or %1/%2/%4.")
+                  .arg(today.month())
+                  .arg(today.day())
+                  .arg(today.year() % 100, 2, 10, QChar('0'))
+                  .arg(today.year()));
+    EXPECT_TRUE(app->documentController().documents().isEmpty());
 }
 
 } // namespace

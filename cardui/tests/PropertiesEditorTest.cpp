@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -124,6 +125,30 @@ TEST(PropertiesFieldValues, NumbersAndDatesAreCheckedWhole)
     EXPECT_EQ(parseDate(today)->timeSpec(), Qt::UTC);
 }
 
+// A locale whose short form has a two-digit year: that form reads years from 1950 to 2049 (a date
+// shown as 12/29/25 is read back as shown), and the same form with four digits takes any year.
+TEST(PropertiesFieldValues, TwoDigitYearsLieFrom1950To2049AndFourDigitsAreTaken)
+{
+    using namespace PropertiesFieldValues;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    ASSERT_EQ(QLocale().dateFormat(QLocale::ShortFormat), "M/d/yy");
+    for (const auto& [text, date] :
+         {std::pair{"12/29/25", QDate(2025, 12, 29)}, std::pair{"12/29/2025", QDate(2025, 12, 29)},
+          std::pair{"1/1/49", QDate(2049, 1, 1)}, std::pair{"1/1/50", QDate(1950, 1, 1)},
+          std::pair{"7/4/1925", QDate(1925, 7, 4)}, std::pair{"7/4/2101", QDate(2101, 7, 4)}}) {
+        const std::optional<QDateTime> parsed = parseDate(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(parsed->date(), date) << text;
+    }
+    for (const char* text : {"12/29", "29.12.2025", "2025-12-29", "12/29/25x"})
+        EXPECT_FALSE(isValidValue(kDateType, text)) << text;
+    EXPECT_EQ(acceptedDateExamples(QDate(2025, 12, 29)), QStringList({"12/29/25", "12/29/2025"}));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(acceptedDateExamples(QDate(2025, 12, 29)), QStringList({"29/12/2025"})) << "four digits already";
+}
+
 TEST_F(PropertiesEditorTest, AnEmptyDateNeverAlertsAndADateWithExtraCharactersDoes)
 {
     auto card = cardWithField(11);
@@ -136,7 +161,8 @@ TEST_F(PropertiesEditorTest, AnEmptyDateNeverAlertsAndADateWithExtraCharactersDo
     seams.alerts.expect("Please enter a date.");
     EXPECT_FALSE(editor.loseFocusToSaveText());
     ASSERT_EQ(seams.alerts.shown().size(), 1);
-    EXPECT_EQ(seams.alerts.shown()[0].informativeText, "This is a date field so it must contain a valid date.");
+    EXPECT_TRUE(seams.alerts.shown()[0].informativeText.startsWith(
+        "This is a date field so it must contain a valid date. Write it as "));
     ASSERT_NE(valueEditor(), nullptr) << "editing stays";
     valueEditor()->setText(date);
     EXPECT_TRUE(editor.loseFocusToSaveText());
