@@ -1,7 +1,6 @@
 #include "walletdb/CardIdTwins.h"
 
 #include "walletdb/DDCardRec.h"
-#include "walletdb/UniqueId.h"
 
 #include <functional>
 #include <unordered_set>
@@ -43,17 +42,29 @@ void putId(uint16_t* words, int32_t position, uint64_t id)
         words[position + int32_t(i)] = uint16_t(id >> (16 * i));
 }
 
+// The same for a twin in every session and every copy of the file, so that copies repaired apart
+// give it the same id; the stored id's upper half (the time a new id carries) is kept.
+uint64_t derivedId(uint64_t storedId, size_t occurrence, uint64_t attempt)
+{
+    uint64_t mixed = storedId ^ (uint64_t(occurrence) * 0x9E3779B97F4A7C15ull) ^ (attempt * 0xC2B2AE3D27D4EB4Full);
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+    mixed ^= mixed >> 31;
+    return (storedId & 0xFFFFFFFF00000000ull) | (mixed & 0xFFFFFFFFull);
+}
+
 } // namespace
 
-uint64_t CardIdTwins::newSessionId(uint64_t storedId, std::set<uint64_t>& taken)
+uint64_t CardIdTwins::newSessionId(uint64_t storedId, size_t occurrence, std::set<uint64_t>& taken)
 {
-    uint64_t id = 0;
-    do
-        id = newUniqueId();
-    while (id == 0 || id == ~uint64_t(0) || taken.count(id) || m_storedIdOf.count(id));
-    taken.insert(id);
-    m_storedIdOf[id] = storedId;
-    return id;
+    for (uint64_t attempt = 0;; ++attempt) {
+        const uint64_t id = derivedId(storedId, occurrence, attempt);
+        if (id == 0 || id == ~uint64_t(0) || id == storedId || taken.count(id) || m_storedIdOf.count(id))
+            continue;
+        taken.insert(id);
+        m_storedIdOf[id] = storedId;
+        return id;
+    }
 }
 
 void CardIdTwins::giveSessionIds(uint16_t* words, int32_t used)
@@ -79,7 +90,7 @@ void CardIdTwins::giveSessionIds(uint16_t* words, int32_t used)
         }
         std::vector<uint64_t>& ids = order->second;
         if (occurrence >= ids.size())
-            ids.push_back(newSessionId(stored, taken));
+            ids.push_back(newSessionId(stored, occurrence, taken));
         putId(words, position, ids[occurrence]);
     });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <unordered_map>
@@ -7,8 +8,9 @@
 namespace DBWallet {
 
 // Cards that a damaged file, or one made by another program, stores under one id: twins. While
-// the card table is in memory every later twin carries an id of its own (its session id), so that
-// each card is found, changed and deleted by itself. Saving writes the stored id back, so the file
+// the card table is in memory every later twin carries an id of its own (its session id, derived
+// from the stored id and the twin's place among its twins), so that each card is found, changed
+// and deleted by itself. Saving writes the stored id back, so the file
 // keeps what it held until the repair stores the session ids for good.
 //
 // Which record gets which session id follows the order of the twins in the table: after a rollback
@@ -48,7 +50,8 @@ public:
     void keepSessionIds();
 
 private:
-    uint64_t newSessionId(uint64_t storedId, std::set<uint64_t>& taken);
+    // An id for the twin no card of the table and no other twin has.
+    uint64_t newSessionId(uint64_t storedId, size_t occurrence, std::set<uint64_t>& taken);
 
     // Session id to the id the file stores for that card.
     std::unordered_map<uint64_t, uint64_t> m_storedIdOf;

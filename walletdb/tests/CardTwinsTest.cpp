@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,6 +269,31 @@ TEST_F(OneIdTwice, EachCardIsListedUnderAnIdThatReachesIt)
     bool exists = false;
     ASSERT_EQ(wallet->doesCardExist(betaId, exists), RESULT_OK);
     EXPECT_TRUE(exists);
+}
+
+TEST_F(OneIdTwice, TheSecondCardHasTheSameIdInEverySessionAndEveryCopyOfTheFile)
+{
+    const uint64_t first = betaId;
+    reopen();
+    ASSERT_NO_FATAL_FAILURE(takeListedIds());
+    EXPECT_EQ(betaId, first);
+
+    // A copy repaired elsewhere gives the card the id this one does.
+    wallet.reset();
+    ScratchFile copy{"one-id-twice-copy"};
+    const std::vector<uint8_t> bytes = fileBytes(file);
+    {
+        std::FILE* out = std::fopen(copy.path().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    uint32_t code = 0;
+    wallet = openWallet(copy, code);
+    ASSERT_EQ(code, RESULT_OK);
+    ASSERT_EQ(change(*wallet, [&] { return wallet->repairRepeatedCardIds(); }), RESULT_OK);
+    EXPECT_EQ(listedCards(*wallet),
+              (std::vector<std::pair<std::wstring, uint64_t>>{{L"Alpha", alphaId}, {L"Beta", first}}));
 }
 
 TEST_F(OneIdTwice, DeletingTheSecondLeavesTheFirstWhole)
