@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "ShellTest.h"
 
+#include "app/MainMenu.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
 #include "app/WalletWindow.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -72,6 +74,17 @@ std::vector<std::pair<uint64_t, StoredCard>> storedCards(const QString& path)
     EXPECT_EQ(wallet.openFile(path.toStdWString().c_str(), created, 0, 0), 0u);
     EXPECT_EQ(wallet.forEachCard(cards, true), 0u);
     return cards.cards;
+}
+
+// The ids the file stores for more than one card, each with the ids the cards are reached by.
+DBWallet::RepeatedCardIdList sharedIds(const QString& path)
+{
+    DBWallet::Wallet wallet;
+    bool created = false;
+    DBWallet::RepeatedCardIdList repeated;
+    EXPECT_EQ(wallet.openFile(path.toStdWString().c_str(), created, 0, 0), 0u);
+    EXPECT_EQ(wallet.listRepeatedCardIds(repeated), 0u);
+    return repeated;
 }
 
 class SharedCardIdWindowTest : public ShellTest {
@@ -165,19 +178,52 @@ TEST_F(SharedCardIdWindowTest, TheDeleteKeyOnTheRowBetaDeletesBetaAndLeavesAlpha
     EXPECT_EQ(stored[0].second.notes, L"alpha notes");
 }
 
+TEST_F(SharedCardIdWindowTest, UndoingTheDeletionOfBetaBringsBackBetaAndTheFileAsItWas)
+{
+    const uint64_t betaId = card("Beta")->objectid();
+    ASSERT_NO_FATAL_FAILURE(clickRow("Beta"));
+    seams.alerts.expect("Are you sure you want to delete the card 'Beta'?", 0);
+    QTest::keyClick(window->treeView(), Qt::Key_Delete);
+    ASSERT_FALSE(card("Beta"));
+    QCoreApplication::processEvents();
+    QTest::keyClick(window->treeView(), Qt::Key_Z, Qt::ControlModifier);
+
+    ASSERT_TRUE(card("Beta")) << "Undo brought nothing back";
+    EXPECT_EQ(card("Beta")->objectid(), betaId);
+    EXPECT_EQ(card("Beta")->notes(), "beta notes");
+    EXPECT_EQ(card("Alpha")->notes(), "alpha notes");
+    ASSERT_NO_FATAL_FAILURE(clickRow("Beta"));
+
+    closeWallet();
+    const auto stored = storedCards(path);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].first, betaId);
+    EXPECT_EQ(stored[1].second.name, L"Beta");
+    EXPECT_EQ(stored[1].second.notes, L"beta notes");
+    const DBWallet::RepeatedCardIdList shared = sharedIds(path);
+    ASSERT_EQ(shared.size(), 1u) << "the file keeps the ids it held until the check repairs them";
+    EXPECT_EQ(shared[0].storedId, alphaId);
+    EXPECT_EQ(shared[0].cardIds, (std::vector<uint64_t>{alphaId, betaId}));
+}
+
 TEST_F(SharedCardIdWindowTest, NotesTypedIntoBetaInThePropertiesWindowStayWithBeta)
 {
     ASSERT_NO_FATAL_FAILURE(clickRow("Beta"));
-    window->cardColumn().togglePropertiesView();
-    PropertiesViewController& properties = window->cardColumn().propertiesViewController();
-    ASSERT_TRUE(properties.isVisible());
-    auto* notes = properties.findChild<QPlainTextEdit*>("notesView");
+    // View > Properties.
+    QAction* properties = window->menu().action("togglePropertiesAction");
+    ASSERT_NE(properties, nullptr);
+    window->menu().validate();
+    ASSERT_TRUE(properties->isEnabled());
+    properties->trigger();
+    PropertiesViewController& editor = window->cardColumn().propertiesViewController();
+    ASSERT_TRUE(editor.isVisible());
+    auto* notes = editor.findChild<QPlainTextEdit*>("notesView");
     ASSERT_NE(notes, nullptr);
     ASSERT_EQ(notes->toPlainText(), "beta notes");
     QTest::mouseClick(notes->viewport(), Qt::LeftButton);
     QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(notes, ", typed in");
-    properties.close();
+    editor.close();
 
     EXPECT_EQ(card("Beta")->notes(), "beta notes, typed in");
     EXPECT_EQ(card("Alpha")->notes(), "alpha notes");
@@ -186,6 +232,27 @@ TEST_F(SharedCardIdWindowTest, NotesTypedIntoBetaInThePropertiesWindowStayWithBe
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].second.notes, L"alpha notes");
     EXPECT_EQ(stored[1].second.notes, L"beta notes, typed in");
+}
+
+TEST_F(SharedCardIdWindowTest, RenamingTheRowBetaRenamesBeta)
+{
+    ASSERT_NO_FATAL_FAILURE(clickRow("Beta"));
+    QTreeView* tree = window->treeView();
+    tree->edit(tree->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(tree->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Gamma");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(apptesting::waitUntil([&] { return card("Gamma") != nullptr; }));
+
+    EXPECT_TRUE(card("Alpha"));
+    EXPECT_EQ(card("Gamma")->notes(), "beta notes");
+    closeWallet();
+    const auto stored = storedCards(path);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].second.name, L"Alpha");
+    EXPECT_EQ(stored[1].second.name, L"Gamma");
 }
 
 TEST_F(SharedCardIdWindowTest, TheFileCheckShowsTheSharedIdAndItsRepairKeepsBothCards)
@@ -224,6 +291,7 @@ TEST_F(SharedCardIdWindowTest, TheFileCheckShowsTheSharedIdAndItsRepairKeepsBoth
     EXPECT_EQ(stored[1].first, betaId);
     EXPECT_EQ(stored[1].second.name, L"Beta");
     EXPECT_EQ(stored[1].second.notes, L"beta notes");
+    EXPECT_TRUE(sharedIds(path).empty());
 }
 
 } // namespace

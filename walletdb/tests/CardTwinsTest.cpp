@@ -373,6 +373,22 @@ TEST_F(OneIdTwice, AChangeThatFailsAfterTheTableWasWrittenKeepsEveryCardUnderIts
     EXPECT_EQ(countOf(*wallet), 2u);
 }
 
+TEST_F(OneIdTwice, TheSecondCardAddedBackUnderItsIdIsStoredAsTheFileHadIt)
+{
+    // As undoing its deletion does.
+    DDCardRec beta;
+    ASSERT_EQ(wallet->getCard(betaId, beta), RESULT_OK);
+    ASSERT_EQ(beta.MakeDynamic(), RESULT_OK);
+    ASSERT_EQ(change(*wallet, [&] { return wallet->deleteCard(betaId, true, nullptr); }), RESULT_OK);
+    ASSERT_EQ(change(*wallet, [&] { return wallet->addCard(beta, true); }), RESULT_OK);
+    EXPECT_EQ(beta.LongLongFieldValue(DDCardRec::CARD_ID), betaId);
+    EXPECT_EQ(cardById(betaId), L"Beta: beta notes");
+
+    reopen();
+    ASSERT_NO_FATAL_FAILURE(takeListedIds());
+    EXPECT_EQ(repeatedIds(), (Repeated{{storedId, {alphaId, betaId}}}));
+}
+
 TEST_F(OneIdTwice, DeletingTheFirstLeavesTheSecondUnderItsIdInTheSession)
 {
     ASSERT_EQ(change(*wallet, [&] { return wallet->deleteCard(alphaId, true, nullptr); }), RESULT_OK);
