@@ -2,6 +2,7 @@
 
 #include "walletdb/DDCardRec.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
 
@@ -143,13 +144,20 @@ std::vector<CardIdTwins::Group> CardIdTwins::repeated() const
     for (const auto& [stored, ids] : m_committedOrder)
         if (ids.size() > 1)
             groups.push_back({stored, ids});
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.storedId < b.storedId; });
     return groups;
 }
 
 void CardIdTwins::keepSessionIds()
 {
-    for (const Group& group : repeated())
-        m_keeping.insert(group.cardIds.begin() + 1, group.cardIds.end());
+    // One record of each id goes on storing it: the one that carries it in memory, else the first.
+    for (const Group& group : repeated()) {
+        const bool carried =
+            std::find(group.cardIds.begin(), group.cardIds.end(), group.storedId) != group.cardIds.end();
+        for (size_t at = carried ? 0 : 1; at < group.cardIds.size(); ++at)
+            if (group.cardIds[at] != group.storedId)
+                m_keeping.insert(group.cardIds[at]);
+    }
 }
 
 } // namespace DBWallet

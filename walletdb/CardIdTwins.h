@@ -10,8 +10,8 @@ namespace DBWallet {
 // Cards that a damaged file, or one made by another program, stores under one id: twins. While
 // the card table is in memory every later twin carries an id of its own (its session id, derived
 // from the stored id and the twin's place among its twins), so that each card is found, changed
-// and deleted by itself. Saving writes the stored id back, so the file
-// keeps what it held until the repair stores the session ids for good.
+// and deleted by itself. Saving writes the stored id back, so the file keeps what it held until
+// the repair stores the session ids for good.
 //
 // Which record gets which session id follows the order of the twins in the table: after a rollback
 // reloads the table, the records of an id take the session ids they had at the last commit, in the
@@ -23,9 +23,6 @@ public:
         uint64_t storedId = 0;
         std::vector<uint64_t> cardIds;
     };
-
-    // Whether any card of the session carries an id of its own.
-    bool empty() const { return m_storedIdOf.empty(); }
 
     // After a load: each later twin among the records takes its session id.
     void giveSessionIds(uint16_t* words, int32_t used);
@@ -43,10 +40,10 @@ public:
     // The file went back to its last commit: the repair under way did not happen.
     void rolledBack() { m_keeping.clear(); }
 
-    // The ids the committed file stores more than once.
+    // The ids the committed file stores more than once, in the order of the ids.
     std::vector<Group> repeated() const;
-    // From the next save on, every twin but the first of each repeated id is stored under its
-    // session id; at the commit those become the cards' ids for good.
+    // From the next save on, all twins of each repeated id but one are stored under their session
+    // ids; at the commit those become the cards' ids for good.
     void keepSessionIds();
 
 private:

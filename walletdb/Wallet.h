@@ -75,7 +75,7 @@ public:
     // Ids the committed file stores for more than one card (a damaged file, or one another program
     // wrote); while the wallet is open every card is reached by an id of its own.
     [[nodiscard]] uint32_t listRepeatedCardIds(RepeatedCardIdList& repeated);
-    // Stores each card but the first of a repeated id under the id it is reached by; the caller
+    // Stores all cards of a repeated id but one under the ids they are reached by; the caller
     // commits.
     [[nodiscard]] uint32_t repairRepeatedCardIds();
 

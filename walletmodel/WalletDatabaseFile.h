@@ -336,10 +336,10 @@ public:
     // not "Valid"); and the cards that fail the card check (an empty list when every card passes).
     bool checkIntegrity(IntegrityResults* results, WalletError* error = nullptr);
     std::optional<QList<QVariantMap>> validateCards(WalletError* error = nullptr);
-    // The names of the cards the file stores under one id, a list per id in the file's order: the
-    // first keeps the id, the repair gives every later one an id of its own.
+    // The names of the cards the file stores under one id, a list per id, each in the file's order;
+    // the repair lets one of them keep the id and gives each other one an id of its own.
     std::optional<QList<QStringList>> cardsSharingAnId(WalletError* error = nullptr);
-    // Stores each later card of a shared id under the id its object holds, committed; the
+    // Stores all cards of a shared id but one under the ids their objects hold, committed; the
     // objects stay as they are.
     bool repairRepeatedCardIds(WalletError* error = nullptr);
 

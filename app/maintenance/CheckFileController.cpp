@@ -34,7 +34,7 @@ QString sharedIdsText(const QList<QStringList>& groups)
     for (const QStringList& names : groups)
         lines << tr("%1 share one card id.").arg(quotedNames(names));
     lines << tr("Kestrin keeps these cards apart while the wallet is open, but a sync cannot tell them apart. "
-                "Give Each Card Its Own Id keeps the first card's id and gives each other card a new one.");
+                "Give Each Card Its Own Id lets one of them keep the id and gives each other card a new one.");
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -11,7 +11,7 @@ class CheckFileController;
 
 // The report of a wallet file's check: the integrity walk's labelled values, each in the label
 // named after its key with "Label" appended, and the cards the file stores under one id, with the
-// repair that gives each later card an id of its own. Shown as a sheet of the wallet window.
+// repair that gives all of them but one an id of their own. Shown as a sheet of the wallet window.
 class CheckFileController : public QDialog {
     Q_OBJECT
 public:

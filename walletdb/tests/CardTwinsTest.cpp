@@ -389,6 +389,26 @@ TEST_F(OneIdTwice, TheSecondCardAddedBackUnderItsIdIsStoredAsTheFileHadIt)
     EXPECT_EQ(repeatedIds(), (Repeated{{storedId, {alphaId, betaId}}}));
 }
 
+TEST_F(OneIdTwice, TheRepairSeparatesTwinsWhateverOrderTheyNowStandIn)
+{
+    // Alpha deleted and added back (its deletion undone) now stands after Beta.
+    DDCardRec alpha;
+    ASSERT_EQ(wallet->getCard(alphaId, alpha), RESULT_OK);
+    ASSERT_EQ(alpha.MakeDynamic(), RESULT_OK);
+    ASSERT_EQ(change(*wallet, [&] { return wallet->deleteCard(alphaId, true, nullptr); }), RESULT_OK);
+    ASSERT_EQ(change(*wallet, [&] { return wallet->addCard(alpha, true); }), RESULT_OK);
+    EXPECT_EQ(repeatedIds(), (Repeated{{storedId, {betaId, alphaId}}}));
+
+    ASSERT_EQ(change(*wallet, [&] { return wallet->repairRepeatedCardIds(); }), RESULT_OK);
+    EXPECT_EQ(repeatedIds(), Repeated{});
+    reopen();
+    EXPECT_EQ(repeatedIds(), Repeated{});
+    EXPECT_EQ(listedCards(*wallet),
+              (std::vector<std::pair<std::wstring, uint64_t>>{{L"Beta", betaId}, {L"Alpha", alphaId}}));
+    EXPECT_EQ(cardById(alphaId), L"Alpha: alpha notes");
+    EXPECT_EQ(cardById(betaId), L"Beta: beta notes");
+}
+
 TEST_F(OneIdTwice, DeletingTheFirstLeavesTheSecondUnderItsIdInTheSession)
 {
     ASSERT_EQ(change(*wallet, [&] { return wallet->deleteCard(alphaId, true, nullptr); }), RESULT_OK);

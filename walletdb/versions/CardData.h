@@ -81,7 +81,7 @@ public:
     virtual void transactionCommitted() = 0;
     // Ids the committed file stores for more than one card.
     [[nodiscard]] virtual uint32_t listRepeatedCardIds(RepeatedCardIdList& repeated) = 0;
-    // Stores each card but the first of a repeated id under the id it is reached by; the caller
+    // Stores all cards of a repeated id but one under the ids they are reached by; the caller
     // commits.
     [[nodiscard]] virtual uint32_t repairRepeatedCardIds() = 0;
 };
