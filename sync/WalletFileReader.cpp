@@ -3,6 +3,7 @@
 #include "base/UnicodeConversions.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 #include "sync/SyncableCards.h"
 #include "sync/WalletFileErrors.h"
 #include "sync/WalletView.h"
@@ -15,6 +16,29 @@
 namespace Sync {
 
 using DBWallet::DDCardRec;
+
+namespace {
+
+// Cards a file stores under one id are told apart only while the wallet is open, by ids the file
+// does not hold: a merge would pair them with the wrong cards of the other copies. The user's file
+// check gives them ids of their own.
+void refuseSharedCardIds(DBWallet::Wallet& wallet, WalletView& side, const CardIndex& index)
+{
+    DBWallet::RepeatedCardIdList repeated;
+    if (wallet.listRepeatedCardIds(repeated) != 0 || repeated.empty())
+        return;
+    const auto reference = [&](uint64_t id) {
+        const auto card = index.find(static_cast<int64_t>(id));
+        return cardReference(card == index.end() ? std::wstring() : card->second.name);
+    };
+    const std::vector<uint64_t>& cards = repeated.front().cardIds;
+    const std::wstring found = formatText(resourceText(IDS_SYNCFAULT_SHAREDCARDID).c_str(), reference(cards[0]).c_str(),
+                                          reference(cards[1]).c_str());
+    throw SyncException(IDS_SYNCEXCEPTION_DAMAGEDWALLET, side.getMessageName().c_str(), found.c_str(),
+                        resourceText(IDS_SYNCADVICE_SHAREDCARDID).c_str());
+}
+
+} // namespace
 
 WalletFileReader::WalletFileReader(WalletView& side) : m_side(side) {}
 
@@ -61,6 +85,7 @@ void WalletFileReader::readCardIndex(DBWallet::Wallet& wallet, CardIndex& index)
                                                name ? utf16ToWString(reinterpret_cast<const char16_t*>(name)) : L""};
                       });
     m_recordsRead = m_storedRecords.size() == index.size();
+    refuseSharedCardIds(wallet, m_side, index);
 }
 
 void WalletFileReader::readSettings(DBWallet::Wallet& wallet, SettingsRecord& settings, KeyInfo& keyInfo)

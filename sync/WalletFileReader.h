@@ -27,7 +27,8 @@ public:
     ~WalletFileReader();
 
     void readCategoryMap(DBWallet::Wallet& wallet, CategoryMap& map);
-    // The cards sync may work on, keeping their records.
+    // The cards sync may work on, keeping their records. Refuses as damaged a file that stores one
+    // id for two cards.
     void readCardIndex(DBWallet::Wallet& wallet, CardIndex& index);
     void readSettings(DBWallet::Wallet& wallet, SettingsRecord& settings, KeyInfo& keyInfo);
     // A file without the section, or one that holds something else, has no marks.

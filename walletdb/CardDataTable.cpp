@@ -15,6 +15,15 @@ uint32_t CardDataTable::decodeAfterLoad()
 {
     if (used() == 0)
         return RESULT_OK;
+    if (uint32_t result = decodeWords())
+        return result;
+    dropIndex();
+    m_twins.giveSessionIds(mutableWords(), used());
+    return RESULT_OK;
+}
+
+uint32_t CardDataTable::decodeWords()
+{
     SettingsRecord settings;
     if (uint32_t result = settings.read(blockFile()))
         return result;
@@ -76,8 +85,11 @@ uint32_t CardDataTable::save()
     // Blocks before the first change still hold the old encoding: all of them must be rewritten.
     if (!storedComplemented)
         markAllChanged();
-    if (uint32_t result = saveWords())
-        return result;
+    const std::vector<CardIdTwins::Replaced> sessionIds = m_twins.storeIds(mutableWords(), used());
+    const uint32_t saved = saveWords();
+    CardIdTwins::restoreSessionIds(mutableWords(), sessionIds);
+    if (saved)
+        return saved;
 
     // The words are now complemented on disk, whatever the section held before: the flags
     // must say so, or the next load would decode them the old way.
@@ -91,6 +103,18 @@ uint32_t CardDataTable::save()
     if (settings.get16(SettingsRecord::FLAGS) == flags)
         return RESULT_OK;
     return settings.write(blockFile());
+}
+
+void CardDataTable::transactionCommitted()
+{
+    if (isLoaded())
+        m_twins.committed(words(), used());
+}
+
+void CardDataTable::keepTwinIds()
+{
+    m_twins.keepSessionIds();
+    markAllChanged();
 }
 
 } // namespace DBWallet

@@ -1,4 +1,5 @@
 #pragma once
+#include "walletdb/CardIdTwins.h"
 #include "walletdb/RecordSetTable.h"
 
 #include <unordered_map>
@@ -12,7 +13,8 @@ class Cryptor;
 // stored: encrypted as a whole with the wallet's cryptor (flag 0x0002), complemented (0x0080,
 // or 0x0100 for another card section) or plain. A save always stores them complemented and
 // makes the flags say so. It keeps where each card id's record starts, so a card is found
-// without walking the table.
+// without walking the table. Cards the file stores under one id carry ids of their own in memory
+// (CardIdTwins), written back as stored at every save until the repair keeps them.
 class CardDataTable : public RecordSetTable {
 public:
     using RecordSetTable::eraseAt;
@@ -46,10 +48,19 @@ public:
 
     [[nodiscard]] uint32_t save() override;
 
+    // What the file stores is now what the table holds.
+    void transactionCommitted();
+    // The ids the committed file stores more than once, with the ids their cards have in memory.
+    std::vector<CardIdTwins::Group> repeatedIds() const { return m_twins.repeated(); }
+    // The next save stores each later twin under the id it has in memory, for good once committed.
+    void keepTwinIds();
+
 protected:
     [[nodiscard]] uint32_t decodeAfterLoad() override;
 
 private:
+    // The words as read turned into records, as the settings record says they are stored.
+    [[nodiscard]] uint32_t decodeWords();
     [[nodiscard]] uint32_t decrypt();
     // Records where every card starts, up to a broken length word.
     void buildIndex();
@@ -58,6 +69,7 @@ private:
     void shiftIndex(int32_t index, int32_t delta);
 
     Cryptor* m_cryptor = nullptr;
+    CardIdTwins m_twins;
     // Card id to its slot in m_positions; built at the first look-up after a load.
     std::unordered_map<uint64_t, uint32_t> m_index;
     // The word index of each slot's card, -1 once erased: an edit that moves the cards after it

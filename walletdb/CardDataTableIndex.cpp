@@ -141,6 +141,8 @@ void CardDataTable::adopt(std::unique_ptr<uint16_t[]> words, int32_t used, uint3
 void CardDataTable::reset()
 {
     dropIndex();
+    // Records dropped before a commit took them: a repair under way did not happen.
+    m_twins.rolledBack();
     RecordSetTable::reset();
 }
 

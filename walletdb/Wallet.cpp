@@ -14,6 +14,13 @@ Wallet::Wallet(uint32_t creationVersion, cpplib::PlatformFactory* platform)
 
 Wallet::~Wallet() { Wallet::close(); }
 
+WalletDatabase& Wallet::current()
+{
+    if (m_database)
+        return *m_database;
+    return m_null;
+}
+
 uint32_t Wallet::close()
 {
     const uint32_t result = current().close();
@@ -49,5 +56,16 @@ bool Wallet::isDatabaseOpen()
 }
 
 uint32_t Wallet::flushCategories() { return current().saveCategories(); }
+
+uint32_t Wallet::listRepeatedCardIds(RepeatedCardIdList& repeated)
+{
+    repeated.clear();
+    return m_database ? m_database->listRepeatedCardIds(repeated) : DBA_DATABASE_NOT_OPEN;
+}
+
+uint32_t Wallet::repairRepeatedCardIds()
+{
+    return m_database ? m_database->repairRepeatedCardIds() : DBA_DATABASE_NOT_OPEN;
+}
 
 } // namespace DBWallet

@@ -1,4 +1,5 @@
 #pragma once
+#include "walletdb/CardIdTwins.h"
 #include "walletdb/VelmoList.h"
 #include "walletdb/WalletDatabaseForwarder.h"
 #include "walletdb/WalletDbNull.h"
@@ -14,6 +15,7 @@ class PlatformFactory;
 namespace DBWallet {
 
 class DDResetRecord;
+class WalletDbCommon;
 
 // One wallet file as the rest of the system holds it: it owns the database object of the file's
 // format version and hands every operation to it; with nothing open it answers as a null
@@ -70,8 +72,15 @@ public:
     [[nodiscard]] uint32_t emergencyUnlock(const wchar_t* key0, const wchar_t* key1, const wchar_t* key2,
                                            const wchar_t* key3);
 
+    // Ids the committed file stores for more than one card (a damaged file, or one another program
+    // wrote); while the wallet is open every card is reached by an id of its own.
+    [[nodiscard]] uint32_t listRepeatedCardIds(RepeatedCardIdList& repeated);
+    // Stores all cards of a repeated id but one under the ids they are reached by; the caller
+    // commits.
+    [[nodiscard]] uint32_t repairRepeatedCardIds();
+
 protected:
-    WalletDatabase& current() override { return m_database ? *m_database : m_null; }
+    WalletDatabase& current() override;
     cpplib::PlatformFactory* platform() const { return m_platform; }
 
 private:
@@ -79,7 +88,7 @@ private:
     uint32_t m_creationVersion;
     cpplib::PlatformFactory* m_platform;
     WalletDbNull m_null{15};
-    std::unique_ptr<WalletDatabase> m_database;
+    std::unique_ptr<WalletDbCommon> m_database;
 };
 
 } // namespace DBWallet

@@ -331,10 +331,17 @@ public:
     // The undo step: the objects with those identifiers now (parent 0: the top level).
     void undoMoveChild(uint64_t childId, uint64_t parentId);
 
-    // The checks of a wallet: the block file's integrity walk, and the cards that fail the card
-    // check (an empty list when every card passes).
+    // The checks of a wallet: the block file's integrity walk, with "RepeatedCardIds" after its
+    // entries, the cards the file stores under an id an earlier card holds (a file holding any is
+    // not "Valid"); and the cards that fail the card check (an empty list when every card passes).
     bool checkIntegrity(IntegrityResults* results, WalletError* error = nullptr);
     std::optional<QList<QVariantMap>> validateCards(WalletError* error = nullptr);
+    // The names of the cards the file stores under one id, a list per id, each in the file's order;
+    // the repair lets one of them keep the id and gives each other one an id of its own.
+    std::optional<QList<QStringList>> cardsSharingAnId(WalletError* error = nullptr);
+    // Stores all cards of a shared id but one under the ids their objects hold, committed; the
+    // objects stay as they are.
+    bool repairRepeatedCardIds(WalletError* error = nullptr);
 
 protected:
     bool announcesKey(const std::string& key) const override;

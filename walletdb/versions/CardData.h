@@ -1,4 +1,5 @@
 #pragma once
+#include "walletdb/CardIdTwins.h"
 #include "walletdb/WalletDatabase.h"
 
 #include <cstdint>
@@ -76,6 +77,13 @@ public:
     virtual bool mayHoldOrphanedShortcuts() = 0;
     [[nodiscard]] virtual uint32_t forEachLoadedCard(DataRecordLister& lister) = 0;
     virtual void setCardFlag(uint8_t flag) = 0;
+    // The file now holds what the database committed.
+    virtual void transactionCommitted() = 0;
+    // Ids the committed file stores for more than one card.
+    [[nodiscard]] virtual uint32_t listRepeatedCardIds(RepeatedCardIdList& repeated) = 0;
+    // Stores all cards of a repeated id but one under the ids they are reached by; the caller
+    // commits.
+    [[nodiscard]] virtual uint32_t repairRepeatedCardIds() = 0;
 };
 
 } // namespace DBWallet

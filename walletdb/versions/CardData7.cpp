@@ -649,4 +649,24 @@ uint32_t CardData7::forEachLoadedCard(DataRecordLister& lister)
     return m_table.forEach(lister);
 }
 
+uint32_t CardData7::listRepeatedCardIds(RepeatedCardIdList& repeated)
+{
+    repeated.clear();
+    if (uint32_t code = loadTable())
+        return code;
+    repeated = m_table.repeatedIds();
+    return RESULT_OK;
+}
+
+uint32_t CardData7::repairRepeatedCardIds()
+{
+    if (uint32_t code = loadTable())
+        return code;
+    if (m_table.repeatedIds().empty())
+        return RESULT_OK;
+    m_table.keepTwinIds();
+    m_changesUnsaved = true;
+    return saveChanges();
+}
+
 } // namespace DBWallet

@@ -70,6 +70,9 @@ public:
     bool mayHoldOrphanedShortcuts() override;
     [[nodiscard]] uint32_t forEachLoadedCard(DataRecordLister& lister) override;
     void setCardFlag(uint8_t flag) override { m_options[1] = flag; }
+    void transactionCommitted() override { m_table.transactionCommitted(); }
+    [[nodiscard]] uint32_t listRepeatedCardIds(RepeatedCardIdList& repeated) override;
+    [[nodiscard]] uint32_t repairRepeatedCardIds() override;
 
     // The card section (first) or the second card section, from the settings record.
     [[nodiscard]] uint32_t sectionNumber(bool first, uint32_t& section);

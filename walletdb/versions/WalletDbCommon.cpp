@@ -231,8 +231,8 @@ uint32_t WalletDbCommon::commit()
     if (uint32_t result = saveTables())
         return result;
     const uint32_t result = m_file->commit();
-    if (result == RESULT_OK && m_encryption)
-        m_encryption->transactionCommitted();
+    if (result == RESULT_OK)
+        transactionCommitted();
     return result;
 }
 
@@ -242,6 +242,14 @@ uint32_t WalletDbCommon::saveTables()
         if (uint32_t result = m_categories->save())
             return result;
     return m_cards ? m_cards->saveChanges() : RESULT_OK;
+}
+
+void WalletDbCommon::transactionCommitted()
+{
+    if (m_encryption)
+        m_encryption->transactionCommitted();
+    if (m_cards)
+        m_cards->transactionCommitted();
 }
 
 void WalletDbCommon::afterRollback()
@@ -295,8 +303,7 @@ uint32_t WalletDbCommon::endTransaction(uint32_t result)
     if (outermost) {
         // At the outermost level a failure means the file went back to its last commit.
         if (result == RESULT_OK) {
-            if (m_encryption)
-                m_encryption->transactionCommitted();
+            transactionCommitted();
         } else {
             afterRollback();
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include "walletdb/CardIdTwins.h"
 #include "walletdb/WalletDbNull.h"
 #include "walletdb/blockfile/DBAccess.h"
 
@@ -154,6 +155,12 @@ public:
     [[nodiscard]] uint32_t findFileSection(uint32_t dataSize, const uint8_t* digest16, uint32_t& section) override;
     bool isEmbeddedFileShared(uint32_t section, uint64_t ownCardId) override;
     [[nodiscard]] uint32_t forEachLoadedCard(DataRecordLister& lister) override;
+    // Ids the committed file stores for more than one card (a damaged file, or one another
+    // program wrote); every card is reached by an id of its own meanwhile.
+    [[nodiscard]] uint32_t listRepeatedCardIds(RepeatedCardIdList& repeated);
+    // Stores all cards of a repeated id but one under the ids they are reached by; the caller
+    // commits.
+    [[nodiscard]] uint32_t repairRepeatedCardIds();
 
     // Copies the commit counter, the settings, the categories and the cards into another database.
     [[nodiscard]] virtual uint32_t copyToDatabase(WalletDatabase& target);
@@ -178,6 +185,8 @@ private:
     [[nodiscard]] uint32_t inTransaction(const std::function<uint32_t()>& work);
     // Writes the category tree and the card deletions left for the commit.
     [[nodiscard]] uint32_t saveTables();
+    // What a commit or the outermost successful transaction tells the tables.
+    void transactionCommitted();
     // The file went back to its last committed state: nothing kept in memory may outlive that.
     void afterRollback();
     void destroyTables();

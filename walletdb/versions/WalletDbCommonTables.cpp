@@ -365,6 +365,17 @@ uint32_t WalletDbCommon::forEachLoadedCard(DataRecordLister& lister)
     return m_cards ? m_cards->forEachLoadedCard(lister) : DBA_DATABASE_NOT_OPEN;
 }
 
+uint32_t WalletDbCommon::listRepeatedCardIds(RepeatedCardIdList& repeated)
+{
+    repeated.clear();
+    return m_cards ? m_cards->listRepeatedCardIds(repeated) : DBA_DATABASE_NOT_OPEN;
+}
+
+uint32_t WalletDbCommon::repairRepeatedCardIds()
+{
+    return m_cards ? m_cards->repairRepeatedCardIds() : DBA_DATABASE_NOT_OPEN;
+}
+
 // Embedded files.
 
 uint32_t WalletDbCommon::readFileHeader(uint32_t section, uint32_t& dataLength, uint8_t* digest16)

@@ -32,7 +32,7 @@ TEST(WalletChecks, IntegrityOfASoundWalletInTheWalksOrder)
         keys << key;
     EXPECT_EQ(keys, (QStringList{"Valid", "Truncated", "RootPresent", "Sxn0Present", "NumDataBlks", "NumFileBlks",
                                  "NumTotalBlks", "NumWasteBlks", "NumSxn0InvalidBlks", "NumOverUsed", "NumTruncated",
-                                 "NumInvalidBlks", "NumLostBlks", "NumAtRiskBlks"}));
+                                 "NumInvalidBlks", "NumLostBlks", "NumAtRiskBlks", "RepeatedCardIds"}));
     EXPECT_EQ(results[0].second, QVariant(true));
     EXPECT_EQ(results[1].second, QVariant(false));
     EXPECT_EQ(results[2].second, QVariant(true));
