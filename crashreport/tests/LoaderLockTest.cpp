@@ -4,7 +4,9 @@
 // the main thread hangs. A run that deadlocks never ends by itself: each has a limit far beyond what
 // a loaded machine takes, and is killed there.
 #include "base/testing/ScratchFolder.h"
+#include "crashreport/capture/TableUnwind.h"
 #include "crashreport/reports/NightjarCutReport.h"
+#include "crashreport/reports/NightjarThread.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 #include "crashreport/tests/ProbeRun.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dlfcn.h>
+#include <thread>
 
 namespace {
 
@@ -132,6 +136,40 @@ TEST(LoaderLock, TheHangDetectorSamplesWhileAnotherThreadIsInTheLoader)
     ASSERT_FALSE(run.hung) << "a sample froze the process";
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_TRUE(run.output.contains("12 hangs detected and ended\n")) << run.output.toStdString();
+}
+
+// A thread walking its own stack by the tables (as one ending by std::terminate does) while the
+// threads are sampled, the loader busy: libunwind holds its cache's lock while it looks tables up
+// through the loader. Taking the two locks in another order than the sample does froze both.
+TEST(LoaderLock, AThreadWalkingItsOwnStackNeverFreezesASample)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        nightjar::loadTableUnwinder();
+        std::thread([] {
+            for (;;) {
+                if (void* handle = dlopen(CRASHREPORT_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL))
+                    dlclose(handle);
+            }
+        }).detach();
+        std::thread([] {
+            for (;;) {
+                uintptr_t addresses[NightjarThread::kMaximumLiveFrames];
+                nightjar::unwindCallingThread(addresses, 0, NightjarThread::kMaximumLiveFrames);
+            }
+        }).detach();
+        for (int sample = 0; sample < 400; ++sample)
+            NightjarThread::allThreads(true, {});
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const bool ended = crashreporttest::endsWithin(child, kRunLimitSeconds);
+    if (!ended)
+        kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(ended) << "a sample froze the process";
+    EXPECT_TRUE(!ended || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 }
 
 } // namespace
