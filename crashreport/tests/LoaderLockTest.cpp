@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dlfcn.h>
-#include <thread>
 
 namespace {
 
@@ -143,33 +141,11 @@ TEST(LoaderLock, TheHangDetectorSamplesWhileAnotherThreadIsInTheLoader)
 // through the loader. Taking the two locks in another order than the sample does froze both.
 TEST(LoaderLock, AThreadWalkingItsOwnStackNeverFreezesASample)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        nightjar::loadTableUnwinder();
-        std::thread([] {
-            for (;;) {
-                if (void* handle = dlopen(CRASHREPORT_TEST_LIBRARY, RTLD_NOW | RTLD_LOCAL))
-                    dlclose(handle);
-            }
-        }).detach();
-        std::thread([] {
-            for (;;) {
-                uintptr_t addresses[NightjarThread::kMaximumLiveFrames];
-                nightjar::unwindCallingThread(addresses, 0, NightjarThread::kMaximumLiveFrames);
-            }
-        }).detach();
-        for (int sample = 0; sample < 400; ++sample)
-            NightjarThread::allThreads(true, {});
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    const bool ended = crashreporttest::endsWithin(child, kRunLimitSeconds);
-    if (!ended)
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(ended) << "a sample froze the process";
-    EXPECT_TRUE(!ended || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    ScratchFolder home;
+    const ProbeRun run = runWithTheLibrary("own-walks-while-sampling", home);
+    ASSERT_FALSE(run.hung) << "a sample froze the process";
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_TRUE(run.output.contains("400 samples taken\n")) << run.output.toStdString();
 }
 
 } // namespace
