@@ -39,7 +39,7 @@ QString crashStateFileName(const NightjarBundleInfo& application)
 // that no start has counted yet: each is the last run's crash, whatever the crash-state file says.
 // The crash may have found that file impossible to rewrite (a full disk that copies on write, an
 // overlay whose upper layer is full, a file another user owns), and it then still says what the
-// run's start wrote. Such a report stays until it is sent, for days or for ever: the start that
+// run's start wrote. Such a report stays until it is sent, for days or longer: the start that
 // counts it makes it read-only, so that no later start counts it again. The mark needs no room on
 // a full disk and no clock: times would mislead where the clock was set back, or where a file
 // system keeps whole seconds and the next start comes within the second of the crash.
@@ -48,18 +48,19 @@ bool countUnfinishedCrashReports(const QString& reportsDirectory)
     bool found = false;
     const QDir directory(reportsDirectory);
     for (const QString& name : directory.entryList({QStringLiteral("CrashReport-*.json")}, QDir::Files)) {
-        const QByteArray path = QFile::encodeName(directory.filePath(name));
+        const QString path = directory.filePath(name);
+        const QByteArray localPath = QFile::encodeName(path);
         struct stat status {};
-        if (lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) || !(status.st_mode & S_IWUSR))
+        if (lstat(localPath.constData(), &status) != 0 || !S_ISREG(status.st_mode) || !(status.st_mode & S_IWUSR))
             continue;
-        QFile report(QFile::decodeName(path));
+        QFile report(path);
         if (!report.open(QIODevice::ReadOnly))
             continue;
         const QByteArray data = NightjarWithoutUnfilledRoom(report.readAll());
         if (!data.isEmpty() && (NightjarReportHasEndMarker(data) || NightjarJSONDictionaryFromData(data)))
             continue;
         found = true;
-        chmod(path.constData(), status.st_mode & 07555);
+        chmod(localPath.constData(), status.st_mode & 07555);
     }
     return found;
 }
@@ -122,7 +123,7 @@ void initialiseCrashState(const QString& statePath, const QString& reportsDirect
     state->reportError = 0;
     state->lastLaunchReportError = 0;
     readCrashStateFile(statePath, state);
-    // Both, so that each report is marked.
+    // The reports are marked whatever the crash state says.
     state->crashedLastLaunch = countUnfinishedCrashReports(reportsDirectory) || state->crashedLastLaunch;
     state->appLaunchTime = now;
     state->lastTransitionTime = now;
