@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nightjar {
@@ -71,6 +72,8 @@ int makeHeldReserve(const char* directory, const char* reservePath, off_t bytes,
     }
     if (fd < 0)
         return errno;
+    // Writable by its owner whatever the umask: the next start counts only such unfinished reports.
+    fchmod(fd, 0600);
     int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     // Blocks that are allocated, not a sparse file's promise of them.
     const int roomError = error != 0 ? 0 : bytes > 0 ? posix_fallocate(fd, 0, bytes) : EFBIG;
@@ -132,6 +135,8 @@ int openReportFile(const char* path, int* error)
     const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         *error = errno;
+    else
+        fchmod(fd, 0600); // as the reserve
     return fd;
 }
 

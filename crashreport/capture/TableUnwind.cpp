@@ -2,6 +2,7 @@
 
 #include "crashreport/capture/CrashDeadline.h"
 #include "crashreport/capture/ImageCache.h"
+#include "crashreport/capture/LoaderLock.h"
 #include "crashreport/capture/StackWalk.h"
 
 #define UNW_LOCAL_ONLY
@@ -165,8 +166,17 @@ __attribute__((noinline)) int unwindCallingThread(uintptr_t* addresses, int skip
     unw_context_t registers;
     if (!unwinder || unwinder->captureContext(&registers) != 0)
         return -1;
-    // Frame 0 is this function itself.
-    return walk(*unwinder, &registers, 0, addresses, skip + 1, maximum);
+    // libunwind looks tables up through dl_iterate_phdr while it holds its cache's lock. Whatever
+    // stops threads takes the loader's lock first and then walks: a walk here taking the two the
+    // other way round would wait on it for ever, while it waits on this one. So the loader's lock
+    // comes first here too. The context stays good: this frame, its first, is still there.
+    int count = -1;
+    auto walkFromHere = [&] {
+        // Frame 0 is this function itself.
+        count = walk(*unwinder, &registers, 0, addresses, skip + 1, maximum);
+    };
+    withLoaderLockHeld(walkFromHere);
+    return count;
 }
 
 } // namespace nightjar

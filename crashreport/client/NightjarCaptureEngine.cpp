@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -36,42 +35,34 @@ QString crashStateFileName(const NightjarBundleInfo& application)
     return (application.name.isEmpty() ? nightjarProcessName() : application.name) + QStringLiteral("-CrashState.json");
 }
 
-// The last modification of a file, to the nanosecond; nullopt when it cannot be read.
-std::optional<timespec> modified(const QString& path)
+// Crash reports the writer did not finish (empty: the crash found no room for it; or cut short)
+// that no start has counted yet: each is the last run's crash, whatever the crash-state file says.
+// The crash may have found that file impossible to rewrite (a full disk that copies on write, an
+// overlay whose upper layer is full, a file another user owns), and it then still says what the
+// run's start wrote. Such a report stays until it is sent, for days or longer: the start that
+// counts it makes it read-only, so that no later start counts it again. The mark needs no room on
+// a full disk and no clock: times would mislead where the clock was set back, or where a file
+// system keeps whole seconds and the next start comes within the second of the crash.
+bool countUnfinishedCrashReports(const QString& reportsDirectory)
 {
-    struct stat status {};
-    if (stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return status.st_mtim;
-}
-
-bool notBefore(const timespec& a, const timespec& b)
-{
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
-}
-
-// A crash report the writer did not finish (empty: the crash found no room for it; or cut short),
-// made since the crash-state file was last written. Such a report is the last run's crash,
-// whatever that file says: the crash may have found it impossible to rewrite (a full disk that
-// copies on write, an overlay whose upper layer is full). Every start writes the file, so a report
-// left by an earlier run, which stays until it is sent, is older than the file.
-bool hasUnfinishedCrashReportSince(const QString& reportsDirectory, const QString& statePath)
-{
-    const std::optional<timespec> stateWritten = modified(statePath);
+    bool found = false;
     const QDir directory(reportsDirectory);
     for (const QString& name : directory.entryList({QStringLiteral("CrashReport-*.json")}, QDir::Files)) {
         const QString path = directory.filePath(name);
-        const std::optional<timespec> reportWritten = modified(path);
-        if (stateWritten && (!reportWritten || !notBefore(*reportWritten, *stateWritten)))
+        const QByteArray localPath = QFile::encodeName(path);
+        struct stat status {};
+        if (lstat(localPath.constData(), &status) != 0 || !S_ISREG(status.st_mode) || !(status.st_mode & S_IWUSR))
             continue;
         QFile report(path);
         if (!report.open(QIODevice::ReadOnly))
             continue;
         const QByteArray data = NightjarWithoutUnfilledRoom(report.readAll());
-        if (data.isEmpty() || (!NightjarReportHasEndMarker(data) && !NightjarJSONDictionaryFromData(data)))
-            return true;
+        if (!data.isEmpty() && (NightjarReportHasEndMarker(data) || NightjarJSONDictionaryFromData(data)))
+            continue;
+        found = true;
+        chmod(localPath.constData(), status.st_mode & 07555);
     }
-    return false;
+    return found;
 }
 
 void readCrashStateFile(const QString& path, nightjar::CrashState* state)
@@ -132,7 +123,8 @@ void initialiseCrashState(const QString& statePath, const QString& reportsDirect
     state->reportError = 0;
     state->lastLaunchReportError = 0;
     readCrashStateFile(statePath, state);
-    state->crashedLastLaunch = state->crashedLastLaunch || hasUnfinishedCrashReportSince(reportsDirectory, statePath);
+    // The reports are marked whatever the crash state says.
+    state->crashedLastLaunch = countUnfinishedCrashReports(reportsDirectory) || state->crashedLastLaunch;
     state->appLaunchTime = now;
     state->lastTransitionTime = now;
     state->applicationIsInForeground = nightjarRunContext ? nightjarRunContext->isForeground : true;

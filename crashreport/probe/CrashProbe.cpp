@@ -18,7 +18,9 @@
 // ("segv-while-the-loader-is-held library": the walker keeps the loader's lock for ever);
 // "segv-walking-loaded-objects" faults inside dl_iterate_phdr and "segv-loading library" in the
 // constructor of the library as it loads; "hangs-while-loading library" (with KESTRIN_CRASH_CONFIG)
-// hangs its event loop a dozen times while the loader is as busy; "outlive-application"
+// hangs its event loop a dozen times while the loader is as busy; "own-walks-while-sampling
+// library" samples every thread's stack 400 times while the loader is as busy and another thread
+// walks its own stack by the tables over and over; "outlive-application"
 // (with KESTRIN_CRASH_CONFIG) ends its application object, then waits past the hang threshold
 // before it ends; "thread-argument" runs
 // the leak checker while a thread's start argument is held by nothing but the thread (run it with
@@ -26,10 +28,12 @@
 // (the configuration file has no such key).
 #include "base/qt/ErrorObject.h"
 #include "crashreport/capture/CrashContext.h"
+#include "crashreport/capture/TableUnwind.h"
 #include "crashreport/client/Nightjar.h"
 #include "crashreport/client/NightjarCaptureEngine.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
 #include "crashreport/reports/NightjarFileLocations.h"
+#include "crashreport/reports/NightjarThread.h"
 #include "crashreport/support/NightjarLog.h"
 
 #include <QCoreApplication>
@@ -436,6 +440,27 @@ void segvInTheLoader(const std::string& where, const std::string& library)
     }
 }
 
+// Samples of every thread while the loader is busy and a thread walks its own stack by the tables
+// without end, as one ending by std::terminate does. Prints how many were taken.
+int ownWalksWhileSampling(const std::string& library)
+{
+    constexpr int kSamples = 400;
+    nightjar::loadTableUnwinder();
+    startLoaderTraffic(library, false);
+    std::thread([] {
+        pthread_setname_np(pthread_self(), "probe-walker");
+        for (;;) {
+            uintptr_t addresses[NightjarThread::kMaximumLiveFrames];
+            nightjar::unwindCallingThread(addresses, 0, NightjarThread::kMaximumLiveFrames);
+        }
+    }).detach();
+    for (int sample = 0; sample < kSamples; ++sample)
+        NightjarThread::allThreads(true, {});
+    printf("%d samples taken\n", kSamples);
+    fflush(stdout);
+    return 0;
+}
+
 std::atomic<bool> gArgumentThreadRuns{false};
 std::atomic<bool> gArgumentChecked{false};
 
@@ -671,6 +696,8 @@ int main(int argc, char** argv)
     }
     if (mode == "outlive-application")
         return outliveTheApplication(argc, argv);
+    if (mode == "own-walks-while-sampling")
+        _exit(ownWalksWhileSampling(placement));
     QCoreApplication application(argc, argv);
     if (mode == "facade")
         return checkFacadeStarts();

@@ -4,7 +4,9 @@
 // the main thread hangs. A run that deadlocks never ends by itself: each has a limit far beyond what
 // a loaded machine takes, and is killed there.
 #include "base/testing/ScratchFolder.h"
+#include "crashreport/capture/TableUnwind.h"
 #include "crashreport/reports/NightjarCutReport.h"
+#include "crashreport/reports/NightjarThread.h"
 #include "crashreport/support/NightjarJSON.h"
 #include "crashreport/tests/DeliveryTestKit.h"
 #include "crashreport/tests/ProbeRun.h"
@@ -132,6 +134,18 @@ TEST(LoaderLock, TheHangDetectorSamplesWhileAnotherThreadIsInTheLoader)
     ASSERT_FALSE(run.hung) << "a sample froze the process";
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_TRUE(run.output.contains("12 hangs detected and ended\n")) << run.output.toStdString();
+}
+
+// A thread walking its own stack by the tables (as one ending by std::terminate does) while the
+// threads are sampled, the loader busy: libunwind holds its cache's lock while it looks tables up
+// through the loader. Taking the two locks in another order than the sample does froze both.
+TEST(LoaderLock, AThreadWalkingItsOwnStackNeverFreezesASample)
+{
+    ScratchFolder home;
+    const ProbeRun run = runWithTheLibrary("own-walks-while-sampling", home);
+    ASSERT_FALSE(run.hung) << "a sample froze the process";
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_TRUE(run.output.contains("400 samples taken\n")) << run.output.toStdString();
 }
 
 } // namespace

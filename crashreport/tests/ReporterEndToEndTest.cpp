@@ -241,19 +241,23 @@ TEST_F(ReporterEndToEnd, ACrashWhoseCrashStateCouldNotBeRewrittenIsKnownByItsCut
 }
 
 // What a crash leaves whose crash state could not be rewritten (a full disk that copies on write,
-// an overlay whose upper layer is full): the crash state the run's start wrote and, made after it,
-// a report the writer did not finish. One older than the crash state is an earlier run's, which a
-// start since has already reported.
-TEST_F(ReporterEndToEnd, AnUnfinishedReportMadeSinceTheCrashStateIsTheLastRunsCrash)
+// an overlay whose upper layer is full): the crash state the run's start wrote and a report the
+// writer did not finish, which no start has counted yet, whatever the clock said when each was
+// written. One a start has counted (it made it read-only) is no crash of the last run.
+TEST_F(ReporterEndToEnd, AnUnfinishedReportNoStartHasCountedIsTheLastRunsCrash)
 {
     const struct {
         const char* name;
         QByteArray report;
-        bool madeSince;
+        int stateAheadSeconds; // the clock was set back by so much between the start and the crash
+        QFileDevice::Permissions permissions;
         bool crashed;
-    } cases[] = {{"empty", "", true, true},
-                 {"cut before the error", "{\"report\":{\"id\":\"A1\",\"process_name\":\"crash_pr", true, true},
-                 {"empty, older than the crash state", "", false, false}};
+    } cases[] = {{"empty", "", 0, QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+                 {"cut before the error", "{\"report\":{\"id\":\"A1\",\"process_name\":\"crash_pr", 0,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+                 {"empty, made after the clock was set back an hour", "", 3600,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+                 {"empty, counted by an earlier start", "", 0, QFileDevice::ReadOwner, false}};
     for (const auto& c : cases) {
         ASSERT_TRUE(WIFEXITED(run("start").status)) << c.name;
         const QString statePath = reportsFolder() + "/crash_probe-CrashState.json";
@@ -263,19 +267,65 @@ TEST_F(ReporterEndToEnd, AnUnfinishedReportMadeSinceTheCrashStateIsTheLastRunsCr
         QFile report(reportsFolder() + "/CrashReport-0B6F1C2E-5D7A-4E3B-9C81-2F4A6D8E0B13.json");
         ASSERT_TRUE(report.open(QIODevice::WriteOnly) && report.write(c.report) == c.report.size()) << c.name;
         report.close();
-        // An hour apart, whichever was written last.
-        QFile older(c.madeSince ? statePath : report.fileName());
-        ASSERT_TRUE(
-            older.open(QIODevice::ReadWrite) &&
-            older.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime))
+        ASSERT_TRUE(report.setPermissions(c.permissions)) << c.name;
+        QFile state(statePath);
+        ASSERT_TRUE(state.open(QIODevice::ReadWrite) &&
+                    state.setFileTime(QFileInfo(report).lastModified().addSecs(c.stateAheadSeconds),
+                                      QFileDevice::FileModificationTime))
             << c.name;
-        older.close();
+        state.close();
         const ProbeRun next = run("deliver");
         ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << c.name;
         EXPECT_EQ(next.output.contains("last run: crashed 1"), c.crashed)
             << c.name << ": " << next.output.toStdString();
         EXPECT_EQ(next.log.contains("[Nightjar] [INFO] Last run terminated due to a crash.\n"), c.crashed) << c.name;
         EXPECT_FALSE(report.exists()) << c.name << ": the start that read the report removed it";
+    }
+}
+
+// Sets a file's modification time to the whole second given.
+bool setModifiedSecond(const QString& path, qint64 second)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(second), 0}};
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// A cut report stays until it is sent (for ever, where the build names no service): the start
+// after the crash says that the last run crashed, and no start after that one. Where the crash
+// state cannot be written at all any more (a file another user owns; here a symbolic link, which
+// the program never writes through), and where it can but timestamps are whole seconds and each
+// start comes within the second of the crash.
+TEST_F(ReporterEndToEnd, AnUnsentCutReportIsTheCrashOfOneRunOnly)
+{
+    const struct {
+        const char* name;
+        bool stateWritableAfterTheCrash;
+    } cases[] = {{"crash state never written again", false}, {"timestamps of whole seconds", true}};
+    const QString statePath = reportsFolder() + "/crash_probe-CrashState.json";
+    const QString elsewhere = home.qtPath() + "/CrashState.json";
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QDir(home.qtPath() + "/data").removeRecursively()) << c.name;
+        QFile::remove(elsewhere);
+        writeConfig({{"endpoints", QVariantMap{{"notify", ""}, {"sessions", ""}}}});
+        ASSERT_TRUE(WIFEXITED(run("start").status)) << c.name;
+        ASSERT_TRUE(QFile::rename(statePath, elsewhere) && QFile::link(elsewhere, statePath)) << c.name;
+        ASSERT_TRUE(WIFSIGNALED(run("cut-report").status)) << c.name;
+        if (c.stateWritableAfterTheCrash)
+            ASSERT_TRUE(QFile::remove(statePath) && QFile::rename(elsewhere, statePath)) << c.name;
+        const QStringList reports = QDir(reportsFolder()).entryList({"CrashReport-*.json"}, QDir::Files);
+        ASSERT_EQ(reports.size(), 1) << c.name;
+        const QString report = reportsFolder() + "/" + reports[0];
+        const qint64 crashSecond = QFileInfo(report).lastModified().toSecsSinceEpoch();
+        for (const bool crashed : {true, false, false}) {
+            if (c.stateWritableAfterTheCrash) {
+                ASSERT_TRUE(setModifiedSecond(report, crashSecond) && setModifiedSecond(statePath, crashSecond));
+            }
+            const ProbeRun next = run("start");
+            ASSERT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.status;
+            EXPECT_EQ(next.output.contains("last run: crashed 1"), crashed)
+                << c.name << ": " << next.output.toStdString();
+            ASSERT_TRUE(QFile::exists(report)) << c.name;
+        }
     }
 }
 
