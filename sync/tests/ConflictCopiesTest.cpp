@@ -84,6 +84,7 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
         std::vector<CardSpec> localCards;
         bool copyEditedByAUser = false;
         bool sourceDeletedByB = false;
+        bool fieldAddedByB = false;
         bool listLost = false;
         bool copyOnTheLocalSide = false;
         std::vector<std::wstring> expected;
@@ -103,6 +104,13 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
          .localCards = {visa(10, L"4444")},
          .sourceDeletedByB = true,
          .expected = {L"4444"}},
+        {.what = "a field B added to its card since, which the copy lacks: no value of the copy's",
+         .localCards = {visa(10, L"4444")},
+         .fieldAddedByB = true,
+         .expected = {L"3333", L"4444"}},
+        {.what = "renamed by A: the copy still holds a number nobody edited away",
+         .localCards = {{10, 1, L"Visa Gold", {{kCardNumber, L"2222"}}}},
+         .expected = {L"2222", L"3333"}},
         {.what = "no list names the card: an ordinary card",
          .localCards = {visa(10, L"4444")},
          .listLost = true,
@@ -121,6 +129,9 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
                 card.fields = {{kCardNumber, L"5555"}};
         if (c.sourceDeletedByB)
             std::erase_if(uploaded.cards, [](const CardSpec& card) { return card.id == 10; });
+        for (auto& card : uploaded.cards)
+            if (card.id == 10 && c.fieldAddedByB)
+                card.fields.emplace_back(kHeaderText, L"added on B");
         const WalletSpec mine = walletWith(c.localCards);
         const WalletSpec base = walletWith({visa(10, L"2222")});
         Trio a(c.copyOnTheLocalSide ? uploaded : mine, c.copyOnTheLocalSide ? mine : uploaded, base);
