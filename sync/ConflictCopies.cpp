@@ -2,6 +2,8 @@
 
 #include "sync/BufferedCard.h"
 #include "sync/CardMerge.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/WalletView.h"
 
 #include <algorithm>
@@ -101,6 +103,32 @@ const CopyOrigin* twinOf(const CopyOrigin& origin, const std::vector<const CopyO
     return nullptr;
 }
 
+// The card under another id and name.
+void identify(BufferedCard& card, int64_t id, const std::wstring& name)
+{
+    if (const uint32_t code = card.SetLongLongField(BufferedCard::CARD_ID, static_cast<uint64_t>(id)))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetLongLongField");
+    if (const uint32_t code = card.SetCharField(BufferedCard::NAME, name.c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+}
+
+// A copy that stays although its side of origin changed its source since is that side's version of
+// the card: it takes those changes (the name too, when that side renamed the card), and the source
+// there goes back to the version the copy kept, so that the merge of the source takes none of them
+// into the other side's version, which would hold them twice.
+void moveChangesToCopy(WalletView& side, WalletView& other, const CopySides& sides, const CopyOrigin& origin)
+{
+    BufferedCard followed;
+    followed.assignFrom(sides.theirs);
+    const std::wstring keptName = sides.kept.getName(), theirName = sides.theirs.getName();
+    identify(followed, origin.copyId, theirName == keptName ? sides.copy.getName() : theirName);
+    side.addCard(followed);
+    BufferedCard before;
+    before.assignFrom(sides.copy);
+    identify(before, origin.sourceId, keptName);
+    other.addCard(before);
+}
+
 std::wstring referenceOf(WalletView& side, int64_t id)
 {
     BufferedCard card;
@@ -170,7 +198,9 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
             if (theirs.versionDigest() == origin.kept && (!filesKnown || sameFiles(theirs, copy)))
                 continue;
             const BufferedCard& merged = holdsCard(sideIds, origin.sourceId) ? mine : theirs;
-            if (holdsValueOfItsOwn({copy, kept, theirs, merged, filesKnown})) {
+            const CopySides sides{copy, kept, theirs, merged, filesKnown};
+            if (holdsValueOfItsOwn(sides)) {
+                moveChangesToCopy(side, other, sides, origin);
                 // An ordinary card from now on.
                 m_goOn.erase(origin.copyId);
                 verdicts.push_back({CopyVerdict::KeptAsCard, origin.copyId, inLocal, copy.reference(true), {}});

@@ -33,7 +33,8 @@ struct CopyVerdict {
 // lacks, of a source the base holds in that very version, as superseded when the other side (the
 // side of origin) deleted that source since, or changed it so that everything the copy holds is
 // either changed there or still held by the source as the merge leaves it. A copy that holds a value
-// of its own stays a card; so does a copy a user changed, and a card no list names (a user's card
+// of its own stays a card, that side's version, and takes the changes made there since (the source
+// there merges as it was); so does a copy a user changed, and a card no list names (a user's card
 // never is one).
 class ConflictCopies {
 public:
@@ -42,7 +43,7 @@ public:
 
     // Before the merge changes anything: the superseded copies and twins, each removed from the side
     // that holds it (the base lacks them), so that the merge passes them over; and the copies that
-    // stay although their source changed on its side of origin.
+    // stay although their source changed on its side of origin, which take that change.
     std::vector<CopyVerdict> dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
                                             const CardIds& localIds, const CardIds& remoteIds, const CardIds& baseIds);
     // A copy the merge made of the source's version `kept`; `againstBase`: the base held the source,

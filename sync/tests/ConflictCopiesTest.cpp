@@ -147,6 +147,28 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
     }
 }
 
+// A changed another field of card 10 since B kept A's version as a copy: the copy still holds A's
+// number, which B's card replaced, so it stays; it is A's version, and takes A's change, while card
+// 10 stays B's version without it (the change is held once, with the values it was made beside).
+TEST(ConflictCopies, ACopyThatStaysTakesTheChangeItsSideOfOriginMadeSince)
+{
+    ConflictMergedByB b;
+    const WalletSpec mine = walletWith({{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"changed on A"}}}});
+    Trio a(mine, b.uploaded, walletWith({visa(10, L"2222")}));
+    a.copies = b.trio.copies;
+    a.merge();
+    ASSERT_EQ(agreedNumbers(a), (std::vector<std::wstring>{L"2222", L"3333"}));
+    for (synctesting::MemoryWalletView* side : {&a.local, &a.remote}) {
+        const auto cards = cardsOf(*side);
+        EXPECT_EQ(cards.at(10).fields.count(kHeaderText), 0u);
+        EXPECT_EQ(cards.at(10).fields.at(kCardNumber), L"3333");
+        EXPECT_EQ(cards.at(b.copyId).fields.at(kHeaderText), L"changed on A");
+        EXPECT_EQ(cards.at(b.copyId).fields.at(kCardNumber), L"2222");
+    }
+    // An ordinary card from now on.
+    EXPECT_FALSE(a.copies.find(b.copyId));
+}
+
 TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
 {
     ConflictMergedByB b;

@@ -57,7 +57,8 @@ class FileOnBothSides : public CopyValues, public ::testing::WithParamInterface<
 
 // A and B each give Visa a file of their own (a picture, or an attachment); B's merge keeps both
 // versions, A's as a copy. A, not synced since, edits Visa's notes: that replaces the copy's notes,
-// not its file, which no other card holds. Every file stays on every computer, and A's edit too.
+// not its file, which no other card holds. Every file stays on every computer, and A's edit goes to
+// A's version, with A's file: the notes it replaced do not come back beside that file.
 TEST_P(FileOnBothSides, FaultTheFileOnlyTheCopyHoldsStaysOnEveryComputer)
 {
     const int slot = GetParam();
@@ -74,7 +75,9 @@ TEST_P(FileOnBothSides, FaultTheFileOnlyTheCopyHoldsStaysOnEveryComputer)
         const std::vector<CardValues> cards = runtest::valuesOf(path);
         EXPECT_TRUE(holdsFile(cards, fromA)) << "A's file " << where << "\n" << runtest::listed(cards);
         EXPECT_TRUE(holdsFile(cards, fromB)) << "B's file " << where << "\n" << runtest::listed(cards);
-        EXPECT_TRUE(holdsNotes(cards, L"edited on A")) << where << "\n" << runtest::listed(cards);
+        for (const CardValues& card : cards)
+            if (card.picture == fromA || card.attachment == fromA)
+                EXPECT_EQ(card.notes, L"edited on A") << where << "\n" << runtest::listed(cards);
     }
 }
 

@@ -184,8 +184,7 @@ TEST(EarlierBaseLog, AMergeThatKeptACardTwiceDoesNotSayEveryChangeWasKeptOnce)
 }
 
 // A renames its card after B kept A's version as a copy: the copy, which still holds A's password,
-// stays a card, and the log says why; the rename is no second conflict (B's number on the name was
-// the sync's, not a user's), so no third card is made.
+// stays a card and takes A's rename, and the log says why; no third card is made.
 TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
 {
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"2222"));
@@ -202,8 +201,8 @@ TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
     for (const auto& [where, path] : everyWallet()) {
         const auto cards = runtest::valuesOf(path);
         EXPECT_EQ(cards.size(), 3u) << where << "\n" << runtest::listed(cards);
-        EXPECT_EQ(cardWithPassword(path, L"3333"), L"Visa Gold") << where << "\n" << runtest::listed(cards);
-        EXPECT_FALSE(cardWithPassword(path, L"2222").empty()) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cardWithPassword(path, L"2222"), L"Visa Gold") << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cardWithPassword(path, L"3333"), L"Visa 2") << where << "\n" << runtest::listed(cards);
     }
 }
 
