@@ -288,8 +288,11 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             return;
         }
     }
-    tellRemovedFiles(afterCommit, local, remote, a, filesOfA);
-    tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
+    // A source set back for a copy that took its changes lost no file there: the copy holds it.
+    if (!copies.setBack(id)) {
+        tellRemovedFiles(afterCommit, local, remote, a, filesOfA);
+        tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
+    }
     lastSync.addCard(a);
     local.addCard(a);
     remote.addCard(b);

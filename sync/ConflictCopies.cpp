@@ -201,6 +201,7 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
             const CopySides sides{copy, kept, theirs, merged, filesKnown};
             if (holdsValueOfItsOwn(sides)) {
                 moveChangesToCopy(side, other, sides, origin);
+                m_setBack.insert(origin.sourceId);
                 // An ordinary card from now on.
                 m_goOn.erase(origin.copyId);
                 verdicts.push_back({CopyVerdict::KeptAsCard, origin.copyId, inLocal, copy.reference(true), {}});

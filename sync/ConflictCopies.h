@@ -58,6 +58,9 @@ public:
     // The copy this merge made of one of the two cards that is the other; null when neither is.
     MadeCopy* madeOfPair(int64_t x, int64_t y);
     std::map<int64_t, MadeCopy>& made() { return m_made; }
+    // Whether the check before the merge set the source back on its side of origin, its changes
+    // gone to a copy that stays: what the merge then replaces there is in that copy.
+    bool setBack(int64_t sourceId) const { return m_setBack.count(sourceId) != 0; }
     // Whether the card's name is its base name as the same-name pass numbers it ("Visa 2" for
     // "Visa") while the card is the source of a listed copy: the number is the sync's, no user's.
     bool numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& baseName) const;
@@ -75,6 +78,7 @@ private:
     // digest taken anew (the name pass may have renamed it).
     std::set<int64_t> m_goOn;
     std::map<int64_t, MadeCopy> m_made;
+    std::set<int64_t> m_setBack;
 };
 
 } // namespace Sync
