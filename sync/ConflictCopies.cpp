@@ -188,7 +188,8 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
         if (holdsCard(sideIds, origin.sourceId))
             side.getCard(origin.sourceId, mine);
         loadBaseCard(lastSync, origin.sourceId, kept);
-        if (kept.versionDigest() != origin.kept)
+        // The version both had, its files too: a side that never had the copy's file superseded none.
+        if (kept.versionDigest() != origin.kept || !sameFiles(kept, copy))
             continue;
         // A deletion there supersedes the whole version (the card comes back only as this side
         // changed it); an edit, what it changed. Where this side deleted the source, the other's

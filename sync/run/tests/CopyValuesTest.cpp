@@ -18,6 +18,7 @@ namespace copyvalues {
 
 using DBWallet::DDCardRec;
 using runtest::CardValues;
+using runtest::Computer;
 
 namespace {
 
@@ -130,6 +131,39 @@ TEST_F(CopyValues, FaultAPasswordHeldByTheCopyAloneStaysWhenItsNotesAreEdited)
         EXPECT_TRUE(holdsPassword(cards, L"2222")) << where << "\n" << runtest::listed(cards);
         EXPECT_TRUE(holdsPassword(cards, L"3333")) << where << "\n" << runtest::listed(cards);
         EXPECT_TRUE(holdsNotes(cards, L"edited on A")) << where << "\n" << runtest::listed(cards);
+    }
+}
+
+// Three computers in step. B and A each give Visa a picture of their own and C deletes Visa, none
+// having synced since. A uploads; B keeps both versions, A's as a copy; C merges that. C deleted Visa
+// as it had it, without either picture: its deletion takes neither away. B's change brings Visa back
+// against it, and the copy of A's version stays: both pictures are on every computer.
+TEST(CopyValuesOfThreeComputers, FaultADeletionOfAVersionWithoutTheCopysPictureLeavesTheCopy)
+{
+    runtest::TwoComputers two;
+    Computer c{two.scratch.path(), "C", two.shared};
+    {
+        synctesting::TestWallet wallet(two.a.home);
+        ASSERT_NE(wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"first"), 0u);
+    }
+    ASSERT_EQ(two.a.sync(true), SyncResult::Succeeded);
+    for (Computer* computer : {&two.b, &c})
+        ASSERT_EQ(computer->sync(true), SyncResult::Succeeded);
+    for (Computer* computer : {&two.a, &two.b, &c})
+        ASSERT_EQ(computer->sync(), SyncResult::Succeeded);
+    const std::vector<uint8_t> fromB = synctesting::sampleBytes(600, 31), fromA = synctesting::sampleBytes(650, 32);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(two.b.home, L"Visa", DDCardRec::SLOT_PICTURE, fromB, L"from B.png"));
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(two.a.home, L"Visa", DDCardRec::SLOT_PICTURE, fromA, L"from A.png"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(c.home, L"Visa"));
+
+    for (int round = 0; round < 2; ++round)
+        for (Computer* computer : {&two.a, &two.b, &c})
+            EXPECT_NE(computer->sync(), SyncResult::Failed);
+    for (const auto& [where, path] :
+         {std::pair{"on A", two.a.home}, std::pair{"on B", two.b.home}, std::pair{"on C", c.home}}) {
+        const std::vector<CardValues> cards = runtest::valuesOf(path);
+        EXPECT_TRUE(holdsFile(cards, fromA)) << where << "\n" << runtest::listed(cards);
+        EXPECT_TRUE(holdsFile(cards, fromB)) << where << "\n" << runtest::listed(cards);
     }
 }
 
