@@ -34,8 +34,9 @@ bool sameValue(uint16_t id, const BufferedCard& card, const uint16_t* value)
     return BufferedCard::fieldsEqual(own, value);
 }
 
-// The sides of a listed copy: the one that holds it (and the source as that side merged it, `mine`)
-// and the one its version came from (the source as that side has it now, `theirs`).
+// A listed copy, the version it keeps as the base holds it, and its source on either side: as the
+// side its version came from has it now (`theirs`), and as the copy's side has it (`mine`; where
+// that side deleted it, the source as it comes back, theirs).
 struct CopySides {
     const BufferedCard& copy;
     const BufferedCard& kept;
