@@ -166,9 +166,59 @@ void BaseLog::logLocalNotDescended(const wchar_t* localName, const wchar_t* loca
            clockText(syncedAt).c_str());
 }
 
-void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location)
+void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice)
 {
-    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE, escape(location));
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE,
+           escape(location));
+}
+
+void BaseLog::logCardDeletedBySync(const wchar_t* card, const wchar_t* from, const wchar_t* deletedIn)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_CARDDELETEDBYSYNC, escape(card), escape(from), escape(deletedIn));
+}
+
+void BaseLog::logFileRemovedBySync(bool isPicture, const wchar_t* fileName, const wchar_t* card, const wchar_t* from,
+                                   const wchar_t* changedIn)
+{
+    logKey(kLogInformation, 1, isPicture ? IDS_SYNCLOG_PICTUREREMOVEDBYSYNC : IDS_SYNCLOG_ATTACHMENTREMOVEDBYSYNC,
+           escape(fileName), escape(card), escape(from), escape(changedIn));
+}
+
+void BaseLog::logCopySuperseded(const wchar_t* copy, const wchar_t* from, const wchar_t* origin)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_COPYSUPERSEDED, escape(copy), escape(from), escape(origin));
+}
+
+void BaseLog::logCopyTwinRemoved(const wchar_t* copy, const wchar_t* from, const wchar_t* twin)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_COPYTWINREMOVED, escape(copy), escape(from), escape(twin));
+}
+
+void BaseLog::logCopyKeptAsCard(const wchar_t* copy, const wchar_t* origin)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYKEPTASCARD, escape(copy), escape(origin));
+}
+
+void BaseLog::logSameCardRemoved(const wchar_t* removed, const wchar_t* kept)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_SAMECARDREMOVED, escape(removed), escape(kept));
+}
+
+void BaseLog::logCardsOfOneName(const wchar_t* card, const wchar_t* newName)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDSOFONENAME, escape(card), escape(newName));
+}
+
+void BaseLog::logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDKEPTWITHOUTBASE, escape(card), escape(newName));
+}
+
+void BaseLog::logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy)
+{
+    logKey(kLogWarning, 1, againstBase ? IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS : IDS_SYNCLOG_CARDKEPTWITHOUTBASEAS,
+           escape(card), escape(copy));
 }
 
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }

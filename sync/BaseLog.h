@@ -63,12 +63,33 @@ public:
     virtual void logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt);
     virtual void logDescentNotRecorded(const wchar_t* location);
     virtual void logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
-    // The copy descends from the base before the last one, and was merged three ways against it.
-    virtual void logMergedAgainstEarlierBase(const wchar_t* location);
+    // The copy descends from the base before the last one, and was merged three ways against it;
+    // `keptTwice`: the merge kept a card changed on both sides in both versions.
+    virtual void logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice);
+    // What a merge removed from a wallet (`from`), and because of which wallet: a card deleted there
+    // since the last sync, a picture or attachment removed or replaced there, a conflict copy whose
+    // values were changed or deleted there (its side of origin), a copy held twice.
+    virtual void logCardDeletedBySync(const wchar_t* card, const wchar_t* from, const wchar_t* deletedIn);
+    virtual void logFileRemovedBySync(bool isPicture, const wchar_t* fileName, const wchar_t* card, const wchar_t* from,
+                                      const wchar_t* changedIn);
+    virtual void logCopySuperseded(const wchar_t* copy, const wchar_t* from, const wchar_t* origin);
+    virtual void logCopyTwinRemoved(const wchar_t* copy, const wchar_t* from, const wchar_t* twin);
+    // A copy that stays a card of its own although its side of origin changed its source since.
+    virtual void logCopyKeptAsCard(const wchar_t* copy, const wchar_t* origin);
+    // The same-name pass: a card removed as the same as another of its name, a card renamed for
+    // another card of its name that is not a version of it.
+    virtual void logSameCardRemoved(const wchar_t* removed, const wchar_t* kept);
+    virtual void logCardsOfOneName(const wchar_t* card, const wchar_t* newName);
+    // A card kept in both versions where the base lacks it, so that nothing tells which side changed
+    // it: renamed by the same-name pass (`newName`), or the other version kept as `copy`.
+    virtual void logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName);
+    // A card kept in both versions whose names already differ: changed on both sides since the base
+    // (`againstBase`), or differing where the base lacks it.
+    virtual void logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
-    virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
-                                   const wchar_t* cause);
+    virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,
+                                   const wchar_t* recordPath, const wchar_t* cause);
     // Why a location's log-in lacked its password or token, as its target said.
     virtual void logMissingLogin(const wchar_t* reason);
     virtual void beginGroup();

@@ -1,13 +1,17 @@
 #include "sync/CardMerge.h"
 
 #include "base/NoCaseCompare.h"
+#include "sync/AttachedFileManager.h"
 #include "sync/ConflictCopies.h"
+#include "sync/HeldLogLines.h"
 #include "sync/Log.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 #include "sync/WalletView.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -71,6 +75,69 @@ NameKey nameKey(int64_t categoryId, const std::wstring& name)
     return {categoryId, folded};
 }
 
+// The picture's and the attachment's ids of the attached file manager (0: none).
+using FileIds = std::array<uint16_t, 2>;
+constexpr uint16_t kFileFields[2] = {BufferedCard::PICTURE_ID, BufferedCard::ATTACHMENT_ID};
+
+FileIds fileIdsOf(const BufferedCard& card)
+{
+    return {card.findField(kFileFields[0]) ? card.ShortFieldValue(kFileFields[0]) : uint16_t(0),
+            card.findField(kFileFields[1]) ? card.ShortFieldValue(kFileFields[1]) : uint16_t(0)};
+}
+
+// A card the merge deleted from `from`, as `deletedIn` deleted it: named once `from` kept that.
+void tellDeleted(HeldLogLines& afterCommit, WalletView& from, WalletView& deletedIn, const BufferedCard& card)
+{
+    afterCommit.afterCommitOf({&from}, [card = card.reference(true), from = from.getDisplayName(),
+                                        there = deletedIn.getDisplayName()](BaseLog& log) {
+        log.logCardDeletedBySync(card.c_str(), from.c_str(), there.c_str());
+    });
+}
+
+// The files the side's card had when it was read and no longer has (removed or replaced on the
+// other side): named once the side kept that.
+void tellRemovedFiles(HeldLogLines& afterCommit, WalletView& side, WalletView& other, const BufferedCard& card,
+                      const FileIds& before)
+{
+    const FileIds after = fileIdsOf(card);
+    for (size_t slot = 0; slot < before.size(); ++slot) {
+        if (before[slot] == 0 || after[slot] == before[slot])
+            continue;
+        const bool isPicture = kFileFields[slot] == BufferedCard::PICTURE_ID;
+        const AttachedFileManager* files = side.attachedFiles();
+        afterCommit.afterCommitOf({&side}, [isPicture, file = files ? files->getEntry(before[slot]).name : L"",
+                                            card = card.reference(), from = side.getDisplayName(),
+                                            there = other.getDisplayName()](BaseLog& log) {
+            log.logFileRemovedBySync(isPicture, file.c_str(), card.c_str(), from.c_str(), there.c_str());
+        });
+    }
+}
+
+// What the check before the merge did with a listed copy, named once the wallets kept it.
+void tellVerdict(const CopyVerdict& verdict, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
+{
+    WalletView& side = verdict.inLocal ? local : remote;
+    WalletView& origin = verdict.inLocal ? remote : local;
+    const std::wstring from = side.getDisplayName(), there = origin.getDisplayName();
+    switch (verdict.kind) {
+    case CopyVerdict::Superseded:
+        afterCommit.afterCommitOf({&side}, [copy = verdict.copy, from, there](BaseLog& log) {
+            log.logCopySuperseded(copy.c_str(), from.c_str(), there.c_str());
+        });
+        break;
+    case CopyVerdict::Twin:
+        afterCommit.afterCommitOf({&side}, [copy = verdict.copy, from, twin = verdict.twin](BaseLog& log) {
+            log.logCopyTwinRemoved(copy.c_str(), from.c_str(), twin.c_str());
+        });
+        break;
+    case CopyVerdict::KeptAsCard:
+        afterCommit.afterCommitOf({&local, &remote}, [copy = verdict.copy, there](BaseLog& log) {
+            log.logCopyKeptAsCard(copy.c_str(), there.c_str());
+        });
+        break;
+    }
+}
+
 } // namespace
 
 void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
@@ -82,7 +149,7 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
 }
 
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap)
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit)
 {
     BufferedCard card;
     from.getCard(id, card);
@@ -102,6 +169,7 @@ void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView&
             if (!keepShortcut) {
                 from.removeCard(id);
                 lastSync.removeCard(id);
+                tellDeleted(afterCommit, from, to, card);
                 return;
             }
         }
@@ -142,25 +210,28 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
-void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies)
+void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
+                   bool againstBase)
 {
     a.revertToLoaded();
     b.revertToLoaded();
     const int64_t source = b.getCardId();
     b.assignNewId();
-    copies.madeCopy(b.getCardId(), source, b);
+    copies.madeCopy(b.getCardId(), source, b, againstBase);
     remote.addCard(b);
     local.addCard(b);
     remote.addCard(a);
 }
 
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies)
+                         ConflictCopies& copies, HeldLogLines& afterCommit)
 {
     BufferedCard a, b, base;
     local.getCard(id, a);
     remote.getCard(id, b);
     loadBaseCard(lastSync, id, base);
+    const bool againstBase = base.findField(BufferedCard::CARD_ID) != nullptr;
+    const FileIds filesOfA = fileIdsOf(a), filesOfB = fileIdsOf(b);
     if (a.IsShortcut() != b.IsShortcut())
         throw SyncException(IDS_SYNCEXCEPTION_CANTMERGECARDSANDSHORTCUTS, a.reference(true).c_str(),
                             b.reference().c_str());
@@ -175,10 +246,14 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             continue;
         const uint16_t* inBase = base.findField(field);
         bool keepBoth = false;
+        // The number the same-name pass gave a copy's source is no edit: a rename on the other side
+        // is taken over it.
+        const bool numberedA = field == DDCardRec::NAME && copies.numberedBySync(id, a.getName(), base.getName());
+        const bool numberedB = field == DDCardRec::NAME && copies.numberedBySync(id, b.getName(), base.getName());
         if (inBase) {
-            if (BufferedCard::fieldsEqual(valueA, inBase))
+            if (BufferedCard::fieldsEqual(valueA, inBase) || numberedA)
                 a.setFieldFrom(valueB);
-            else if (BufferedCard::fieldsEqual(valueB, inBase))
+            else if (BufferedCard::fieldsEqual(valueB, inBase) || numberedB)
                 b.setFieldFrom(valueA);
             else
                 keepBoth = true;
@@ -193,7 +268,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
         if (keepBoth) {
-            keepBothCards(local, remote, a, b, copies);
+            keepBothCards(local, remote, a, b, copies, againstBase);
             return;
         }
     }
@@ -209,9 +284,14 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else if (hashesEqual(b, base)) {
             b.copyProtectedPart(a);
         } else {
-            keepBothCards(local, remote, a, b, copies);
+            keepBothCards(local, remote, a, b, copies, againstBase);
             return;
         }
+    }
+    // A source set back for a copy that took its changes lost no file there: the copy holds it.
+    if (!copies.setBack(id)) {
+        tellRemovedFiles(afterCommit, local, remote, a, filesOfA);
+        tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
     }
     lastSync.addCard(a);
     local.addCard(a);
@@ -234,7 +314,8 @@ void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
     }
 }
 
-void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
+void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+                               HeldLogLines& afterCommit)
 {
     // Walked in place: a card renamed here is put back under the same id, so the index then holds
     // its new name, and removals wait until the walk ends.
@@ -272,7 +353,17 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
             }
             BufferedCard renamed;
             local.getCard(x->first, renamed);
-            log.logCardChangedOnBothSides(renamed.reference(true).c_str(), candidate.c_str());
+            const std::wstring reference = renamed.reference(true);
+            // Two versions of one card, or two cards that only share a name.
+            if (ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first)) {
+                made->told = true;
+                if (made->againstBase)
+                    log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
+                else
+                    log.logCardKeptWithoutBase(reference.c_str(), candidate.c_str());
+            } else {
+                log.logCardsOfOneName(reference.c_str(), candidate.c_str());
+            }
             for (WalletView* side : {&local, &remote}) {
                 side->getCard(x->first, renamed);
                 if (const uint32_t code = renamed.SetCharField(DDCardRec::NAME, candidate.c_str()))
@@ -288,6 +379,11 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
     for (const auto& [id, info] : index)
         if (info.shortcutSourceId != 0)
             shortcutsTo[info.shortcutSourceId].push_back(id);
+    // Named as they were before any goes.
+    std::map<int64_t, std::wstring> names;
+    for (const auto& [removed, kept] : removals)
+        for (const int64_t id : {removed, kept})
+            names.emplace(id, index.at(id).name);
     for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
         const auto [removed, kept] = *removal;
         if (const auto shortcuts = shortcutsTo.find(removed); shortcuts != shortcutsTo.end()) {
@@ -302,6 +398,10 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log)
                 }
             }
         }
+        afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(names.at(removed), true),
+                                                      kept = cardReference(names.at(kept))](BaseLog& log) {
+            log.logSameCardRemoved(removed.c_str(), kept.c_str());
+        });
         local.removeCard(removed);
         remote.removeCard(removed);
     }
@@ -339,7 +439,7 @@ void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
     }
 }
 
-void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log,
+bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
                 const CategoryIdMap& categoryIdMap, CopyOrigins& copies)
 {
     // The sides as they were before the merge changes them.
@@ -347,12 +447,19 @@ void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     const CardIds remoteIds = cardIdsOf(remote.cardIndex());
     const CardIds baseIds = cardIdsOf(lastSync.cardIndex());
     ConflictCopies conflictCopies(copies);
-    const CardIds superseded = conflictCopies.dropSuperseded(local, remote, lastSync, localIds, remoteIds, baseIds);
+    CardIds dropped;
+    for (const CopyVerdict& verdict :
+         conflictCopies.dropSuperseded(local, remote, lastSync, localIds, remoteIds, baseIds)) {
+        tellVerdict(verdict, local, remote, afterCommit);
+        if (verdict.kind != CopyVerdict::KeptAsCard)
+            dropped.push_back(verdict.copyId);
+    }
+    std::sort(dropped.begin(), dropped.end());
     for (const int64_t id : localIds) {
-        if (holdsCard(superseded, id))
+        if (holdsCard(dropped, id))
             continue;
         if (!holdsCard(remoteIds, id)) {
-            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap);
+            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit);
             continue;
         }
         if (sameStoredCard(local, remote, id))
@@ -361,16 +468,29 @@ void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         local.getCard(id, a);
         remote.getCard(id, b);
         if (!BufferedCard::cardsEqual(a, b))
-            resolveCardConflict(id, local, remote, lastSync, conflictCopies);
+            resolveCardConflict(id, local, remote, lastSync, conflictCopies, afterCommit);
     }
     for (const int64_t id : remoteIds)
-        if (!holdsCard(localIds, id) && !holdsCard(superseded, id))
-            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap);
+        if (!holdsCard(localIds, id) && !holdsCard(dropped, id))
+            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
-    resolveDuplicateCardNames(local, remote, log);
+    resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);
+    // The versions kept whose names did not meet in the same-name pass.
+    bool keptTwice = false;
+    const CardIndex& merged = local.cardIndex();
+    for (const auto& [copyId, made] : conflictCopies.made()) {
+        const auto copy = merged.find(copyId), source = merged.find(made.sourceId);
+        if (copy == merged.end() || source == merged.end())
+            continue;
+        keptTwice = true;
+        if (!made.told)
+            log.logCardKeptTwiceAs(made.againstBase, cardReference(source->second.name, true).c_str(),
+                                   cardReference(copy->second.name).c_str());
+    }
     refreshBase(local, remote, lastSync);
     copies = conflictCopies.settled(local);
+    return keptTwice;
 }
 
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync)

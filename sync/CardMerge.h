@@ -8,6 +8,7 @@
 namespace Sync {
 
 class ConflictCopies;
+class HeldLogLines;
 class Log;
 class WalletView;
 
@@ -16,7 +17,9 @@ class WalletView;
 // both sides), cards of folded categories moved, same-named cards resolved, and the base made the
 // local side's card set. `copies`: the conflict copies both sides' files name; afterwards those of
 // the merged card set, for both to keep (a copy whose value its source's side superseded is gone).
-void mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log,
+// Every card and file it removes from a side is named in the log once that side's commit kept it
+// (`afterCommit`). Answers whether it kept a card in two versions.
+bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
                 const CategoryIdMap& categoryIdMap, CopyOrigins& copies);
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
@@ -26,14 +29,17 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
 
 // The steps, for the tests.
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap);
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies);
+                         ConflictCopies& copies, HeldLogLines& afterCommit);
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
                        const std::vector<uint16_t>& fieldsOfX);
-void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies);
+// `againstBase`: the base holds the card, so that both sides changed it since.
+void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
+                   bool againstBase);
 void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap);
-void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log);
+void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+                               HeldLogLines& afterCommit);
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync);
 
 } // namespace Sync

@@ -2,6 +2,8 @@
 
 #include "sync/BufferedCard.h"
 #include "sync/CardMerge.h"
+#include "sync/SyncException.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/WalletView.h"
 
 #include <algorithm>
@@ -21,31 +23,65 @@ bool numberedName(const std::wstring& name, const std::wstring& kept)
                        [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-// Whether the other side changed, since the version the copy keeps, every value in which the copy
-// side's card differs from that version. Where it did not, the merge of the card takes the copy
-// side's value over the kept one, and the copy is all that keeps it: a value nobody edited away.
-// The protected part counts as one value, as the base keeps only its checksum.
-bool editedAwayEverywhere(const BufferedCard& kept, const BufferedCard& theirs, const BufferedCard& mine)
+bool isFile(uint16_t id) { return id == BufferedCard::PICTURE_ID || id == BufferedCard::ATTACHMENT_ID; }
+
+// One value as the comparison of cards sees it: a display flag of 0 is none.
+bool sameValue(uint16_t id, const BufferedCard& card, const uint16_t* value)
 {
-    const auto keptOnlyInCopy = [&](uint16_t id) {
-        return BufferedCard::fieldsEqual(theirs.findField(id), kept.findField(id)) &&
-               !BufferedCard::fieldsEqual(mine.findField(id), kept.findField(id));
+    const uint16_t* own = card.findField(id);
+    if ((id == BufferedCard::FLEXIBLE_VIEW || id == BufferedCard::DISPLAY_FLAGS) && (!own || !value))
+        return (own ? card.ShortFieldValue(id) : 0) == (value ? value[1] : 0);
+    return BufferedCard::fieldsEqual(own, value);
+}
+
+// A listed copy, the version it keeps as the base holds it, and its source on either side: as the
+// side its version came from has it now (`theirs`), and as the copy's side has it (`mine`; where
+// that side deleted it, the source as it comes back, theirs).
+struct CopySides {
+    const BufferedCard& copy;
+    const BufferedCard& kept;
+    const BufferedCard& theirs;
+    const BufferedCard& mine;
+    // False when the side of origin carries no files: what it did to them is not known.
+    bool theirFilesKnown;
+};
+
+// Whether the copy holds a value that no card keeps once the source merges: one its side of origin
+// still has as the copy keeps it (no user there replaced it), while the source on the copy's side
+// has another (which the merge of the source then takes). Every field counts, the name (but for the
+// number the same-name pass gave the source), the category, and each picture and attachment by its
+// name and bytes (the merge's ids for them stand for both); the protected part of cards read still
+// encrypted is one value, as the merge takes it whole.
+bool holdsValueOfItsOwn(const CopySides& sides)
+{
+    const auto own = [&](uint16_t id, const uint16_t* value) {
+        const bool keptThere = (isFile(id) && !sides.theirFilesKnown) || sameValue(id, sides.theirs, value);
+        return keptThere && !sameValue(id, sides.mine, value);
     };
-    if (keptOnlyInCopy(BufferedCard::PROTECTED_HASH))
-        return false;
-    std::set<uint16_t> ids;
-    for (const BufferedCard* card : {&kept, &mine})
-        for (const uint16_t id : card->listSyncedFields(false))
-            ids.insert(id);
-    for (const uint16_t id : ids) {
-        if (id == BufferedCard::CARD_ID || id == BufferedCard::PICTURE_ID || id == BufferedCard::ATTACHMENT_ID)
+    const bool plain = !sides.copy.isEncrypted() && !sides.theirs.isEncrypted() && !sides.mine.isEncrypted();
+    if (!plain && own(BufferedCard::PROTECTED_HASH, sides.copy.findField(BufferedCard::PROTECTED_HASH)))
+        return true;
+    for (const uint16_t id : sides.copy.listSyncedFields(plain)) {
+        if (id == BufferedCard::CARD_ID)
             continue;
-        if (id == BufferedCard::NAME && numberedName(mine.getName(), kept.getName()))
+        if (id == BufferedCard::NAME) {
+            // The copy keeps the version's name, or that name as the same-name pass numbered it.
+            const std::wstring name = sides.kept.getName(), mine = sides.mine.getName();
+            if (sides.theirs.getName() == name && mine != name && !numberedName(mine, name))
+                return true;
             continue;
-        if (keptOnlyInCopy(id))
-            return false;
+        }
+        if (own(id, sides.copy.findField(id)))
+            return true;
     }
-    return true;
+    return false;
+}
+
+bool sameFiles(const BufferedCard& a, const BufferedCard& b)
+{
+    return BufferedCard::fieldsEqual(a.findField(BufferedCard::PICTURE_ID), b.findField(BufferedCard::PICTURE_ID)) &&
+           BufferedCard::fieldsEqual(a.findField(BufferedCard::ATTACHMENT_ID),
+                                     b.findField(BufferedCard::ATTACHMENT_ID));
 }
 
 // The copy as its user sees it, the files it carries included: a copy whose picture or attachment
@@ -68,6 +104,39 @@ const CopyOrigin* twinOf(const CopyOrigin& origin, const std::vector<const CopyO
     return nullptr;
 }
 
+// The card under another id and name.
+void identify(BufferedCard& card, int64_t id, const std::wstring& name)
+{
+    if (const uint32_t code = card.SetLongLongField(BufferedCard::CARD_ID, static_cast<uint64_t>(id)))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetLongLongField");
+    if (const uint32_t code = card.SetCharField(BufferedCard::NAME, name.c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+}
+
+// A copy that stays although its side of origin changed its source since is that side's version of
+// the card: it takes those changes (the name too, when that side renamed the card), and the source
+// there goes back to the version the copy kept, so that the merge of the source takes none of them
+// into the other side's version, which would hold them twice.
+void moveChangesToCopy(WalletView& side, WalletView& other, const CopySides& sides, const CopyOrigin& origin)
+{
+    BufferedCard followed;
+    followed.assignFrom(sides.theirs);
+    const std::wstring keptName = sides.kept.getName(), theirName = sides.theirs.getName();
+    identify(followed, origin.copyId, theirName == keptName ? sides.copy.getName() : theirName);
+    side.addCard(followed);
+    BufferedCard before;
+    before.assignFrom(sides.copy);
+    identify(before, origin.sourceId, keptName);
+    other.addCard(before);
+}
+
+std::wstring referenceOf(WalletView& side, int64_t id)
+{
+    BufferedCard card;
+    side.getCard(id, card);
+    return card.reference(true);
+}
+
 } // namespace
 
 bool ConflictCopies::asRecorded(const CopyOrigin& origin, WalletView& local, WalletView& remote,
@@ -78,8 +147,9 @@ bool ConflictCopies::asRecorded(const CopyOrigin& origin, WalletView& local, Wal
            (!inRemote || copyDigestOf(remote, origin.copyId) == origin.copy);
 }
 
-CardIds ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
-                                       const CardIds& localIds, const CardIds& remoteIds, const CardIds& baseIds)
+std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
+                                                        const CardIds& localIds, const CardIds& remoteIds,
+                                                        const CardIds& baseIds)
 {
     std::vector<const CopyOrigin*> recorded;
     for (const CopyOrigin& origin : m_origins.entries())
@@ -87,55 +157,87 @@ CardIds ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, Wa
             recorded.push_back(&origin);
             m_goOn.insert(origin.copyId);
         }
-    CardIds superseded;
+    std::vector<CopyVerdict> verdicts;
     for (const CopyOrigin* entry : recorded) {
         const CopyOrigin& origin = *entry;
         const bool inLocal = holdsCard(localIds, origin.copyId);
         if (holdsCard(baseIds, origin.copyId) || (inLocal && holdsCard(remoteIds, origin.copyId)))
             continue;
+        WalletView& side = inLocal ? local : remote;
+        WalletView& other = inLocal ? remote : local;
+        const CardIds& sideIds = inLocal ? localIds : remoteIds;
+        const CardIds& otherIds = inLocal ? remoteIds : localIds;
         // The other side kept the same version as a copy of its own (both met one upload before the
         // other's): its change of the source was not made from that version, which is no value either
         // side superseded. Of two copies alike, the one with the larger id goes.
-        if (const CopyOrigin* twin = twinOf(origin, recorded, inLocal ? remoteIds : localIds)) {
+        if (const CopyOrigin* twin = twinOf(origin, recorded, otherIds)) {
             if (twin->copy == origin.copy && twin->copyId < origin.copyId) {
-                (inLocal ? local : remote).removeCard(origin.copyId);
-                superseded.push_back(origin.copyId);
+                verdicts.push_back({CopyVerdict::Twin, origin.copyId, inLocal, referenceOf(side, origin.copyId),
+                                    referenceOf(other, twin->copyId)});
+                side.removeCard(origin.copyId);
             }
             continue;
         }
         if (!holdsCard(baseIds, origin.sourceId))
             continue;
-        BufferedCard kept;
-        loadBaseCard(lastSync, origin.sourceId, kept);
-        if (kept.versionDigest() != origin.kept)
-            continue;
-        WalletView& side = inLocal ? local : remote;
-        WalletView& other = inLocal ? remote : local;
-        // A deletion there supersedes the whole version (the card comes back only as this side
-        // changed it); an edit, the values it changed.
-        if (holdsCard(inLocal ? remoteIds : localIds, origin.sourceId)) {
-            BufferedCard theirs, mine;
+        // The sides' cards first: the base keeps its files by reference only.
+        BufferedCard copy, theirs, mine, kept;
+        side.getCard(origin.copyId, copy);
+        const bool sourceThere = holdsCard(otherIds, origin.sourceId);
+        if (sourceThere)
             other.getCard(origin.sourceId, theirs);
-            if (theirs.versionDigest() == origin.kept)
+        if (holdsCard(sideIds, origin.sourceId))
+            side.getCard(origin.sourceId, mine);
+        loadBaseCard(lastSync, origin.sourceId, kept);
+        // The version both had, its files too: a side that never had the copy's file superseded none.
+        if (kept.versionDigest() != origin.kept || !sameFiles(kept, copy))
+            continue;
+        // A deletion there supersedes the whole version (the card comes back only as this side
+        // changed it); an edit, what it changed. Where this side deleted the source, the other's
+        // edit brings it back as the one card, holding all the copy held that was not changed.
+        if (sourceThere) {
+            const bool filesKnown = other.keepsFileSections();
+            if (theirs.versionDigest() == origin.kept && (!filesKnown || sameFiles(theirs, copy)))
                 continue;
-            if (holdsCard(inLocal ? localIds : remoteIds, origin.sourceId)) {
-                side.getCard(origin.sourceId, mine);
-                if (!editedAwayEverywhere(kept, theirs, mine))
-                    continue;
+            const BufferedCard& merged = holdsCard(sideIds, origin.sourceId) ? mine : theirs;
+            const CopySides sides{copy, kept, theirs, merged, filesKnown};
+            if (holdsValueOfItsOwn(sides)) {
+                moveChangesToCopy(side, other, sides, origin);
+                m_setBack.insert(origin.sourceId);
+                // An ordinary card from now on.
+                m_goOn.erase(origin.copyId);
+                verdicts.push_back({CopyVerdict::KeptAsCard, origin.copyId, inLocal, copy.reference(true), {}});
+                continue;
             }
         }
+        verdicts.push_back({CopyVerdict::Superseded, origin.copyId, inLocal, copy.reference(true), {}});
         side.removeCard(origin.copyId);
-        superseded.push_back(origin.copyId);
     }
-    std::sort(superseded.begin(), superseded.end());
-    return superseded;
+    return verdicts;
 }
 
-void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCard& kept)
+void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCard& kept, bool againstBase)
 {
     const CardDigest version = kept.versionDigest();
     m_origins.add({copyId, sourceId, version, version});
     m_goOn.insert(copyId);
+    m_made[copyId] = {copyId, sourceId, againstBase, false};
+}
+
+ConflictCopies::MadeCopy* ConflictCopies::madeOfPair(int64_t x, int64_t y)
+{
+    for (const auto& [copy, source] : {std::pair{x, y}, std::pair{y, x}})
+        if (const auto made = m_made.find(copy); made != m_made.end() && made->second.sourceId == source)
+            return &made->second;
+    return nullptr;
+}
+
+bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& baseName) const
+{
+    const auto& entries = m_origins.entries();
+    return numberedName(name, baseName) && std::any_of(entries.begin(), entries.end(), [&](const CopyOrigin& origin) {
+               return origin.sourceId == sourceId;
+           });
 }
 
 CopyOrigins ConflictCopies::settled(WalletView& local)

@@ -211,10 +211,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const Descent descent = otherWallet || !localShown ? Descent{Ancestry::LastBase, {}, false, {}}
                                                        : findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
-    if (ancestry == Ancestry::EarlierBase) {
+    if (ancestry == Ancestry::EarlierBase)
         lastSync.adoptBase(descent.earlierPath);
-        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str());
-    }
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -270,7 +268,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (cancelled(cancelFlag))
         return;
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
-    mergeCards(local, remote, lastSync, log, categoryIdMap, copies);
+    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    // Said once the merge shows whether every change was kept once.
+    if (ancestry == Ancestry::EarlierBase)
+        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

@@ -237,7 +237,7 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
         for (auto* side : {&trio.local, &trio.remote, &trio.base})
             side->calls.clear();
         Sync::ConflictCopies copies{{}};
-        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies);
+        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies, trio.afterCommit);
         EXPECT_EQ(trio.base.calls, std::vector<std::string>{"addCard 10"});
         EXPECT_EQ(trio.local.calls, std::vector<std::string>{"addCard 10"});
         EXPECT_EQ(trio.remote.calls, std::vector<std::string>{"addCard 10"});
@@ -250,7 +250,7 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
         for (auto* side : {&trio.local, &trio.remote, &trio.base})
             side->calls.clear();
         Sync::ConflictCopies copies{{}};
-        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies);
+        Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies, trio.afterCommit);
         ASSERT_EQ(trio.remote.calls.size(), 2u);
         ASSERT_EQ(trio.local.calls.size(), 1u);
         EXPECT_NE(trio.remote.calls[0], "addCard 10");

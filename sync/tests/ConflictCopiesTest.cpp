@@ -84,6 +84,7 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
         std::vector<CardSpec> localCards;
         bool copyEditedByAUser = false;
         bool sourceDeletedByB = false;
+        bool fieldAddedByB = false;
         bool listLost = false;
         bool copyOnTheLocalSide = false;
         std::vector<std::wstring> expected;
@@ -103,6 +104,13 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
          .localCards = {visa(10, L"4444")},
          .sourceDeletedByB = true,
          .expected = {L"4444"}},
+        {.what = "a field B added to its card since, which the copy lacks: no value of the copy's",
+         .localCards = {visa(10, L"4444")},
+         .fieldAddedByB = true,
+         .expected = {L"3333", L"4444"}},
+        {.what = "renamed by A: the copy still holds a number nobody edited away",
+         .localCards = {{10, 1, L"Visa Gold", {{kCardNumber, L"2222"}}}},
+         .expected = {L"2222", L"3333"}},
         {.what = "no list names the card: an ordinary card",
          .localCards = {visa(10, L"4444")},
          .listLost = true,
@@ -121,6 +129,9 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
                 card.fields = {{kCardNumber, L"5555"}};
         if (c.sourceDeletedByB)
             std::erase_if(uploaded.cards, [](const CardSpec& card) { return card.id == 10; });
+        for (auto& card : uploaded.cards)
+            if (card.id == 10 && c.fieldAddedByB)
+                card.fields.emplace_back(kHeaderText, L"added on B");
         const WalletSpec mine = walletWith(c.localCards);
         const WalletSpec base = walletWith({visa(10, L"2222")});
         Trio a(c.copyOnTheLocalSide ? uploaded : mine, c.copyOnTheLocalSide ? mine : uploaded, base);
@@ -134,6 +145,28 @@ TEST(ConflictCopies, ACopyFollowsALaterChangeOfItsSourceOnTheSideItCameFrom)
         if (c.copyEditedByAUser)
             EXPECT_FALSE(a.copies.find(b.copyId));
     }
+}
+
+// A changed another field of card 10 since B kept A's version as a copy: the copy still holds A's
+// number, which B's card replaced, so it stays; it is A's version, and takes A's change, while card
+// 10 stays B's version without it (the change is held once, with the values it was made beside).
+TEST(ConflictCopies, ACopyThatStaysTakesTheChangeItsSideOfOriginMadeSince)
+{
+    ConflictMergedByB b;
+    const WalletSpec mine = walletWith({{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"changed on A"}}}});
+    Trio a(mine, b.uploaded, walletWith({visa(10, L"2222")}));
+    a.copies = b.trio.copies;
+    a.merge();
+    ASSERT_EQ(agreedNumbers(a), (std::vector<std::wstring>{L"2222", L"3333"}));
+    for (synctesting::MemoryWalletView* side : {&a.local, &a.remote}) {
+        const auto cards = cardsOf(*side);
+        EXPECT_EQ(cards.at(10).fields.count(kHeaderText), 0u);
+        EXPECT_EQ(cards.at(10).fields.at(kCardNumber), L"3333");
+        EXPECT_EQ(cards.at(b.copyId).fields.at(kHeaderText), L"changed on A");
+        EXPECT_EQ(cards.at(b.copyId).fields.at(kCardNumber), L"2222");
+    }
+    // An ordinary card from now on.
+    EXPECT_FALSE(a.copies.find(b.copyId));
 }
 
 TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)

@@ -86,9 +86,11 @@ void Trio::merge()
     local.getCategories(localBefore);
     remote.getCategories(remoteBefore);
     Sync::mergeCategories(local, remote, base, categoryIdMap);
-    Sync::mergeCards(local, remote, base, log, categoryIdMap, copies);
+    Sync::mergeCards(local, remote, base, log, afterCommit, categoryIdMap, copies);
     Sync::restoreMissingCategories(local, remote, base, localBefore, remoteBefore);
     Sync::restoreShortcutSources(local, remote, base);
+    afterCommit.committed(local);
+    afterCommit.committed(remote);
 }
 
 } // namespace mergetest

@@ -1,6 +1,7 @@
 #pragma once
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
+#include "sync/HeldLogLines.h"
 #include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
 
@@ -63,6 +64,8 @@ struct Trio {
     synctesting::MemoryWalletView remote{L"/remote/W.wlt"};
     synctesting::MemoryWalletView base{L"/base/W.wlt.lastsync"};
     synctesting::RecordingLog log;
+    // Lines of what the merge removed, written as the sides' commits would let them.
+    Sync::HeldLogLines afterCommit{log};
     Sync::CategoryIdMap categoryIdMap;
     Sync::CategoryMap localBefore, remoteBefore;
     // The conflict copies both sides' files name; after the merge, those both keep.

@@ -325,6 +325,21 @@ TEST_F(SyncLogFile, OtherOperationsUseTheirKeysKindsAndIndents)
          kIndent + blue + utf8(formatText(keyText(IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC).c_str(), L"&lt;W&gt;"))},
         {[](Log& log) { log.logCardChangedOnBothSides(L"Visa", L"Visa 2"); },
          kIndent + blue + utf8(formatText(keyText(IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES).c_str(), L"Visa", L"Visa 2"))},
+        // What a merge removes is information; what it keeps twice, a warning.
+        {[](Log& log) { log.logCardDeletedBySync(L"The card \"A&B\"", L"/w", L"W on F"); },
+         kIndent + plain +
+             utf8(formatText(keyText(IDS_SYNCLOG_CARDDELETEDBYSYNC).c_str(), L"The card \"A&amp;B\"", L"/w",
+                             L"W on F"))},
+        {[](Log& log) { log.logFileRemovedBySync(false, L"a.pdf", L"the card \"Visa\"", L"/w", L"W on F"); },
+         kIndent + plain +
+             utf8(formatText(keyText(IDS_SYNCLOG_ATTACHMENTREMOVEDBYSYNC).c_str(), L"a.pdf", L"the card \"Visa\"",
+                             L"/w", L"W on F"))},
+        {[](Log& log) { log.logCopyKeptAsCard(L"The card \"Visa\"", L"/w"); },
+         kIndent + blue + utf8(formatText(keyText(IDS_SYNCLOG_COPYKEPTASCARD).c_str(), L"The card \"Visa\"", L"/w"))},
+        {[](Log& log) { log.logCardsOfOneName(L"The card \"Gym\"", L"Gym 2"); },
+         kIndent + blue + utf8(formatText(keyText(IDS_SYNCLOG_CARDSOFONENAME).c_str(), L"The card \"Gym\"", L"Gym 2"))},
+        {[](Log& log) { log.logMergedAgainstEarlierBase(L"/f", true); },
+         kIndent + plain + utf8(formatText(keyText(IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE).c_str(), L"/f"))},
         {[](Log& log) { log.logUnableToBackupWallet(L"/a", L"/b", 28); },
          kIndent + red +
              utf8(formatText(keyText(IDS_SYNCLOG_UNABLETOBACKUPWALLET).c_str(), L"/a", L"/b",

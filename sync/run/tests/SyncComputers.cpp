@@ -1,5 +1,7 @@
 #include "SyncComputers.h"
 
+#include "CardValues.h"
+
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/testing/TestWallet.h"
@@ -98,6 +100,47 @@ void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, c
     }
     ASSERT_NO_FATAL_FAILURE(edit(path, edited, std::wstring(L"edited on ") + who));
     ASSERT_NO_FATAL_FAILURE(deleteCard(path, deleted));
+}
+
+namespace {
+
+QString sharedFolderIn(const ScratchFolder& scratch)
+{
+    fs::create_directories(scratch.path() / "shared");
+    return QString::fromStdString((scratch.path() / "shared").string());
+}
+
+} // namespace
+
+TwoComputers::TwoComputers()
+    : shared(sharedFolderIn(scratch)), a(scratch.path(), "A", shared), b(scratch.path(), "B", shared)
+{}
+
+void TwoComputers::bringInStep()
+{
+    {
+        synctesting::TestWallet wallet(a.home);
+        const uint64_t bank = wallet.addCategory(L"Bank");
+        ASSERT_NE(wallet.addCard(L"Visa", bank, L"first",
+                                 [](DBWallet::DDCardRec& card) { return card.SetCharField(kPasswordField, L"1111"); }),
+                  0u);
+        ASSERT_NE(wallet.addCard(L"Amex", bank, L"first"), 0u);
+    }
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+}
+
+void TwoComputers::settle()
+{
+    for (Computer* computer : {&a, &b, &a, &b})
+        EXPECT_NE(computer->sync(), SyncResult::Failed);
+}
+
+std::vector<std::pair<const char*, std::wstring>> TwoComputers::everyWallet() const
+{
+    return {{"on A", a.home}, {"on B", b.home}, {"in the folder", a.copy}};
 }
 
 } // namespace runtest

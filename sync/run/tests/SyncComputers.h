@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace runtest {
 
@@ -46,5 +48,21 @@ void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, c
 
 // The file-sync service carries one replica's file over the other's.
 void carry(const Computer& from, const Computer& to);
+
+// Two computers that reach one folder.
+struct TwoComputers {
+    // Visa (notes "first", password "1111") and Amex in the category Bank, on A; then both sync twice.
+    void bringInStep();
+    // Each computer syncs in turn, A first, until both took the other's last upload.
+    void settle();
+    // The wallets a user can open: each computer's and the folder's, with where they are.
+    std::vector<std::pair<const char*, std::wstring>> everyWallet() const;
+
+    ScratchFolder scratch;
+    QString shared;
+    Computer a, b;
+
+    TwoComputers();
+};
 
 } // namespace runtest

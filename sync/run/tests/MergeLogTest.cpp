@@ -1,0 +1,209 @@
+// The log of a sync is true: it names every card and file the sync removes, says "changed on both
+// sides" only of a card changed on both, says what a merge without a base brings back and keeps
+// twice, and says that every change was kept once only when it was.
+#include "CardValues.h"
+#include "SyncComputers.h"
+
+#include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
+#include "sync/testing/TestWallet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// Named apart: the test programs compile several sources as one.
+namespace mergelog {
+
+using DBWallet::DDCardRec;
+using runtest::Computer;
+using synctesting::TestWallet;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A line of that key as the log shows it, up to its second argument: its text with `first` in
+// place of its first argument.
+QString lineStart(const wchar_t* key, const std::wstring& first)
+{
+    const std::wstring text = Sync::resourceText(key);
+    const size_t argument = text.find(L"%ls");
+    const size_t next = text.find(L'%', argument + 3);
+    return QString::fromStdWString(text.substr(0, argument) + first +
+                                   text.substr(argument + 3, next == std::wstring::npos ? next : next - argument - 3));
+}
+
+std::wstring card(const wchar_t* name, bool startsSentence = true) { return Sync::cardReference(name, startsSentence); }
+
+class MergeLog : public ::testing::Test, public runtest::TwoComputers {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(bringInStep()); }
+};
+
+// The name of the card whose password that is.
+std::wstring cardWithPassword(const std::wstring& path, const std::wstring& password)
+{
+    for (const runtest::CardValues& values : runtest::valuesOf(path))
+        if (values.password == password)
+            return values.name;
+    return {};
+}
+
+} // namespace
+
+TEST_F(MergeLog, ACardTheSyncDeletesIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(lineStart(Sync::IDS_SYNCLOG_CARDDELETEDBYSYNC, card(L"Amex")))) << log.toStdString();
+    // Information, not a warning: the run succeeded as any other.
+    EXPECT_EQ(SyncMain::lastSyncResult(), 1);
+}
+
+TEST_F(MergeLog, APictureOrAttachmentTheSyncRemovesIsNamed)
+{
+    for (const int slot : {DDCardRec::SLOT_PICTURE, DDCardRec::SLOT_ATTACHMENT}) {
+        ASSERT_NO_FATAL_FAILURE(
+            runtest::putFile(a.home, L"Amex", slot, synctesting::sampleBytes(500, uint8_t(slot)), L"scan.png"));
+    }
+    settle();
+    for (const int slot : {DDCardRec::SLOT_PICTURE, DDCardRec::SLOT_ATTACHMENT}) {
+        SCOPED_TRACE(slot);
+        // A replaces the picture (a file removed too), or removes the attachment.
+        if (slot == DDCardRec::SLOT_PICTURE)
+            ASSERT_NO_FATAL_FAILURE(
+                runtest::putFile(a.home, L"Amex", slot, synctesting::sampleBytes(600, 9), L"new.png"));
+        else
+            ASSERT_NO_FATAL_FAILURE(runtest::removeFile(a.home, L"Amex", slot));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        const QString log = runtest::newestRun();
+        const wchar_t* key = slot == DDCardRec::SLOT_PICTURE ? Sync::IDS_SYNCLOG_PICTUREREMOVEDBYSYNC
+                                                             : Sync::IDS_SYNCLOG_ATTACHMENTREMOVEDBYSYNC;
+        EXPECT_TRUE(log.contains(lineStart(key, L"scan.png"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromStdWString(card(L"Amex", false)))) << log.toStdString();
+    }
+}
+
+// A conflict copy whose values A replaced goes, and the log names it.
+TEST_F(MergeLog, AConflictCopyTheSyncRemovesIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"2222"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"3333"));
+    ASSERT_NE(b.sync(), SyncResult::Failed);
+    const std::wstring copy = cardWithPassword(b.home, L"2222");
+    ASSERT_FALSE(copy.empty());
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"4444"));
+    ASSERT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(lineStart(Sync::IDS_SYNCLOG_COPYSUPERSEDED, card(copy.c_str())))) << log.toStdString();
+    EXPECT_EQ(runtest::valuesOf(a.home).size(), 3u) << runtest::listed(runtest::valuesOf(a.home));
+}
+
+// Two cards of one name made apart are not one card changed on both sides.
+TEST_F(MergeLog, TwoCardsOfOneNameAreNotSaidToBeChangedOnBothSides)
+{
+    for (Computer* computer : {&a, &b}) {
+        TestWallet wallet(computer->home);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        ASSERT_NE(wallet.addCard(L"Gym", 0, computer == &a ? L"made on A" : L"made on B"), 0u);
+    }
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(log.contains(QStringLiteral("changed on both sides"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(lineStart(Sync::IDS_SYNCLOG_CARDSOFONENAME, card(L"Gym")))) << log.toStdString();
+}
+
+// A's wallet put back from a backup taken before its last sync: merged as on a first sync. Amex,
+// edited on A only, is kept in both versions, and the log does not say it was changed on both
+// sides; Visa, deleted on B, is back, and the warning says that such cards come back.
+TEST_F(MergeLog, AUnionSaysWhatItBringsBackAndKeepsTwice)
+{
+    const fs::path backup = scratch.path() / "Home.wlt.backup";
+    fs::copy_file(runtest::pathOf(a.home), backup);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
+
+    EXPECT_EQ(a.sync(), SyncResult::FinishedWithMessages);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(log.contains(QStringLiteral("changed on both sides"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(lineStart(Sync::IDS_SYNCLOG_CARDKEPTWITHOUTBASE, card(L"Amex")))) << log.toStdString();
+    // The warning (the wallet's commit count went back, or it lacks the last sync's mark) ends in a
+    // sentence after its arguments that says what such a merge brings back and keeps twice.
+    int warnings = 0;
+    for (const wchar_t* key : {Sync::IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC, Sync::IDS_SYNCLOG_LOCALNOTDESCENDED}) {
+        const QString text = QString::fromStdWString(Sync::resourceText(key));
+        const QString tail = text.mid(text.lastIndexOf(QStringLiteral("%ls")) + 3);
+        EXPECT_TRUE(tail.contains(QStringLiteral("deleted on either side")) && tail.contains(QStringLiteral("back")))
+            << tail.toStdString();
+        EXPECT_TRUE(tail.contains(QStringLiteral("changed on either side"))) << tail.toStdString();
+        warnings += log.contains(tail);
+    }
+    EXPECT_EQ(warnings, 1) << log.toStdString();
+    const auto cards = runtest::valuesOf(a.home);
+    EXPECT_EQ(cards.size(), 3u) << runtest::listed(cards);
+}
+
+// A race merged against the copy both had before, in which both changed Visa: the log does not say
+// that every change was kept once, as Visa is kept in both versions.
+TEST(EarlierBaseLog, AMergeThatKeptACardTwiceDoesNotSayEveryChangeWasKeptOnce)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    {
+        TestWallet wallet(a.home);
+        const uint64_t bank = wallet.addCategory(L"Bank");
+        for (const wchar_t* name : {L"Visa", L"Amex"})
+            ASSERT_NE(wallet.addCard(name, bank, L"first"), 0u);
+    }
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("changed on both sides"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("kept once"))) << log.toStdString();
+}
+
+// A renames its card after B kept A's version as a copy: the copy, which still holds A's password,
+// stays a card and takes A's rename, and the log says why; no third card is made.
+TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"2222"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"3333"));
+    ASSERT_NE(b.sync(), SyncResult::Failed);
+    const std::wstring copy = cardWithPassword(b.home, L"2222");
+    ASSERT_FALSE(copy.empty());
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(a.home, L"Visa", L"Visa Gold"));
+    ASSERT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(log.contains(lineStart(Sync::IDS_SYNCLOG_COPYKEPTASCARD, card(copy.c_str())))) << log.toStdString();
+    settle();
+    for (const auto& [where, path] : everyWallet()) {
+        const auto cards = runtest::valuesOf(path);
+        EXPECT_EQ(cards.size(), 3u) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cardWithPassword(path, L"2222"), L"Visa Gold") << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cardWithPassword(path, L"3333"), L"Visa 2") << where << "\n" << runtest::listed(cards);
+    }
+}
+
+} // namespace mergelog
