@@ -65,10 +65,15 @@ public:
     virtual void logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy descends from the base before the last one, and was merged three ways against it.
     virtual void logMergedAgainstEarlierBase(const wchar_t* location);
+    // The last-sync copy is older than a write of this link both sides hold, and no state both had
+    // since is kept: merged as on a first sync.
+    virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // The copy is a state the local wallet took in an earlier sync, merged three ways against.
+    virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
-    virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location, const wchar_t* recordPath,
-                                   const wchar_t* cause);
+    virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,
+                                   const wchar_t* recordPath, const wchar_t* cause);
     // Why a location's log-in lacked its password or token, as its target said.
     virtual void logMissingLogin(const wchar_t* reason);
     virtual void beginGroup();

@@ -177,6 +177,8 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_LOCALNOTDESCENDED", "ls,ls,ls"},
     {"IDS_SYNCLOG_EARLIERBASENOTSAVED", "ls,ls,ls,ls"},
     {"IDS_SYNCLOG_RESULTWITHERRORS", ""},
+    {"IDS_SYNCLOG_BASEOLDERTHANSIDES", "ls,ls"},
+    {"IDS_SYNCLOG_MERGEDAGAINSTCOPY", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNOID", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNAME", ""},
     {"IDS_SYNCFAULT_CATEGORYPARENT", "ls"},
