@@ -121,6 +121,13 @@ bool DescentEvidence::staleFor(const CopyMarks& local, const CopyMarks& copy, ui
     return copyCount > copyCounts.countOf(linkWriter) && copyMark != 0 && holdsWrite(local, linkWriter, copyMark);
 }
 
+bool DescentEvidence::olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const
+{
+    const uint64_t common = copy.newestAlsoIn(local);
+    return (common && common != copyMark && copy.isNewer(common, copyMark)) ||
+           (linkWriter && staleFor(local, copy, linkWriter)) || (writer != linkWriter && staleFor(local, copy, writer));
+}
+
 bool DescentEvidence::holdsWrite(const CopyMarks& file, uint64_t writer, uint64_t mark)
 {
     return mark != 0 && (file.contains(mark) || file.counts().markOf(writer) == mark);

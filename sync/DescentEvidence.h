@@ -56,6 +56,10 @@ struct DescentEvidence {
     // writer made after it reached both the local wallet and the copy (the sync data folder put back
     // from a backup, say). The base it is kept with is then not the latest state both had.
     bool staleFor(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
+    // Whether a state both sides hold is newer than the one this evidence names: the copy's newest
+    // write that the local wallet holds too (wrote, or took in a merge) comes after this evidence's
+    // copy, or a write of this link's writer (or of the evidence's own) came after it (staleFor).
+    bool olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
     // Whether a file holds the write of `writer` marked `mark`.
     static bool holdsWrite(const CopyMarks& file, uint64_t writer, uint64_t mark);
 

@@ -34,13 +34,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     // The newest write of the copy's that the local wallet took too (wrote, or took in a merge): a
     // state both had. A base older than it is not the latest one both had.
     const uint64_t common = copy.newestAlsoIn(local);
-    auto olderThanShared = [&](const DescentEvidence& evidence) {
-        return (common && evidence.copyMark != common && copy.isNewer(common, evidence.copyMark)) ||
-               (linkWriter && evidence.staleFor(local, copy, linkWriter)) ||
-               (evidence.writer != linkWriter && evidence.staleFor(local, copy, evidence.writer));
-    };
     auto serves = [&](const DescentEvidence& evidence) {
-        return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) && !olderThanShared(evidence);
+        return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) &&
+               !evidence.olderThanShared(local, copy, linkWriter);
     };
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
     // the copy is the base. Not where a writer that keeps no marks may have changed it since.

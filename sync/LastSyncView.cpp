@@ -368,6 +368,10 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     if (!stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) || !stopped->localDescends(local))
         return;
     const CopyMarks copy = remote.copyMarks();
+    // Nor is a merge older than a state both sides hold (a sync data folder put back with it).
+    const uint64_t linkWriter = base ? base->writer : stopped->writer;
+    if (stopped->olderThanShared(local, copy, linkWriter))
+        return;
     std::vector<std::pair<std::wstring, bool>> earlier;
     std::wstring taken;
     if (stopped->isAncestorOf(copy, false)) {
@@ -375,7 +379,7 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
         if (files->fileExists(read.c_str()))
             earlier.emplace_back(read, true);
     } else if (const std::optional<DescentEvidence> asRead = evidenceIn(read, m_keepsSections);
-               asRead && asRead->isAncestorOf(copy, false)) {
+               asRead && asRead->isAncestorOf(copy, false) && !asRead->olderThanShared(local, copy, linkWriter)) {
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
     } else {
