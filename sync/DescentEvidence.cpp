@@ -123,8 +123,10 @@ bool DescentEvidence::staleFor(const CopyMarks& local, const CopyMarks& copy, ui
 
 bool DescentEvidence::olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const
 {
+    // Where the copy's marks no longer list this evidence's (its counts showed descent, through a
+    // write that merged it in, or from beyond the marks kept), they cannot order the two.
     const uint64_t common = copy.newestAlsoIn(local);
-    return (common && common != copyMark && copy.isNewer(common, copyMark)) ||
+    return (common && copy.contains(copyMark) && copy.isNewer(common, copyMark)) ||
            (linkWriter && staleFor(local, copy, linkWriter)) || (writer != linkWriter && staleFor(local, copy, writer));
 }
 

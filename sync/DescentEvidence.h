@@ -58,7 +58,8 @@ struct DescentEvidence {
     bool staleFor(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
     // Whether a state both sides hold is newer than the one this evidence names: the copy's newest
     // write that the local wallet holds too (wrote, or took in a merge) comes after this evidence's
-    // copy, or a write of this link's writer (or of the evidence's own) came after it (staleFor).
+    // copy in the copy's marks, or a write of this link's writer (or of the evidence's own) came
+    // after it (staleFor).
     bool olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
     // Whether a file holds the write of `writer` marked `mark`.
     static bool holdsWrite(const CopyMarks& file, uint64_t writer, uint64_t mark);

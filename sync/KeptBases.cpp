@@ -60,18 +60,17 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         if (earlier && serves(*earlier))
             serving.push_back({path, *earlier});
     }
-    // Of the bases that serve, the newest: the one the copy's marks list first, else one no other
-    // of them descends from.
+    // Of the bases that serve, the newest: one whose counts follow the other's, or, where the counts
+    // cannot tell, the one the copy's marks list first; else the one kept last.
+    auto newer = [&](const DescentEvidence& one, const DescentEvidence& other) {
+        if (countsTrusted && one.copyCounts.follows(other.copyCounts) != other.copyCounts.follows(one.copyCounts))
+            return one.copyCounts.follows(other.copyCounts);
+        return copy.contains(other.copyMark) && copy.isNewer(one.copyMark, other.copyMark);
+    };
     const KeptBase* chosen = nullptr;
-    for (const KeptBase& base : serving) {
-        if (!chosen || copy.isNewer(base.evidence.copyMark, chosen->evidence.copyMark)) {
+    for (const KeptBase& base : serving)
+        if (!chosen || newer(base.evidence, chosen->evidence))
             chosen = &base;
-            continue;
-        }
-        if (countsTrusted && !copy.contains(chosen->evidence.copyMark) && !copy.contains(base.evidence.copyMark) &&
-            base.evidence.copyCounts.follows(chosen->evidence.copyCounts))
-            chosen = &base;
-    }
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
         descent.known = chosen->evidence.copyCounts;
