@@ -395,4 +395,38 @@ TEST_F(ThreeReplicas, ACopiedHomeThatTookAThirdUploadKeepsTheBaseItSharesWithThe
     }
 }
 
+// Each computer has its own replica. A's upload reaches C, which builds on it; B's upload is kept in
+// A's place, and A merges it against the base before its own upload and edits again. Then C's
+// upload is kept: it descends from A's replaced upload, which A still keeps as a base, so the race
+// is merged against it and A's second edit of the card only A edited is kept once.
+TEST_F(ThreeReplicas, ARaceAfterAnEarlierBaseWasAdoptedMergesAgainstTheUploadItReplaced)
+{
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"A 1"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Amex", L"B 1"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(a, c);
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Gym", L"C 1"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"A 2"));
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(c, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
+    for (Computer* other : {&b, &c}) {
+        carry(a, *other);
+        EXPECT_EQ(other->sync(), SyncResult::Succeeded);
+    }
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"A 2"}, {L"Amex", L"B 1"}, {L"Gym", L"C 1"}, {L"Library", L"first"}};
+    for (const Computer* computer : {&a, &b, &c})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected,
+                                              computer == &a   ? "on A"
+                                              : computer == &b ? "on B"
+                                                               : "on C"));
+}
+
 } // namespace descentproof
