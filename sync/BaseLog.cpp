@@ -221,6 +221,16 @@ void BaseLog::logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wc
            escape(card), escape(copy));
 }
 
+void BaseLog::logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDES, escape(localName), escape(location));
+}
+
+void BaseLog::logMergedAgainstCopy(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTCOPY, escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

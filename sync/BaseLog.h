@@ -86,6 +86,11 @@ public:
     // A card kept in both versions whose names already differ: changed on both sides since the base
     // (`againstBase`), or differing where the base lacks it.
     virtual void logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy);
+    // The last-sync copy is older than a write of this link both sides hold, and no state both had
+    // since is kept: merged as on a first sync.
+    virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // The copy is a state the local wallet took in an earlier sync, merged three ways against.
+    virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

@@ -57,9 +57,24 @@ bool CopyMarks::contains(uint64_t mark) const
     return mark != 0 && std::find(m_marks.begin(), m_marks.end(), mark) != m_marks.end();
 }
 
+uint64_t CopyMarks::newestAlsoIn(const CopyMarks& other) const
+{
+    for (const uint64_t mark : m_marks)
+        if (other.contains(mark))
+            return mark;
+    return 0;
+}
+
+bool CopyMarks::isNewer(uint64_t mark, uint64_t than) const
+{
+    const auto at = std::find(m_marks.begin(), m_marks.end(), mark);
+    return mark != 0 && at != m_marks.end() && std::find(m_marks.begin(), at, than) == at && mark != than;
+}
+
 CopyMarks CopyMarks::after(const CopyWrite& write) const
 {
-    CopyMarks next = after(write.mark);
+    CopyMarks next =
+        write.taken && write.taken != write.mark ? after(write.taken).after(write.mark) : after(write.mark);
     next.m_counts = m_counts.joinedWith(write.known).after(write.writer, write.count, write.mark);
     next.m_origins = write.origins;
     return next;

@@ -19,6 +19,9 @@ struct CopyWrite {
     WriterCounts known;
     // The conflict copies the file holds after the write.
     CopyOrigins origins;
+    // The newest mark of a copy the write took in whole (a local wallet's write takes the copy at
+    // the location as the merge read it): the file holds that copy's state from then on.
+    uint64_t taken = 0;
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -47,6 +50,11 @@ public:
     // The mark of the last write; 0 when there is none.
     uint64_t newest() const { return m_marks.empty() ? 0 : m_marks.front(); }
     bool contains(uint64_t mark) const;
+    // The newest of these marks that `other` holds too (the newest write both descend from, as far
+    // as the marks go back); 0 when none.
+    uint64_t newestAlsoIn(const CopyMarks& other) const;
+    // Whether `mark` is among these marks and newer than `than` (which is older, or not among them).
+    bool isNewer(uint64_t mark, uint64_t than) const;
     // The writer counts behind the marks; none when the file has none (written by a version that
     // keeps only marks, over the counts' place).
     const WriterCounts& counts() const { return m_counts; }

@@ -96,11 +96,43 @@ bool DescentEvidence::writerSharedIn(const CopyMarks& copy, const CopyMarks& loc
 {
     const uint64_t count = copy.counts().countOf(writer), mark = copy.counts().markOf(writer);
     const uint64_t own = copyCounts.countOf(writer), ownMark = copyCounts.markOf(writer);
-    if (mark == 0)
+    // The same count with a mark unknown proves nothing either way; the counts alone then never
+    // prove descent (WriterCounts::follows).
+    if (count == 0 || (count == own && (mark == 0 || ownMark == 0)))
         return false;
     if (count == own)
-        return ownMark != 0 && mark != ownMark;
-    return count > own && !local.contains(mark);
+        return mark != ownMark;
+    // Every write of this computer's puts its mark into the local wallet first: a later (or
+    // another earlier) write of this writer that no mark shows to be this computer's is not.
+    return !holdsWrite(local, writer, mark);
+}
+
+bool DescentEvidence::staleFor(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const
+{
+    const uint64_t localCount = local.counts().countOf(linkWriter), localMark = local.counts().markOf(linkWriter);
+    // The local wallet took a write of this link after this evidence, and the copy holds it, or
+    // might (its mark unknown, the copy counting as many of this writer's writes).
+    if (localCount > localCounts.countOf(linkWriter) &&
+        (localMark == 0 ? copy.counts().countOf(linkWriter) > copyCounts.countOf(linkWriter)
+                        : holdsWrite(copy, linkWriter, localMark)))
+        return true;
+    // The copy holds a write of this link after this evidence that the local wallet took too.
+    const uint64_t copyCount = copy.counts().countOf(linkWriter), copyMark = copy.counts().markOf(linkWriter);
+    return copyCount > copyCounts.countOf(linkWriter) && copyMark != 0 && holdsWrite(local, linkWriter, copyMark);
+}
+
+bool DescentEvidence::olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const
+{
+    // Where the copy's marks no longer list this evidence's (its counts showed descent, through a
+    // write that merged it in, or from beyond the marks kept), they cannot order the two.
+    const uint64_t common = copy.newestAlsoIn(local);
+    return (common && copy.contains(copyMark) && copy.isNewer(common, copyMark)) ||
+           (linkWriter && staleFor(local, copy, linkWriter)) || (writer != linkWriter && staleFor(local, copy, writer));
+}
+
+bool DescentEvidence::holdsWrite(const CopyMarks& file, uint64_t writer, uint64_t mark)
+{
+    return mark != 0 && (file.contains(mark) || file.counts().markOf(writer) == mark);
 }
 
 } // namespace Sync

@@ -48,10 +48,21 @@ struct DescentEvidence {
     // Whether the local wallet with these marks descends from the one this evidence names.
     bool localDescends(const CopyMarks& local) const;
     // Whether another computer wrote the copy under this evidence's writer id (a home or sync data
-    // folder copied to it): the copy's count of this writer is this computer's last but set by
-    // another write, or above it and set by a write whose mark the local wallet, which takes each
-    // write's mark before the copy does, never had.
+    // folder copied to it), or may have: the copy's count of this writer is this computer's last but
+    // set by another write, or another count set by a write whose mark (unknown, or known) the local
+    // wallet, which takes each write's mark before the copy does, is not shown to hold.
     bool writerSharedIn(const CopyMarks& copy, const CopyMarks& local) const;
+    // Whether this evidence is older than the state both sides now hold: a write of the link's
+    // writer made after it reached both the local wallet and the copy (the sync data folder put back
+    // from a backup, say). The base it is kept with is then not the latest state both had.
+    bool staleFor(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
+    // Whether a state both sides hold is newer than the one this evidence names: the copy's newest
+    // write that the local wallet holds too (wrote, or took in a merge) comes after this evidence's
+    // copy in the copy's marks, or a write of this link's writer (or of the evidence's own) came
+    // after it (staleFor).
+    bool olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
+    // Whether a file holds the write of `writer` marked `mark`.
+    static bool holdsWrite(const CopyMarks& file, uint64_t writer, uint64_t mark);
 
     static constexpr size_t kMaxBytes = 37 + 20 + 2 * WriterCounts::kMaxBytes;
 };

@@ -10,19 +10,25 @@ class CopyMarks;
 class LastSyncView;
 class WalletView;
 
-// Which base a pair's copy at the location descends from: the last-sync copy, or one of the bases
-// before it (kept beside it as "<wallet>.lastsync.previous", ".previous.2" …, the newest first),
-// each shown by the evidence committed inside it. A copy that descends from the earlier base but not from the last (another replica of a
-// file-sync service kept in place of this computer's last upload) is merged three ways against
-// the earlier one, their common ancestor.
+// Which base a pair's copy at the location is merged against: the last-sync copy, one of the bases
+// before it (kept beside it as "<wallet>.lastsync.previous", ".previous.2" …, each shown by the
+// evidence committed inside it), or the copy itself. A base serves only when both sides are shown
+// to descend from it and no write of this link made after it reached both (then it is not the
+// latest state both had: the sync data folder put back from a backup, say).
 enum class Ancestry {
     // The last-sync copy is the copy's ancestor (or was made by this very sync).
     LastBase,
+    // A copy that descends from a kept earlier base but not from the last (another replica of a
+    // file-sync service kept in place of this computer's last upload) is merged three ways against
+    // the newest such base, their common ancestor.
     EarlierBase,
-    // The last-sync copy has evidence, and the copy descends from neither base.
+    // The copy is a write this computer's local wallet took too, and no kept base names it: the copy
+    // as it is is the state both had.
+    CopyIsBase,
+    // The last-sync copy has evidence, and the copy descends from no base that serves.
     NotShown,
     // The last-sync copy has no evidence (made by an older version, or its evidence unreadable) and
-    // the earlier base shows nothing either.
+    // no earlier base shows anything either.
     NoEvidence,
 };
 
@@ -32,11 +38,13 @@ struct Descent {
     WriterCounts known;
     // Another computer wrote the copy under this link's writer id; this one writes under a new one.
     bool sharedWriter = false;
+    // The last-sync copy is older than a write of this link that both sides hold.
+    bool staleBase = false;
     // The kept earlier base the copy descends from (EarlierBase).
     std::wstring earlierPath;
 };
 
-// Judges the remote's marks against the evidence of the two bases; `lastSync` is open, `local` are
+// Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are
 // the local wallet's marks.
 Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local);
 

@@ -213,6 +213,7 @@ void LastSyncView::takeFreshWriter()
     loadCounts();
     m_writer = WriterCounts::newWriter();
     m_ownCount = 0;
+    m_writerGiven = true;
 }
 
 void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
@@ -251,19 +252,25 @@ void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, 
     open(kOpenOrCreate);
 }
 
-void LastSyncView::dropBase()
+void LastSyncView::dropBase(bool keepOld)
 {
     close(false);
-    m_baseUsed = false;
+    m_keepBase = keepOld;
     open(kOpenDestination);
 }
 
-void LastSyncView::adoptBase(const std::wstring& earlier)
+void LastSyncView::adoptBase(const std::wstring& earlier, bool keepOld)
 {
     workOn(earlier);
-    m_baseUsed = false;
+    m_keepBase = keepOld;
     m_loaded = false;
     open(kOpenOrCreate);
+}
+
+void LastSyncView::takeBaseFrom(WalletView& remote)
+{
+    dropBase(false);
+    copyContentOf(remote);
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)
@@ -293,30 +300,37 @@ void LastSyncView::makeReadCopy(WalletView& remote)
     copy->setAttachedFiles(attachedFiles());
     copy->setTargetVersion(targetVersion());
     copy->open(kOpenDestination);
-    CategoryMap categories;
-    remote.getCategories(categories);
-    copy->setCategories(categories);
-    for (const auto& [id, info] : remote.cardIndex()) {
-        BufferedCard card;
-        remote.getCard(id, card);
-        copy->addCard(card);
-    }
-    SettingsRecord settings{};
-    remote.getSettings(settings);
-    copy->setSettings(settings);
-    if (remote.usesKeyRing() && copy->usesKeyRing())
-        copy->replaceKeyRing(remote.getKeyRing());
+    copy->copyContentOf(remote);
     // Evidence of this link, so that a merge against it writes on as the same writer.
     copy->m_writer = m_writer;
+    copy->m_writerGiven = true;
     copy->noteCopy(remote.copyMarks(), false);
     m_readCopy = std::move(copy);
 }
 
-void LastSyncView::commitReadCopy(uint32_t local, uint32_t remote)
+void LastSyncView::copyContentOf(WalletView& remote)
+{
+    CategoryMap categories;
+    remote.getCategories(categories);
+    setCategories(categories);
+    for (const auto& [id, info] : remote.cardIndex()) {
+        BufferedCard card;
+        remote.getCard(id, card);
+        addCard(card);
+    }
+    SettingsRecord settings{};
+    remote.getSettings(settings);
+    setSettings(settings);
+    if (remote.usesKeyRing() && usesKeyRing())
+        replaceKeyRing(remote.getKeyRing());
+}
+
+void LastSyncView::commitReadCopy(uint32_t local, uint32_t remote, const CopyMarks& localAfter)
 {
     if (!m_readCopy)
         return;
     try {
+        m_readCopy->noteLocal(localAfter);
         m_readCopy->setCommitCounts(local, remote);
         m_readCopy->close(true);
         // The pair's manager goes with the pair.
@@ -354,6 +368,10 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     if (!stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) || !stopped->localDescends(local))
         return;
     const CopyMarks copy = remote.copyMarks();
+    // Nor is a merge older than a state both sides hold (a sync data folder put back with it).
+    const uint64_t linkWriter = base ? base->writer : stopped->writer;
+    if (stopped->olderThanShared(local, copy, linkWriter))
+        return;
     std::vector<std::pair<std::wstring, bool>> earlier;
     std::wstring taken;
     if (stopped->isAncestorOf(copy, false)) {
@@ -361,7 +379,7 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
         if (files->fileExists(read.c_str()))
             earlier.emplace_back(read, true);
     } else if (const std::optional<DescentEvidence> asRead = evidenceIn(read, m_keepsSections);
-               asRead && asRead->isAncestorOf(copy, false)) {
+               asRead && asRead->isAncestorOf(copy, false) && !asRead->olderThanShared(local, copy, linkWriter)) {
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
     } else {
@@ -405,7 +423,7 @@ std::vector<std::pair<std::wstring, bool>> LastSyncView::basesToKeep()
     const std::optional<DescentEvidence>& before = m_openedEvidence;
     // A view of the same copy that finished first (a wallet swept again) put the whole in place and
     // kept the base the run started from: the file is the new copy now.
-    if (m_baseUsed && before && m_savedEvidence &&
+    if (m_keepBase && before && m_savedEvidence &&
         !(before->copyMark == m_savedEvidence->copyMark && before->copyCounts == m_savedEvidence->copyCounts) &&
         files->fileExists(m_target.c_str()))
         bases.emplace_back(m_target, false);
@@ -558,7 +576,7 @@ void LastSyncView::loadCounts()
     m_newEvidence = m_savedEvidence;
     if (!m_openedEvidence)
         m_openedEvidence = m_savedEvidence;
-    if (m_savedEvidence) {
+    if (m_savedEvidence && !m_writerGiven) {
         m_writer = m_savedEvidence->writer;
         m_ownCount = std::max(m_ownCount, m_savedEvidence->copyCounts.countOf(m_writer));
     }

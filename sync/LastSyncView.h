@@ -74,18 +74,24 @@ public:
     void noteLocal(const CopyMarks& local);
     // Another computer writes under this link's writer id: this one writes under a new one from now.
     void takeFreshWriter();
-    // The base is rebuilt from nothing (every record counts as new on both sides).
-    void dropBase();
-    // The kept earlier base (`earlier`'s file) is the base of this merge instead.
-    void adoptBase(const std::wstring& earlier);
+    // The base is rebuilt from nothing (every record counts as new on both sides). `keepOld`: the
+    // base in force is a state the local wallet holds, kept as an earlier base once the copy moves
+    // on (another replica may build on it).
+    void dropBase(bool keepOld);
+    // The kept earlier base (`earlier`'s file) is the base of this merge instead; the base in force
+    // is kept as above.
+    void adoptBase(const std::wstring& earlier, bool keepOld);
+    // The copy at the location, as read, is the base of this merge: a state both sides had that no
+    // kept base names. The base in force, older than it, goes.
+    void takeBaseFrom(WalletView& remote);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
     // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be
     // made or committed is not kept, and finish says so; the pair goes on.
     void takeReadCopy(WalletView& remote);
     // Before the pair's commits: the read copy is committed beside the pending base, with the
-    // commit counts as read.
-    void commitReadCopy(uint32_t local, uint32_t remote);
+    // commit counts as read and the local wallet's marks after the pair's write (which takes it in).
+    void commitReadCopy(uint32_t local, uint32_t remote, const CopyMarks& localAfter);
     // After the location's commit: when the run wrote over the copy it read, finish keeps the read
     // copy; else it is dropped.
     void keepReadCopy(bool wroteOver);
@@ -130,6 +136,9 @@ public:
 private:
     void loadCounts();
     void makeReadCopy(WalletView& remote);
+    // Puts the remote's categories, cards, settings and key ring into this copy, opened to be
+    // rewritten.
+    void copyContentOf(WalletView& remote);
     // Keeps `bases` as the newest earlier bases, the newest first, each moved (a committed copy of
     // its own) or copied; the cause when one could not be written (any old one is gone then), empty
     // when each was.
@@ -152,9 +161,12 @@ private:
     // This link as a writer, and the highest count it used that the evidence showed.
     uint64_t m_writer = 0;
     uint64_t m_ownCount = 0;
-    // The base this run started from was merged against (not dropped, not replaced by the earlier
-    // one): once the copy moves on, it becomes the earlier base.
-    bool m_baseUsed = true;
+    // The writer was taken anew in this run, or handed on: no evidence read later (an earlier
+    // base's) names it.
+    bool m_writerGiven = false;
+    // The base this run started from is a state the local wallet holds: once the copy moves on,
+    // it becomes the newest earlier base (after the copy as read).
+    bool m_keepBase = true;
     // The copy as read (takeReadCopy), committed by commitReadCopy.
     std::unique_ptr<LastSyncView> m_readCopy;
     // Why the copy as read could not be kept; empty when nothing failed.

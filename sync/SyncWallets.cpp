@@ -73,12 +73,32 @@ void recordRemote(LastSyncView& lastSync, WalletView& remoteSide, RemoteIdentity
     lastSync.recordRemote(identity);
 }
 
+// Opens the local wallet that a one-way copy starts from so that it can take the copy's mark; one
+// that cannot be written (a read-only file) is read as a source, and false says it takes none.
+bool openLocalSource(WalletView& local)
+{
+    try {
+        local.open(kOpenReadWrite);
+        return true;
+    } catch (const CancelledSyncException&) {
+        throw;
+    } catch (const SyncException&) {
+        local.close(false);
+    }
+    local.open(kOpenSource);
+    return false;
+}
+
 void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
                       const std::atomic<bool>* cancelFlag, bool localIsSource)
 {
     if (cancelled(cancelFlag))
         return;
-    source.open(kOpenSource);
+    // A local wallet is shown to descend from this copy only by its mark: one put back from a
+    // backup taken before it is then known for what it is.
+    const bool markLocal = localIsSource ? openLocalSource(source) : false;
+    if (!localIsSource)
+        source.open(kOpenSource);
     if (cancelled(cancelFlag))
         return;
     // What replaces the local wallet must be sound; a damaged local copy is the user's own.
@@ -133,17 +153,30 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     if (cancelled(cancelFlag))
         return;
     // The destination is written whole: it descends from the source, not from what it held, and its
-    // conflict copies are the source's.
+    // conflict copies are the source's. The local wallet takes the same mark first, unless it is
+    // exactly as the last sync left it.
     const CopyWrite write = lastSync.nextWrite(destination.copyMarks(), {});
     CopyWrite destinationWrite = localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark);
     destinationWrite.origins = source.copyMarks().origins();
+    if (!localIsSource)
+        destinationWrite.taken = source.copyMarks().newest();
     destination.markNextCommit(destinationWrite, false);
-    source.close(false);
+    const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
+    const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
+                             source.copyMarks().newest() == evidence->localMark &&
+                             source.getCommitCount() == evidence->counts[0];
+    if (markLocal) {
+        CopyWrite localWrite = lastSync.localWrite(source.copyMarks(), write.mark);
+        localWrite.origins = destinationWrite.origins;
+        source.markNextCommit(localWrite, !localAsLeft);
+    }
+    source.close(markLocal);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
     WalletView& localSide = localIsSource ? source : destination;
     lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
-    lastSync.noteLocal(localSide.copyMarks());
+    // A local wallet that took no mark shows nothing.
+    lastSync.noteLocal(!localIsSource || markLocal || localAsLeft ? localSide.copyMarks() : CopyMarks());
 
     const uint32_t localCount = localIsSource ? source.getCommitCount() : destination.getCommitCount();
     const uint32_t remoteCount = localIsSource ? destination.getCommitCount() : source.getCommitCount();
@@ -204,27 +237,38 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // Deletions and changed-back values are taken only against a base both sides are shown to
     // descend from: the last-sync copy, or the one before it when a replica written apart took
     // the place of this computer's last upload.
+    // A local part missing from the evidence proves nothing.
     const CopyMarks localMarks = local.copyMarks();
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
-    const bool localShown = otherWallet || lastSync.wasCreated() || !evidence || !evidence->knowsLocal ||
-                            evidence->localDescends(localMarks);
-    const Descent descent = otherWallet || !localShown ? Descent{Ancestry::LastBase, {}, false, {}}
-                                                       : findAncestry(lastSync, remote, localMarks);
+    const bool localShown = otherWallet || lastSync.wasCreated() || !evidence ||
+                            (evidence->knowsLocal && evidence->localDescends(localMarks));
+    Descent descent;
+    descent.ancestry = Ancestry::LastBase;
+    if (!otherWallet && localShown)
+        descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
     if (ancestry == Ancestry::EarlierBase)
-        lastSync.adoptBase(descent.earlierPath);
+        lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
+    if (ancestry == Ancestry::CopyIsBase) {
+        lastSync.takeBaseFrom(remote);
+        log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+    }
 
     // A side restored from an older file, a local wallet that does not hold what the last sync left
     // in it, a copy that never saw this computer's last upload there (another replica of a
     // file-sync service, kept in its place), or another wallet merged at the user's word: without a
     // base every record counts as new on both sides, so nothing made here since is taken as deleted
     // or changed back.
-    const bool localOlder = static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
-    const bool remoteOlder = static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
+    // The counts stored with a base older than what both sides hold say nothing of the sides.
+    const bool countsApply = ancestry != Ancestry::CopyIsBase && !descent.staleBase;
+    const bool localOlder =
+        countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
+    const bool remoteOlder =
+        countsApply && static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
     const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
     if (otherWallet)
         afterCommit.afterCommitOf({&local, &remote}, [remoteName = remote.getMessageName(),
@@ -237,6 +281,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
+    else if (missedOurUpload && descent.staleBase)
+        log.logBaseOlderThanSides(local.getDisplayName().c_str(), remote.getLocationPath().c_str());
     else if (missedOurUpload && evidence->wroteCopy)
         log.logCopyMissedOurUpload(remote.getLocationPath().c_str(), evidence->time);
     else if (missedOurUpload)
@@ -253,7 +299,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         !otherWallet && !lastSync.wasCreated() && !remoteMarks.empty() && !remote.hasWritersWithoutMarks() &&
         (!evidence || evidence->copyMark != remoteMarks.newest() || !(evidence->copyCounts == remoteMarks.counts()));
     if (otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder)
-        lastSync.dropBase();
+        lastSync.dropBase(!otherWallet && localShown && !localOlder && !descent.staleBase);
     if (readNewCopy)
         lastSync.takeReadCopy(remote);
 
@@ -301,6 +347,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
     CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
     localWrite.origins = copies;
+    // The local wallet takes the copy as read: it holds that copy's state from now on.
+    localWrite.taken = remoteMarks.newest();
     local.markNextCommit(localWrite, !localAsLeft);
     // The merge is kept as a base before either wallet takes it (and the copy as read before it),
     // so that a stop after the location's commit leaves the state both then hold behind; the
@@ -308,7 +356,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // as the last sync left it and the copy the one it names, there is nothing new on either side:
     // a run with nothing to merge writes no base.
     if (readNewCopy)
-        lastSync.commitReadCopy(readCounts[0], readCounts[1]);
+        lastSync.commitReadCopy(readCounts[0], readCounts[1], localMarks.after(localWrite));
     if (!localAsLeft || readNewCopy)
         lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
                              readCounts[1]);

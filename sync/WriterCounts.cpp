@@ -103,10 +103,12 @@ bool WriterCounts::includes(const WriterCounts& earlier) const
 
 bool WriterCounts::follows(const WriterCounts& earlier) const
 {
+    // The same count set by another write (a writer id two computers write under) holds less; where
+    // either mark is unknown, nothing shows that it is the same write.
     return includes(earlier) && std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(), [&](const auto& entry) {
                const auto found = m_counts.find(entry.first);
-               return found->second.count != entry.second.count || found->second.mark == 0 || entry.second.mark == 0 ||
-                      found->second.mark == entry.second.mark;
+               return found->second.count != entry.second.count ||
+                      (entry.second.mark != 0 && found->second.mark == entry.second.mark);
            });
 }
 

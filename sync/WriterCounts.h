@@ -32,8 +32,8 @@ public:
     uint64_t markOf(uint64_t writer) const;
     // Whether a file with these counts holds every write a file with `earlier` held.
     bool includes(const WriterCounts& earlier) const;
-    // As includes, and no count both name is set by two different writes (a writer id two computers
-    // write under).
+    // As includes, and every count both name alike is shown, by its mark, to be set by the same write
+    // (not by two computers writing under one id); a count whose mark is unknown proves nothing.
     bool follows(const WriterCounts& earlier) const;
     // These counts after a write by `writer` numbered `count` and marked `mark`.
     WriterCounts after(uint64_t writer, uint64_t count, uint64_t mark = 0) const;

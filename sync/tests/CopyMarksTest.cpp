@@ -210,3 +210,100 @@ TEST(CopyOrigins, KeepTheNewestAndRefuseOtherBytes)
     EXPECT_TRUE(Sync::CopyOrigins::fromBytes(twice.data(), twice.size()).empty());
     EXPECT_EQ(Sync::CopyOrigins::fromBytes(bytes.data(), bytes.size()).entries(), origins.entries());
 }
+
+namespace {
+
+// The counts as a version that keeps the counts without their marks leaves them: every mark unknown.
+WriterCounts withoutMarks(const WriterCounts& counts)
+{
+    std::vector<uint8_t> bytes = counts.toBytes();
+    const size_t writers = bytes[4] | size_t(bytes[5]) << 8;
+    bytes.resize(6 + 16 * writers);
+    size_t used = 0;
+    return WriterCounts::fromBytes(bytes.data(), bytes.size(), used);
+}
+
+} // namespace
+
+TEST(WriterCounts, ACountWhoseMarkIsUnknownProvesNothing)
+{
+    const uint64_t laptop = WriterCounts::newWriter(), desk = WriterCounts::newWriter();
+    const CopyMarks seen = written(written(CopyMarks(), laptop), desk);
+    // The same counts, each set by the write that the marks name: the same writes.
+    EXPECT_TRUE(seen.counts().follows(seen.counts()));
+    // The same counts with their marks lost: nothing shows they are the same writes.
+    const WriterCounts unmarked = withoutMarks(seen.counts());
+    EXPECT_EQ(unmarked.countOf(laptop), 1u);
+    EXPECT_EQ(unmarked.markOf(laptop), 0u);
+    EXPECT_FALSE(unmarked.follows(seen.counts()));
+    EXPECT_FALSE(seen.counts().follows(unmarked));
+    // A count above the other's holds that write, whatever its mark.
+    EXPECT_TRUE(withoutMarks(written(seen, laptop).counts()).after(desk, 2).follows(seen.counts()));
+}
+
+TEST(DescentEvidence, AWriterIdIsSharedUnlessTheLocalWalletHoldsItsWrites)
+{
+    const uint64_t writer = WriterCounts::newWriter();
+    const CopyMarks base = written(CopyMarks(), writer);
+    DescentEvidence evidence = evidenceOf(base, writer);
+    // The local wallet takes each write's mark before the copy does.
+    const CopyMarks local = CopyMarks().after(base.newest());
+    EXPECT_FALSE(evidence.writerSharedIn(base, local));
+    // The same count, set by another computer's write.
+    EXPECT_TRUE(evidence.writerSharedIn(written(CopyMarks(), writer), local));
+    // A later count, set by a write whose mark the local wallet never took, or whose mark is unknown.
+    const CopyMarks later = written(base, writer);
+    EXPECT_TRUE(evidence.writerSharedIn(later, local));
+    EXPECT_FALSE(evidence.writerSharedIn(later, local.after(later.newest())));
+    CopyMarks unknown = CopyMarks().after(later.newest());
+    const std::vector<uint8_t> counts = withoutMarks(later.counts()).toBytes();
+    std::vector<uint8_t> bytes = unknown.toBytes();
+    bytes.resize(6 + 8);
+    bytes.insert(bytes.end(), counts.begin(), counts.end() - 6);
+    unknown = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_EQ(unknown.counts().countOf(writer), 2u);
+    ASSERT_EQ(unknown.counts().markOf(writer), 0u);
+    EXPECT_TRUE(evidence.writerSharedIn(unknown, local.after(later.newest())));
+    // An earlier count set by a write the local wallet never took.
+    evidence = evidenceOf(later, writer);
+    EXPECT_TRUE(evidence.writerSharedIn(written(CopyMarks(), writer), local.after(later.newest())));
+    EXPECT_FALSE(evidence.writerSharedIn(base, local.after(later.newest())));
+}
+
+TEST(DescentEvidence, IsStaleOnceBothSidesHoldALaterWriteOfTheLink)
+{
+    const uint64_t writer = WriterCounts::newWriter(), other = WriterCounts::newWriter();
+    const CopyMarks copy = written(CopyMarks(), writer);
+    const CopyMarks local = CopyMarks().after(CopyWrite{copy.newest(), writer, 1, {}, {}});
+    DescentEvidence evidence = evidenceOf(copy, writer);
+    evidence.knowsLocal = true;
+    evidence.localMark = local.newest();
+    evidence.localCounts = local.counts();
+    EXPECT_FALSE(evidence.staleFor(local, copy, writer));
+    // Another computer wrote since: still the latest state both had.
+    EXPECT_FALSE(evidence.staleFor(local, written(copy, other), writer));
+    // The link wrote the local wallet only (a sync stopped before the location's commit).
+    const CopyMarks next = written(copy, writer);
+    const CopyMarks localNext = local.after(CopyWrite{next.newest(), writer, 2, {}, {}});
+    EXPECT_FALSE(evidence.staleFor(localNext, copy, writer));
+    // Both took that write: the evidence is older than what both hold.
+    EXPECT_TRUE(evidence.staleFor(localNext, next, writer));
+    EXPECT_TRUE(evidence.staleFor(localNext, written(next, other), writer));
+}
+
+TEST(CopyMarks, TellTheNewestWriteTwoFilesShare)
+{
+    const CopyMarks shared = CopyMarks().after(1).after(2);
+    const CopyMarks copy = shared.after(3).after(4);
+    const CopyMarks local = shared.after(5);
+    EXPECT_EQ(copy.newestAlsoIn(local), 2u);
+    EXPECT_EQ(copy.newestAlsoIn(CopyMarks().after(9)), 0u);
+    EXPECT_TRUE(copy.isNewer(3, 2));
+    EXPECT_TRUE(copy.isNewer(2, 7));
+    EXPECT_FALSE(copy.isNewer(2, 3));
+    EXPECT_FALSE(copy.isNewer(7, 2));
+    // A write that took a copy in whole holds that copy's mark after its own.
+    const CopyMarks took = local.after(CopyWrite{6, 1, 1, {}, {}, copy.newest()});
+    EXPECT_EQ(took.newest(), 6u);
+    EXPECT_EQ(copy.newestAlsoIn(took), 4u);
+}

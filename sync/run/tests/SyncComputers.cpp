@@ -4,8 +4,10 @@
 
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncDataFolder.h"
+#include "sync/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace runtest {
@@ -62,6 +64,31 @@ fs::path Computer::identity() const
 void carry(const Computer& from, const Computer& to)
 {
     fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
+}
+
+fs::path syncDataOf(const Computer& computer)
+{
+    return pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
+}
+
+void copyHome(const Computer& from, const Computer& to)
+{
+    fs::copy_file(pathOf(from.home), pathOf(to.home), fs::copy_options::overwrite_existing);
+    fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
+    fs::create_directories(syncDataOf(to));
+    for (const fs::directory_entry& entry : fs::directory_iterator(syncDataOf(from)))
+        if (entry.path().filename().string().rfind("Home.wlt.lastsync", 0) == 0)
+            fs::copy_file(entry.path(), syncDataOf(to) / entry.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+bool logTells(const QString& log, const wchar_t* key)
+{
+    const QString text = QString::fromStdWString(Sync::resourceText(key));
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("%l?[sdu]")));
+    for (const QString& part : parts)
+        if (part.trimmed().size() > 3 && !log.contains(part.trimmed()))
+            return false;
+    return !text.isEmpty();
 }
 
 std::string listed(const Content& content)

@@ -65,4 +65,13 @@ struct TwoComputers {
     TwoComputers();
 };
 
+// The computer's sync data folder (its last-sync copy, kept bases, record and backups).
+std::filesystem::path syncDataOf(const Computer& computer);
+// A home folder copied to another computer: the wallet, the replica's file and the link's sync
+// data (the last-sync copy, its kept bases and record) go over as they are.
+void copyHome(const Computer& from, const Computer& to);
+// Whether the log holds the line the message of this key makes: every part of its text between
+// the values it is given.
+bool logTells(const QString& log, const wchar_t* key);
+
 } // namespace runtest

@@ -1,0 +1,432 @@
+// Nothing about descent is taken for granted: a local wallet without the mark of its last sync, a
+// last-sync copy older than what both sides hold of this computer's writes, a count whose mark is
+// unknown and a writer id two computers share each lose nothing, and where both sides are shown to
+// descend from a common state the merge is made against it.
+#include "SyncComputers.h"
+
+#include "sync/CopyMarks.h"
+#include "sync/DescentEvidence.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace descentproof {
+
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::carry;
+using runtest::Computer;
+using runtest::Content;
+using runtest::deleteCard;
+using runtest::edit;
+using runtest::listed;
+using runtest::logTells;
+using runtest::syncDataOf;
+using runtest::work;
+using synctesting::TestWallet;
+
+void makeWallet(const std::wstring& path)
+{
+    TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
+        wallet.addCard(name, bank, L"first");
+}
+
+void addCards(const std::wstring& path, const wchar_t* who, int count)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t folder = wallet.addCategory((std::wstring(L"Added on ") + who).c_str());
+    for (int i = 0; i < count; ++i)
+        ASSERT_NE(wallet.addCard((std::wstring(L"Added on ") + who + L" " + std::to_wstring(i)).c_str(), folder, who),
+                  0u);
+}
+
+// Exactly these cards with these notes: nothing brought back, nothing doubled ("… 2").
+void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
+                   const std::string& where)
+{
+    const Content content = synctesting::contentOf(path, L"secret");
+    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
+    for (const auto& [name, notes] : expected) {
+        ASSERT_EQ(content.count(name), 1u) << where << ": " << QString::fromStdWString(name).toStdString() << "\n"
+                                           << listed(content);
+        EXPECT_EQ(content.at(name).second, notes) << where << "\n" << listed(content);
+    }
+}
+
+// Whether some card holds these notes.
+bool holds(const Content& content, const std::wstring& notes)
+{
+    for (const auto& [name, card] : content)
+        if (card.second == notes)
+            return true;
+    return false;
+}
+
+// Each of these cards is there once, with these notes.
+void expectHeld(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
+                const std::string& where)
+{
+    const Content content = synctesting::contentOf(path, L"secret");
+    for (const auto& [name, notes] : expected) {
+        ASSERT_EQ(content.count(name), 1u) << where << ": " << QString::fromStdWString(name).toStdString() << "\n"
+                                           << listed(content);
+        EXPECT_EQ(content.at(name).second, notes) << where << "\n" << listed(content);
+    }
+}
+
+// The marks and writer counts of a wallet file.
+Sync::CopyMarks marksOf(const std::wstring& path)
+{
+    TestWallet wallet(path);
+    EXPECT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+    if (wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
+        return {};
+    return Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+}
+
+// The writer of this computer's link, as the evidence inside its last-sync copy names it.
+uint64_t writerOf(const Computer& computer)
+{
+    TestWallet copy((syncDataOf(computer) / "Home.wlt.lastsync").wstring());
+    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+    if (copy.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
+        return 0;
+    const std::optional<Sync::DescentEvidence> evidence =
+        Sync::DescentEvidence::fromBytes(bytes.data() + 8, bytes.size() - 8);
+    return evidence ? evidence->writer : 0;
+}
+
+// Three computers, each with a replica of its own; the first made the wallet and all synced twice.
+class ThreeReplicas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeWallet(a.home);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        for (Computer* other : {&b, &c}) {
+            carry(a, *other);
+            ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
+        }
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        carry(b, a);
+        carry(b, c);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+        carry(c, a);
+        carry(c, b);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    }
+
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+};
+
+} // namespace
+
+// The local wallet put back from a backup taken before the sync that made the folder's copy, then
+// edited more often than that sync left it committed: it holds nothing of that sync, so it is
+// merged as a union with the warning, and the cards added before that first sync stay everywhere.
+TEST(RestoredBeforeFirstSync, AWalletEditedPastTheStoredCommitCountKeepsEveryCard)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path() / "shared");
+    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+    makeWallet(a.home);
+    const fs::path backup = scratch.path() / "Home.wlt.backup";
+    fs::copy_file(runtest::pathOf(a.home), backup);
+    ASSERT_NO_FATAL_FAILURE(addCards(a.home, L"A", 5));
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(addCards(b.home, L"B", 2));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
+    for (int n = 1; n <= 7; ++n)
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edit " + std::to_wstring(n) + L" on A"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_LOCALNOTDESCENDED)) << log.toStdString();
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    for (const Computer* computer : {&a, &b}) {
+        const std::string where = computer == &a ? "on A" : "on B";
+        const Content content = synctesting::contentOf(computer->home, L"secret");
+        for (const auto& [who, count] : {std::pair{L"A", 5}, std::pair{L"B", 2}})
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(content.count(std::wstring(L"Added on ") + who + L" " + std::to_wstring(i)), 1u)
+                    << where << "\n"
+                    << listed(content);
+        bool edited = false;
+        for (const auto& [name, card] : content)
+            edited = edited || card.second == L"edit 7 on A";
+        EXPECT_TRUE(edited) << where << "\n" << listed(content);
+    }
+}
+
+// The sync data folder put back from a backup taken before the last sync, while the wallet stays
+// as it is: the last-sync copy is older than what both sides hold of this computer's writes, so it
+// is not the state both had. The folder's copy is this computer's last upload, so it is: the user's
+// deletion, the value set back and the edit made since each stay, once, on both computers.
+TEST(RestoredSyncData, TheCopyThisComputerLastWroteIsTheBase)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path() / "shared");
+    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    const fs::path saved = scratch.path() / "saved-sync-data";
+    fs::copy(syncDataOf(a), saved);
+
+    for (const auto& [card, notes] : {std::pair{L"Visa", L"edited on B"}, std::pair{L"Amex", L"edited on B"},
+                                      std::pair{L"Library", L"edited on B"}})
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, card, notes));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    fs::remove_all(syncDataOf(a));
+    fs::copy(saved, syncDataOf(a));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"first"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Library"));
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"first"}, {L"Amex", L"edited on A"}, {L"Gym", L"first"}};
+    for (const Computer* computer : {&a, &b})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, computer == &a ? "on A" : "on B"));
+}
+
+// The same, but the other computer wrote the folder's copy since: no state both had is kept, so the
+// sync is a union with the warning, and nothing either computer did is lost.
+TEST(RestoredSyncData, WithAnotherUploadSinceIsAWarnedUnion)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path() / "shared");
+    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    const fs::path saved = scratch.path() / "saved-sync-data";
+    fs::copy(syncDataOf(a), saved);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited again on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    fs::remove_all(syncDataOf(a));
+    fs::copy(saved, syncDataOf(a));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"first"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << log.toStdString();
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    for (const Computer* computer : {&a, &b}) {
+        const Content content = synctesting::contentOf(computer->home, L"secret");
+        for (const wchar_t* notes : {L"edited on A", L"edited again on B"})
+            EXPECT_TRUE(holds(content, notes))
+                << (computer == &a ? "on A: " : "on B: ") << QString::fromWCharArray(notes).toStdString() << "\n"
+                << listed(content);
+    }
+}
+
+// A home folder copied to a second computer; each works and syncs its own replica, the service
+// keeps the copy's upload, and a version that keeps the writer counts without their marks edits the
+// file (its counts longer, so what follows them no longer reads as marks). The original computer's
+// writer count there is its own last one, but by whose write no mark says: it proves nothing, and
+// the original's new cards and edit stay.
+TEST(CopiedHome, CountsWithoutTheirMarksProveNothing)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::copyHome(a, copy);
+
+    ASSERT_NO_FATAL_FAILURE(work(a.home, L"A", L"Visa", L"Library"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(work(copy.home, L"A2", L"Gym", L"Amex"));
+    ASSERT_EQ(copy.sync(), SyncResult::Succeeded);
+    carry(copy, a);
+    {
+        TestWallet wallet(a.copy);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+        ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+        const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+        ASSERT_FALSE(marks.counts().empty());
+        // The older version's write: a mark of its own, its own count added, and no marks of counts.
+        Sync::CopyWrite write;
+        write.mark = Sync::CopyMarks::newMark();
+        write.writer = Sync::WriterCounts::newWriter();
+        write.count = 1;
+        std::vector<uint8_t> older = marks.after(write).toBytes();
+        const size_t countsAt = 6 + 8 * (older[4] | size_t(older[5]) << 8);
+        const size_t writers = older[countsAt + 4] | size_t(older[countsAt + 5]) << 8;
+        older.resize(countsAt + 6 + 16 * writers);
+        older.resize(older.size() + 24, 0xA5);
+        ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Gym"), L"edited by an older version"), 0u);
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.wallet.writeSettingsSection(older.data(), static_cast<uint32_t>(older.size()));
+        }),
+                  0u);
+    }
+    const uint64_t shared = writerOf(a);
+    ASSERT_NE(marksOf(a.copy).counts().countOf(shared), 0u);
+    ASSERT_EQ(marksOf(a.copy).counts().markOf(shared), 0u);
+
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    carry(a, copy);
+    EXPECT_NE(copy.sync(), SyncResult::Failed);
+    for (const Computer* computer : {&a, &copy}) {
+        const std::string where = computer == &a ? "on A" : "on the copy";
+        const Content content = synctesting::contentOf(computer->home, L"secret");
+        for (const wchar_t* who : {L"A", L"A2"})
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(content.count(std::wstring(L"New on ") + who + L" " + std::to_wstring(i)), 1u)
+                    << where << "\n"
+                    << listed(content);
+        ASSERT_EQ(content.count(L"Visa"), 1u) << where << "\n" << listed(content);
+        EXPECT_EQ(content.at(L"Visa").second, L"edited on A") << where << "\n" << listed(content);
+        bool olderEdit = false;
+        for (const auto& [name, card] : content)
+            olderEdit = olderEdit || card.second == L"edited by an older version";
+        EXPECT_TRUE(olderEdit) << where << "\n" << listed(content);
+    }
+}
+
+// A home folder copied to a second computer; each syncs its own replica twice and the service keeps
+// the copy's upload. The original finds its writer id used by the other, merges against the base
+// both had before, and from then on writes under a new id: that merge's write and the next one.
+TEST(CopiedHome, TheFreshWriterIdOutlivesTheEarlierBase)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::copyHome(a, copy);
+    const uint64_t shared = writerOf(a);
+    ASSERT_NE(shared, 0u);
+    for (const auto& [computer, card] :
+         {std::pair{&a, L"Visa"}, std::pair{&a, L"Amex"}, std::pair{&copy, L"Library"}, std::pair{&copy, L"Amex"}}) {
+        ASSERT_NO_FATAL_FAILURE(edit(computer->home, card, L"edited on " + computer->home));
+        ASSERT_EQ(computer->sync(), SyncResult::Succeeded);
+    }
+    carry(copy, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+    const uint64_t fresh = writerOf(a);
+    EXPECT_NE(fresh, shared);
+    Sync::CopyMarks marks = marksOf(a.copy);
+    EXPECT_EQ(marks.counts().countOf(fresh), 1u);
+    EXPECT_EQ(marks.counts().markOf(fresh), marks.newest());
+
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Gym", L"edited on A"));
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(writerOf(a), fresh);
+    marks = marksOf(a.copy);
+    EXPECT_EQ(marks.counts().countOf(fresh), 2u);
+    EXPECT_EQ(marks.counts().markOf(fresh), marks.newest());
+}
+
+// A home folder copied to a second computer that then takes a third computer's upload, merged
+// against the base before its own last upload, and syncs on. The original deletes a card it had
+// edited before the copy was made; the third computer takes that and uploads; the copy's next sync
+// merges against the state both it and that upload hold (the one the home folder carried), and the
+// deletion stays applied everywhere.
+TEST_F(ThreeReplicas, ACopiedHomeThatTookAThirdUploadKeepsTheBaseItSharesWithTheOriginal)
+{
+    Computer& original = a;
+    Computer& third = b;
+    Computer copy{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(edit(original.home, L"Gym", L"edited on A"));
+    ASSERT_EQ(original.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(third.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(third.sync(), SyncResult::Succeeded);
+    runtest::copyHome(original, copy);
+
+    carry(third, copy);
+    EXPECT_EQ(copy.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(copy.home, L"Amex", L"edited on the copy"));
+    EXPECT_EQ(copy.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(deleteCard(original.home, L"Gym"));
+    EXPECT_EQ(original.sync(), SyncResult::Succeeded);
+    carry(original, third);
+    EXPECT_NE(third.sync(), SyncResult::Failed);
+    carry(third, copy);
+    EXPECT_NE(copy.sync(), SyncResult::Failed);
+    const Content content = synctesting::contentOf(copy.home, L"secret");
+    EXPECT_EQ(content.count(L"Gym"), 0u) << listed(content);
+    ASSERT_NO_FATAL_FAILURE(
+        expectHeld(copy.home, {{L"Visa", L"edited on B"}, {L"Amex", L"edited on the copy"}}, "on the copy"));
+    carry(copy, original);
+    carry(copy, third);
+    for (Computer* computer : {&original, &third}) {
+        EXPECT_NE(computer->sync(), SyncResult::Failed);
+        const Content settled = synctesting::contentOf(computer->home, L"secret");
+        EXPECT_EQ(settled.count(L"Gym"), 0u) << listed(settled);
+    }
+}
+
+// Each computer has its own replica. A's upload reaches C, which builds on it; B's upload is kept in
+// A's place, and A merges it against the base before its own upload and edits again. Then C's
+// upload is kept: it descends from A's replaced upload, which A still keeps as a base, so the race
+// is merged against it and A's second edit of the card only A edited is kept once.
+TEST_F(ThreeReplicas, ARaceAfterAnEarlierBaseWasAdoptedMergesAgainstTheUploadItReplaced)
+{
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"A 1"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Amex", L"B 1"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(a, c);
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Gym", L"C 1"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"A 2"));
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(c, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
+    for (Computer* other : {&b, &c}) {
+        carry(a, *other);
+        EXPECT_EQ(other->sync(), SyncResult::Succeeded);
+    }
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"A 2"}, {L"Amex", L"B 1"}, {L"Gym", L"C 1"}, {L"Library", L"first"}};
+    for (const Computer* computer : {&a, &b, &c})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected,
+                                              computer == &a   ? "on A"
+                                              : computer == &b ? "on B"
+                                                               : "on C"));
+}
+
+} // namespace descentproof
