@@ -339,8 +339,9 @@ TEST(CopiedHome, TheFreshWriterIdOutlivesTheEarlierBase)
     }
     carry(copy, a);
     EXPECT_NE(a.sync(), SyncResult::Failed);
+    // Amex was edited on both: kept in both versions, which the line says.
     const QString log = runtest::newestRun();
-    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
     const uint64_t fresh = writerOf(a);
     EXPECT_NE(fresh, shared);
     Sync::CopyMarks marks = marksOf(a.copy);
