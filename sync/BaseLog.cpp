@@ -54,6 +54,18 @@ std::wstring withLineAfterRule(const std::wstring& text, const std::wstring& lin
     return line + text;
 }
 
+// The log without the part the run wrote at its top; a part the size bound cut short is the whole log.
+std::wstring withoutRunPart(const std::wstring& log, const std::wstring& runPart)
+{
+    if (runPart.empty())
+        return log;
+    if (log.compare(0, runPart.size(), runPart) == 0)
+        return log.substr(runPart.size());
+    if (runPart.compare(0, log.size(), log) == 0)
+        return {};
+    return log;
+}
+
 // The time of day, and the day too when it was not today.
 std::wstring clockText(int64_t seconds)
 {
@@ -296,6 +308,12 @@ void BaseLog::endGroup()
     write(text + kBreak);
 }
 
+void BaseLog::writeRunSoFar()
+{
+    if (m_grouping)
+        write(m_groupText + kBreak);
+}
+
 void BaseLog::log(int kind, int indent, const wchar_t* format, ...)
 {
     va_list arguments;
@@ -354,7 +372,8 @@ void BaseLog::write(const std::wstring& text)
             newest = fallback;
             break;
         }
-    const std::wstring older = text.size() < kKeptCharacters ? readOldLog(*files, newest) : std::wstring();
+    const std::wstring older =
+        text.size() < kKeptCharacters ? withoutRunPart(readOldLog(*files, newest), m_runWritten) : std::wstring();
     if (text.empty() && older.empty())
         throw SyncException(IDS_SYNCEXCEPTION_UNABLETOWRITETOLOGFILE, m_path.c_str());
 
@@ -369,6 +388,7 @@ void BaseLog::write(const std::wstring& text)
                 files->deleteFile(fallback.c_str());
         m_written = true;
         m_writtenPath = m_path;
+        m_runWritten = m_grouping ? text : std::wstring();
         return;
     }
     const std::wstring cause = platformErrorText(error);
@@ -384,12 +404,17 @@ void BaseLog::write(const std::wstring& text)
             formatLine(kLogWarning, 1,
                        formatText(resourceText(IDS_SYNCLOG_LOGKEPTELSEWHERE).c_str(), escape(m_path.c_str()),
                                   cause.c_str(), escape(fallback.c_str())));
-        if (writeLogFile(fallback, withLineAfterRule(text, note), older, error)) {
+        const std::wstring noted = withLineAfterRule(text, note);
+        if (writeLogFile(fallback, noted, older, error)) {
             m_written = true;
             m_writtenPath = fallback;
+            m_runWritten = m_grouping ? noted : std::wstring();
             return;
         }
     }
+    // Nowhere to write: a run still going replaces its part later; an ended run has none.
+    if (!m_grouping)
+        m_runWritten.clear();
 }
 
 bool BaseLog::writeLogFile(const std::wstring& path, const std::wstring& text, const std::wstring& older, int& error)

@@ -99,11 +99,16 @@ public:
     virtual void logMissingLogin(const wchar_t* reason);
     virtual void beginGroup();
     virtual void endGroup();
+    // The run's lines so far reach the log, in place of what the run wrote there before, so that a
+    // process killed after a commit leaves the lines of what that commit made true. The run's end
+    // writes its part over them in turn.
+    void writeRunSoFar();
     virtual void log(int kind, int indent, const wchar_t* format, ...);
     // Formats one line and collects it (while grouping) or writes it.
     virtual void logV(int kind, int indent, const wchar_t* format, va_list arguments);
     // Puts the text at the top of the log file, within the size bound; while the file cannot be
-    // written, at the top of the first fallback that can, with a line that says so.
+    // written, at the top of the first fallback that can, with a line that says so. What the run
+    // wrote there so far is replaced, not kept below.
     virtual void write(const std::wstring& text);
     virtual void writeSeparator();
     virtual const wchar_t* escape(const wchar_t* text);
@@ -127,6 +132,8 @@ protected:
     std::wstring m_path;
     std::vector<std::wstring> m_fallbackPaths;
     std::wstring m_writtenPath;
+    // The run's part at the top of the log as its last write left it (with the fallback's note).
+    std::wstring m_runWritten;
     HtmlEscapePool m_escapePool;
     bool m_written = false;
     BaseQALog* m_qaLog;

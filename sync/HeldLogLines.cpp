@@ -1,5 +1,7 @@
 #include "sync/HeldLogLines.h"
 
+#include "sync/BaseLog.h"
+
 #include <algorithm>
 
 namespace Sync {
@@ -23,6 +25,8 @@ void HeldLogLines::committed(const WalletView& wallet)
     }
     for (Line& line : ready)
         line.write(m_log);
+    // What the commit made true is in the log even if the process dies now.
+    m_log.writeRunSoFar();
 }
 
 } // namespace Sync

@@ -10,7 +10,8 @@ class WalletView;
 
 // Log lines that tell of a change to wallets (re-encrypted, a password taken, another wallet
 // merged), held until the commits of those wallets kept the change: a pair stopped before them
-// (Cancel, a full disk, a failed write) drops the change, and the line goes with it.
+// (Cancel, a full disk, a failed write) drops the change, and the line goes with it; a process
+// killed after a commit leaves the lines (and the warnings) of what that commit kept in the log.
 class HeldLogLines {
 public:
     explicit HeldLogLines(BaseLog& log) : m_log(log) {}
@@ -19,7 +20,8 @@ public:
 
     // The line is written once every one of the wallets has committed, in the order held.
     void afterCommitOf(std::initializer_list<const WalletView*> wallets, std::function<void(BaseLog&)> line);
-    // The wallet's commit kept its changes: the lines that waited only for it go out.
+    // The wallet's commit kept its changes: the lines that waited only for it go out, and the run's
+    // lines so far reach the log file.
     void committed(const WalletView& wallet);
 
 private:

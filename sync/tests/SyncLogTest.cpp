@@ -288,6 +288,55 @@ TEST_F(SyncLogFile, WhileItsPlaceCannotBeWrittenTheLogIsKeptElsewhereAndComesBac
     EXPECT_EQ(readFile(QString::fromStdWString(fallback).toStdString()), "");
 }
 
+// A run's lines so far go to the log after each commit (here first to the fallback, then to the log's
+// place once it can be written) and are replaced by the next write: the run's end leaves each of its
+// lines once, the note of the fallback gone with it, and the earlier run below, once.
+TEST_F(SyncLogFile, TheLinesOfARunSoFarAreReplacedByItsNextWrite)
+{
+    const std::wstring fallback = scratch.file("state/Kestrin/KestrinSyncLog.html");
+    mkdir((scratch.path() / "state").string().c_str(), 0700);
+    mkdir((scratch.path() / "state/Kestrin").string().c_str(), 0700);
+    writeFile(QString::fromStdWString(fallback).toStdString(), "<hr>\nan earlier run\n");
+    mkdir((scratch.path() / "logs").string().c_str(), 0700);
+    mkdir(logPath().c_str(), 0700);
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++found;
+        return found;
+    };
+    // Only the note names the fallback.
+    const std::string note = utf8(fallback);
+
+    Log log(logPathWide().c_str());
+    log.setFallbackPaths({fallback});
+    log.beginRun();
+    log.logWalletChangedBySync(L"Home.wlt");
+    log.writeRunSoFar();
+    const std::string kept = readFile(QString::fromStdWString(fallback).toStdString());
+    EXPECT_EQ(count(kept, "Home.wlt"), 1u) << kept;
+    EXPECT_EQ(count(kept, note), 1u) << kept;
+    EXPECT_EQ(count(kept, "an earlier run"), 1u) << kept;
+
+    rmdir(logPath().c_str());
+    log.logLocalNotDescended(L"Home.wlt", L"Shared", 0);
+    log.writeRunSoFar();
+    const std::string back = readFile(logPath());
+    EXPECT_EQ(log.writtenPath(), logPathWide());
+    EXPECT_EQ(count(back, "Home.wlt"), 2u) << back;
+    EXPECT_EQ(count(back, note), 0u) << back;
+    EXPECT_EQ(count(back, "an earlier run"), 1u) << back;
+    EXPECT_EQ(readFile(QString::fromStdWString(fallback).toStdString()), "");
+
+    log.endRun();
+    const std::string ended = readFile(logPath());
+    EXPECT_EQ(count(ended, "Sync Starting"), 1u) << ended;
+    EXPECT_EQ(count(ended, "Home.wlt"), 2u) << ended;
+    EXPECT_EQ(count(ended, "an earlier run"), 1u) << ended;
+    EXPECT_EQ(count(ended, "<hr>"), 3u) << ended;
+    EXPECT_EQ(ended.rfind("<hr>\nan earlier run\n"), ended.size() - 20) << ended;
+}
+
 TEST_F(SyncLogFile, AnEmptyLogIsAnError)
 {
     BaseLog log(nullptr, logPathWide().c_str());

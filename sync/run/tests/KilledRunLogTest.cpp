@@ -1,0 +1,135 @@
+// The log tells what a commit made true as soon as it is made: a run killed after the local
+// wallet took a warned union leaves that warning in the log, and a run that ends has each line once.
+#include "KilledRuns.h"
+#include "SyncComputers.h"
+
+#include "sync/SyncDataFolder.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// Named apart: the test programs compile several sources as one.
+namespace killedrunlog {
+
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::Computer;
+using runtest::edit;
+using runtest::logTells;
+using runtest::work;
+using synctesting::TestWallet;
+
+void makeWallet(const std::wstring& path)
+{
+    TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
+        wallet.addCard(name, bank, L"first");
+}
+
+fs::path dataFolderOf(const Computer& computer)
+{
+    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
+}
+
+// How often the text stands in the log.
+qsizetype occurrences(const QString& log, const QString& text) { return text.isEmpty() ? 0 : log.count(text); }
+
+// The longest fixed part of the message of this key, as the log holds it.
+QString fixedPartOf(const wchar_t* key)
+{
+    const QString text = QString::fromStdWString(Sync::resourceText(key));
+    QString longest;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("%l?[sdu]"))))
+        if (part.size() > longest.size())
+            longest = part;
+    return longest;
+}
+
+// A shares a folder with B; A's wallet is put back from a backup taken before the sync that brought
+// B's work, then edited: A's next sync is a union that keeps what B deleted, with a warning.
+class RestoredWallet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(scratch.path() / "shared");
+        makeWallet(a.home);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        const fs::path backup = scratch.path() / "Home.wlt.backup";
+        fs::copy_file(runtest::pathOf(a.home), backup);
+        ASSERT_NO_FATAL_FAILURE(work(b.home, L"B", L"Amex", L"Gym"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
+        for (int n = 1; n <= 7; ++n)
+            ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edit " + std::to_wstring(n) + L" on A"));
+    }
+
+    // Whether A's wallet took the union (B's work, which the backup lacks).
+    bool localTookTheUnion() const { return synctesting::contentOf(a.home, L"secret").count(L"New on B 0") == 1; }
+
+    ScratchFolder scratch;
+    QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+};
+
+} // namespace
+
+// A run that ends writes its lines once: the lines it put in the log after each commit are
+// replaced by the whole run, not kept below it.
+TEST_F(RestoredWallet, ARunThatEndsHasEachLineOnce)
+{
+    const QString warning = fixedPartOf(Sync::IDS_SYNCLOG_LOCALNOTDESCENDED);
+    const QString changed = fixedPartOf(Sync::IDS_SYNCLOG_WALLETCHANGEDBYSYNC);
+    const QString before = runtest::readLog();
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::readLog();
+    const QString run = runtest::newestRun();
+    ASSERT_TRUE(logTells(run, Sync::IDS_SYNCLOG_LOCALNOTDESCENDED)) << run.toStdString();
+    EXPECT_EQ(occurrences(log, warning), occurrences(before, warning) + 1) << log.toStdString();
+    EXPECT_EQ(occurrences(run, changed), 2) << run.toStdString();
+    EXPECT_EQ(occurrences(log, QStringLiteral("<hr>")), occurrences(before, QStringLiteral("<hr>")) + 2)
+        << log.toStdString();
+}
+
+// Killed at each flush of that sync: once A's wallet took the union (the first such kill stops its
+// commit's own last flush, before the run goes on), the log holds the warning that says why
+// deletions came back, once.
+TEST_F(RestoredWallet, ARunKilledAfterTheLocalCommitLeavesItsWarning)
+{
+    const QString warning = fixedPartOf(Sync::IDS_SYNCLOG_LOCALNOTDESCENDED);
+    const runtest::SavedFolders saved(
+        {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", dataFolderOf(a), dataFolderOf(b)},
+        scratch.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
+    ASSERT_GT(flushes, 2u);
+    bool committedBefore = false;
+    uint64_t checked = 0;
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        saved.putBack();
+        fs::remove(runtest::pathOf(SyncMain::currentLogPath().toStdWString()));
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
+        if (committedBefore) {
+            const QString log = runtest::readLog();
+            EXPECT_EQ(occurrences(log, warning), 1) << when << "\n" << log.toStdString();
+            ++checked;
+        }
+        committedBefore = committedBefore || localTookTheUnion();
+    }
+    EXPECT_GT(checked, 0u) << "no kill came after the local commit";
+}
+
+} // namespace killedrunlog
