@@ -21,12 +21,14 @@ const scratch = mkdtempSync(path.join(tmpdir(), "kestrin-extension-"));
 const profile = path.join(scratch, "profile");
 const EXTENSION_NAME = "Kestrin Fillgate";
 // What one wait may take before the test gives up: only a fault takes this long, not a machine
-// loaded to ten times its cores, where a whole step takes a few seconds. Nothing else in the test is
-// timed: each wait is for an event (a navigation, a fill, a script's world, a change of the page), and
-// the log-ins never expire on their own: the program's records live until the test moves its clock
-// on, and the extension's clock stands still (below), so its 8-second hold lasts the whole step
-// however slowly the machine runs it. The unit tests time the hold.
-const TIMEOUT = 60000;
+// loaded to ten times its cores, where the slowest step (the first, which starts the browser's
+// first renderers) took 45 seconds and the others 10 to 25, the whole test 6 minutes of its 10.
+// Nothing else in the test is timed: each wait is for an event (a navigation, a fill, a script's
+// world, a change of the page), and the log-ins never expire on their own: the program's records
+// live until the test moves its clock on, and the extension's clock stands still (below), so its
+// 8-second hold lasts the whole step however slowly the machine runs it. The unit tests time the
+// hold.
+const TIMEOUT = 120000;
 
 let xServer;
 let program;
