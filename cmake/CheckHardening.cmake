@@ -3,8 +3,11 @@
 # Each program must be position-independent (type DYN), bound at start (BIND_NOW) with its
 # relocations read-only after (GNU_RELRO), call the stack protector's __stack_chk_fail and at least
 # one checked C library call of FORTIFY (__*_chk); where the tree was compiled with -fcf-protection,
-# its main begins with the indirect-branch landing (endbr64). Every program's faults are listed, then
-# the check fails.
+# a tenth of its functions at least begin with the indirect-branch landing (endbr64). Not all do:
+# the compiler leaves it off local functions that are only called, and some code comes from
+# libraries built without it (Google Benchmark's main, for one); a program compiled without the flag
+# has next to none (none of the benchmark programs). Every program's faults are listed, then the
+# check fails.
 #
 # The program's own control-flow notes are not asked for: the linker marks a program only when every
 # object in it is marked, and the C library's start files of Debian 12 are not (neither is any
@@ -15,7 +18,6 @@ if(NOT BUILD OR NOT PROGRAMS)
   message(FATAL_ERROR "CheckHardening: give -DBUILD=<release tree> and -DPROGRAMS=<programs>")
 endif()
 find_program(READELF readelf REQUIRED)
-find_program(OBJDUMP objdump REQUIRED)
 
 set(cf_protection OFF)
 if(EXISTS ${BUILD}/CMakeCache.txt)
@@ -24,6 +26,41 @@ if(EXISTS ${BUILD}/CMakeCache.txt)
     set(cf_protection ON)
   endif()
 endif()
+
+# The percentage of the program's first functions (up to 400 defined in .text, from its symbol
+# table) whose first bytes are endbr64 (f3 0f 1e fa); 0 for a program without a symbol table.
+function(landing_share program out)
+  execute_process(COMMAND ${READELF} -W --section-headers ${program} OUTPUT_VARIABLE sections ERROR_QUIET)
+  if(NOT sections MATCHES "\\[ *([0-9]+)\\] \\.text +PROGBITS +([0-9a-f]+) ([0-9a-f]+)")
+    set(${out} 0 PARENT_SCOPE)
+    return()
+  endif()
+  set(text_index ${CMAKE_MATCH_1})
+  math(EXPR text_address "0x${CMAKE_MATCH_2}")
+  math(EXPR text_offset "0x${CMAKE_MATCH_3}")
+  set(symbols_file ${CMAKE_CURRENT_BINARY_DIR}/check-hardening-symbols.txt)
+  execute_process(COMMAND ${READELF} -W --syms ${program} OUTPUT_FILE ${symbols_file} ERROR_QUIET)
+  file(STRINGS ${symbols_file} functions LIMIT_COUNT 400
+    REGEX "^ *[0-9]+: [0-9a-f]+ +[1-9][0-9]* FUNC +[A-Z]+ +[A-Z]+ +${text_index} ")
+  file(REMOVE ${symbols_file})
+  set(total 0)
+  set(landing 0)
+  foreach(function ${functions})
+    string(REGEX MATCH "^ *[0-9]+: ([0-9a-f]+)" ignored "${function}")
+    math(EXPR offset "0x${CMAKE_MATCH_1} - ${text_address} + ${text_offset}")
+    file(READ ${program} bytes OFFSET ${offset} LIMIT 4 HEX)
+    math(EXPR total "${total} + 1")
+    if(bytes STREQUAL "f30f1efa")
+      math(EXPR landing "${landing} + 1")
+    endif()
+  endforeach()
+  if(total EQUAL 0)
+    set(${out} 0 PARENT_SCOPE)
+  else()
+    math(EXPR share "${landing} * 100 / ${total}")
+    set(${out} ${share} PARENT_SCOPE)
+  endif()
+endfunction()
 
 set(faults "")
 foreach(program ${PROGRAMS})
@@ -53,10 +90,10 @@ foreach(program ${PROGRAMS})
     list(APPEND faults "${program}: lacks FORTIFY (no checked call __*_chk)")
   endif()
   if(cf_protection)
-    execute_process(COMMAND ${OBJDUMP} --no-show-raw-insn --disassemble=main ${program}
-      OUTPUT_VARIABLE main_code ERROR_QUIET)
-    if(NOT main_code MATCHES "<main>:[ \t\r\n]+[0-9a-f]+:[ \t]+endbr64")
-      list(APPEND faults "${program}: compiled without control-flow protection (main does not begin with endbr64)")
+    landing_share(${program} share)
+    if(share LESS 10)
+      list(APPEND faults
+        "${program}: compiled without control-flow protection (${share} % of its functions begin with endbr64)")
     endif()
   endif()
 endforeach()
