@@ -14,6 +14,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace Sync {
 
@@ -262,11 +263,12 @@ int FtpWalletView::downloadWithTypedPasswords(SyncUrl& url)
     if (!m_prompter)
         return CURLE_LOGIN_DENIED;
     // The server as the user knows the log-in: no password, no wallet's file.
-    SyncUrl site = url;
-    wipe(site.password);
-    wipe(site.rawPassword);
-    site.fileName.clear();
-    const std::wstring siteText = site.format(false);
+    std::wstring password, fileName;
+    std::swap(password, url.password);
+    std::swap(fileName, url.fileName);
+    const std::wstring siteText = url.format(false);
+    std::swap(password, url.password);
+    std::swap(fileName, url.fileName);
     int result = CURLE_LOGIN_DENIED;
     for (bool wrong = !url.password.empty(); result == CURLE_LOGIN_DENIED; wrong = true) {
         DBWallet::KeptPassword typed = m_prompter->promptForLogin(siteText.c_str(), url.user.c_str(), wrong);
