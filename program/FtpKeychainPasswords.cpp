@@ -3,6 +3,8 @@
 #include "appkit/Keychain.h"
 #include "base/SecureWipe.h"
 
+#include <QCoreApplication>
+
 namespace FtpKeychainPasswords {
 
 namespace {
@@ -27,14 +29,24 @@ bool keep(const QString& account, const QString& password, QString* why)
     return result.ok();
 }
 
-QString find(const QString& account)
+QString find(const QString& account, QString* why)
 {
     QByteArray bytes;
-    if (!Keychain::copyData(addressOf(account), bytes).ok())
+    const Keychain::Result result = Keychain::copyData(addressOf(account), bytes);
+    if (result.ok()) {
+        QString password = QString::fromUtf8(bytes);
+        wipe(bytes);
+        return password;
+    }
+    if (!why)
         return QString();
-    QString password = QString::fromUtf8(bytes);
-    wipe(bytes);
-    return password;
+    if (result.status != Keychain::statusItemNotFound)
+        *why = Keychain::errorWithStatus(result).localizedDescription();
+    // A locked keyring that no one unlocked when asked answers the lookup with nothing: a search
+    // that unlocks nothing tells the item locked away from none kept.
+    else if (Keychain::exists(addressOf(account)).status == Keychain::statusInteractionNotAllowed)
+        *why = QCoreApplication::translate("FtpKeychainPasswords", "the keyring is locked");
+    return QString();
 }
 
 void forget(const QString& account) { Keychain::remove(addressOf(account)); }

@@ -12,8 +12,9 @@ namespace Sync {
 struct FtpPasswords {
     // Keeps the password of the account; false, saying why, when it cannot.
     std::function<bool(const QString& account, const QString& password, QString* why)> keep;
-    // The password kept for the account; null when there is none or it cannot be read.
-    std::function<QString(const QString& account)> find;
+    // The password kept for the account; null when there is none or it cannot be read, and then
+    // `why` says what stood in the way (a locked or missing keyring); it stays empty for none kept.
+    std::function<QString(const QString& account, QString* why)> find;
     std::function<void(const QString& account)> forget;
 };
 

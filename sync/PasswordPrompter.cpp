@@ -43,18 +43,36 @@ void WalletPasswordPrompter::preload(const wchar_t* walletName, const wchar_t* p
     m_byName[walletName ? walletName : L""].assign(password);
 }
 
-DBWallet::KeptPassword PasswordPrompter::prompt(const wchar_t* displayName, bool lastPasswordWrong)
+DBWallet::KeptPassword WalletPasswordPrompter::promptForLogin(const wchar_t*, const wchar_t*, bool) { return {}; }
+
+namespace {
+
+DBWallet::KeptPassword keptAnswer(std::optional<std::wstring> answer)
 {
     DBWallet::KeptPassword password;
-    if (!m_delegate)
-        return password;
-    std::optional<std::wstring> answer =
-        m_delegate->promptForPassword(displayName ? displayName : L"", lastPasswordWrong);
     if (answer) {
         password.assign(answer->c_str());
         cpplib::secureWipe(answer->data(), answer->size() * sizeof(wchar_t));
     }
     return password;
+}
+
+} // namespace
+
+DBWallet::KeptPassword PasswordPrompter::prompt(const wchar_t* displayName, bool lastPasswordWrong)
+{
+    if (!m_delegate)
+        return {};
+    return keptAnswer(m_delegate->promptForPassword(displayName ? displayName : L"", lastPasswordWrong));
+}
+
+DBWallet::KeptPassword PasswordPrompter::promptForLogin(const wchar_t* site, const wchar_t* userName,
+                                                        bool lastPasswordWrong)
+{
+    if (!m_delegate)
+        return {};
+    return keptAnswer(
+        m_delegate->promptForLoginPassword(site ? site : L"", userName ? userName : L"", lastPasswordWrong));
 }
 
 } // namespace Sync

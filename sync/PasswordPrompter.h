@@ -25,6 +25,10 @@ public:
     // A password known before the run, by wallet name.
     void preload(const wchar_t* walletName, const wchar_t* password);
 
+    // Asks the user for the password of a log-in a server refused (SyncDelegate's
+    // promptForLoginPassword); empty when the user gave up or no one can be asked.
+    virtual DBWallet::KeptPassword promptForLogin(const wchar_t* site, const wchar_t* userName, bool lastPasswordWrong);
+
 private:
     std::map<std::wstring, DBWallet::KeptPassword> m_byDisplayName;
     std::map<std::wstring, DBWallet::KeptPassword> m_byName;
@@ -36,6 +40,8 @@ public:
     explicit PasswordPrompter(SyncDelegate* delegate) : m_delegate(delegate) {}
 
     DBWallet::KeptPassword prompt(const wchar_t* displayName, bool lastPasswordWrong) override;
+    DBWallet::KeptPassword promptForLogin(const wchar_t* site, const wchar_t* userName,
+                                          bool lastPasswordWrong) override;
 
 private:
     SyncDelegate* m_delegate;

@@ -23,8 +23,17 @@ public:
     virtual std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) = 0;
     // No answer: the user gave up.
     virtual std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) = 0;
+    // The password with which the user logs in to a server that refused the log-in (an "ftp:"
+    // folder's): the server's address, without password or file, and the user name. No answer: the
+    // user gave up; a delegate that shows no windows never answers.
+    virtual std::optional<std::wstring> promptForLoginPassword(const std::wstring& site, const std::wstring& userName,
+                                                               bool lastPasswordWrong);
 };
 
 inline bool SyncDelegate::differentWalletShouldWeMergeIt(const std::wstring&, const std::wstring&) { return false; }
+inline std::optional<std::wstring> SyncDelegate::promptForLoginPassword(const std::wstring&, const std::wstring&, bool)
+{
+    return std::nullopt;
+}
 
 } // namespace Sync

@@ -4,7 +4,7 @@
 // standard input, one tab-separated command a line, one line of answer each:
 //   open <link> <user name> <password>   sets the card's fields and opens its log-in link: "opened"
 //   record <link> <user name> <password> stores a log-in record without opening it: its page address
-//   advance <seconds>                    moves the log-in records' clock on: "ok"
+//   advance <seconds>                    moves the log-in records' clock on (it stands still else): "ok"
 //   count                                the records the server holds
 // It prints "port N" once the server listens; standard input closing ends it.
 #include "app/WalletApplication.h"
@@ -82,9 +82,11 @@ int main(int argc, char** argv)
     WalletDatabaseFile wallet;
     const std::shared_ptr<CardObject> card = newPasswordCard(wallet, folder.filePath(QStringLiteral("Test.wlt")));
 
-    // The program's own server options, with a clock the test can move on.
+    // The program's own server options, with a clock that only the test moves on: a record lives
+    // until the test ages it, however slowly a loaded machine runs the steps that need it.
     FillgateServer::Options options;
-    options.clock = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(clockOffsetSeconds.load()); };
+    const auto started = std::chrono::steady_clock::now();
+    options.clock = [started] { return started + std::chrono::seconds(clockOffsetSeconds.load()); };
     FillgateLogin login(options);
     FillgateServer* server = Fillgate::server();
     if (!server) {

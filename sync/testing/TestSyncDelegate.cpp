@@ -25,7 +25,7 @@ bool TestSyncDelegate::reportProgress(int percent)
 }
 
 std::optional<bool> TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
-                                                                       const std::wstring& location)
+                                                                        const std::wstring& location)
 {
     if (whileAsking)
         whileAsking();
@@ -59,6 +59,16 @@ std::optional<std::wstring> TestSyncDelegate::promptForPassword(const std::wstri
     std::lock_guard lock(m_mutex);
     passwordQuestions.emplace_back(displayName, lastPasswordWrong);
     return takeNext(passwordAnswers, std::optional<std::wstring>());
+}
+
+std::optional<std::wstring>
+TestSyncDelegate::promptForLoginPassword(const std::wstring& site, const std::wstring& userName, bool lastPasswordWrong)
+{
+    if (whileAsking)
+        whileAsking();
+    std::lock_guard lock(m_mutex);
+    loginPasswordQuestions.push_back({site, userName, lastPasswordWrong});
+    return takeNext(loginPasswordAnswers, std::optional<std::wstring>());
 }
 
 } // namespace synctesting

@@ -21,12 +21,15 @@ public:
     bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
+    std::optional<std::wstring> promptForLoginPassword(const std::wstring& site, const std::wstring& userName,
+                                                       bool lastPasswordWrong) override;
 
     // No answer: the user cancelled the run instead.
     std::deque<std::optional<bool>> createAnswers;
     std::deque<bool> mergeAnswers;
     std::deque<std::optional<std::wstring>> passwordAnswers;
     std::deque<std::optional<std::wstring>> notReadyAnswers;
+    std::deque<std::optional<std::wstring>> loginPasswordAnswers;
     bool stopRequested = false;
     // Called inside every question, before it is answered.
     std::function<void()> whileAsking;
@@ -36,6 +39,12 @@ public:
     std::vector<std::pair<std::wstring, std::wstring>> mergeQuestions;
     std::vector<std::pair<std::wstring, unsigned>> notReadyQuestions;
     std::vector<std::pair<std::wstring, bool>> passwordQuestions;
+    struct LoginQuestion {
+        std::wstring site;
+        std::wstring userName;
+        bool lastPasswordWrong;
+    };
+    std::vector<LoginQuestion> loginPasswordQuestions;
 
 private:
     std::mutex m_mutex;

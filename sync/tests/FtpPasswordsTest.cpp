@@ -49,7 +49,7 @@ struct KeptPasswords {
                     kept[account] = password;
                     return true;
                 },
-                [this](const QString& account) { return kept.value(account); },
+                [this](const QString& account, QString*) { return kept.value(account); },
                 [this](const QString& account) { kept.remove(account); }};
     }
     Sync::TargetClassTable classes()

@@ -3,7 +3,9 @@
 #include "base/PrivateStream.h"
 #include "base/SecureWipe.h"
 #include "base/UnicodeConversions.h"
+#include "sync/PasswordPrompter.h"
 #include "sync/RunTargets.h"
+#include "sync/SyncDebugLog.h"
 #include "sync/SyncQaLog.h"
 #include "sync/TandrelSyncContext.h"
 #include "synclocations/phone/CurlGlobal.h"
@@ -12,6 +14,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace Sync {
 
@@ -23,6 +26,9 @@ constexpr long kForcedTimeoutSeconds = 1;
 
 constexpr uint32_t kSaveFailed = 87;
 constexpr uint32_t kCannotConnect = 90;
+constexpr uint32_t kNoUserName = 97;
+constexpr uint32_t kNoPassword = 98;
+constexpr uint32_t kWrongLogIn = 99;
 constexpr uint32_t kCannotSaveBack = 113;
 constexpr uint32_t kSaveTimedOut = 203;
 constexpr uint32_t kGetTimedOut = 204;
@@ -88,9 +94,9 @@ struct CommandList {
 
 } // namespace
 
-FtpWalletView::FtpWalletView(const wchar_t* address, const wchar_t* displayName, const std::wstring& keptPassword)
+FtpWalletView::FtpWalletView(const wchar_t* address, const wchar_t* displayName, FtpFolderLogin login)
     : WorkingCopyView(TandrelSyncContext::instance(), displayName && *displayName ? displayName : nullptr),
-      m_displayName(displayName ? displayName : L"")
+      m_displayName(displayName ? displayName : L""), m_login(std::move(login))
 {
     if (!address)
         return;
@@ -101,7 +107,8 @@ FtpWalletView::FtpWalletView(const wchar_t* address, const wchar_t* displayName,
         m_storedError = exception;
     }
     if (m_url && m_url->password.empty())
-        m_url->password = keptPassword;
+        m_url->password = m_login.keptPassword;
+    wipe(m_login.keptPassword);
 }
 
 FtpWalletView::~FtpWalletView()
@@ -161,6 +168,13 @@ std::wstring FtpWalletView::getLocationPath()
     return m_url ? m_url->host : std::wstring();
 }
 
+std::wstring FtpWalletView::getLocationDetail()
+{
+    if (m_logInRefused && !m_login.unreadable.empty())
+        return m_lastError + L" " + m_login.unreadable;
+    return m_lastError;
+}
+
 std::string FtpWalletView::urlOfName(const std::string& name)
 {
     const SyncUrl& url = getUrl();
@@ -214,15 +228,17 @@ CURL* FtpWalletView::connect()
         curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &FtpWalletView::transferLogger);
         curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
-        wipe(m_userPassword);
-        m_userPassword = wideToUtf8String(url.user.c_str()) + ":" + wideToUtf8String(url.password.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_USERPWD, m_userPassword.c_str());
+        setUserPassword(url);
 
-        const int result = downloadWithCheck();
+        int result = downloadWithCheck();
+        if (result == CURLE_LOGIN_DENIED && isFtpFolder())
+            result = downloadWithTypedPasswords(url);
         if (result == CURLE_OPERATION_TIMEDOUT)
             throw SyncExceptionEx(kGetTimedOut, m_path.c_str(), maskedUrl().c_str());
-        if (result == CURLE_LOGIN_DENIED)
-            throw SyncExceptionEx(kCannotConnect, maskedUrl().c_str());
+        if (result == CURLE_LOGIN_DENIED) {
+            m_logInRefused = true;
+            throw refusedLogIn(url);
+        }
         if (!downloadDone(result))
             m_lastError = SyncExceptionEx(kCannotConnect, maskedUrl().c_str()).getMessage();
         FtpConnectionRegistry::instance().registerConnection(url, m_curl);
@@ -233,6 +249,58 @@ CURL* FtpWalletView::connect()
         m_curl = nullptr;
         throw;
     }
+}
+
+void FtpWalletView::setUserPassword(const SyncUrl& url)
+{
+    wipe(m_userPassword);
+    m_userPassword = wideToUtf8String(url.user.c_str()) + ":" + wideToUtf8String(url.password.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_USERPWD, m_userPassword.c_str());
+}
+
+int FtpWalletView::downloadWithTypedPasswords(SyncUrl& url)
+{
+    if (!m_prompter)
+        return CURLE_LOGIN_DENIED;
+    // The server as the user knows the log-in: no password, no wallet's file.
+    std::wstring password, fileName;
+    std::swap(password, url.password);
+    std::swap(fileName, url.fileName);
+    const std::wstring siteText = url.format(false);
+    std::swap(password, url.password);
+    std::swap(fileName, url.fileName);
+    int result = CURLE_LOGIN_DENIED;
+    for (bool wrong = !url.password.empty(); result == CURLE_LOGIN_DENIED; wrong = true) {
+        DBWallet::KeptPassword typed = m_prompter->promptForLogin(siteText.c_str(), url.user.c_str(), wrong);
+        if (typed.c_str()[0] == 0)
+            break;
+        wipe(url.password);
+        url.password = typed.c_str();
+        setUserPassword(url);
+        result = downloadWithCheck();
+    }
+    // Only a password the server took is kept.
+    if (downloadDone(result))
+        keepTypedPassword(url.password);
+    return result;
+}
+
+void FtpWalletView::keepTypedPassword(const std::wstring& password)
+{
+    if (!m_login.keep)
+        return;
+    std::wstring why;
+    if (!m_login.keep(password, why))
+        debugLog("Sync", ("The FTP folder's password could not be kept: " + wideToUtf8String(why.c_str())).c_str());
+}
+
+SyncExceptionEx FtpWalletView::refusedLogIn(const SyncUrl& url)
+{
+    if (url.user.empty())
+        return SyncExceptionEx(kNoUserName, maskedUrl().c_str());
+    if (url.password.empty())
+        return SyncExceptionEx(kNoPassword, maskedUrl().c_str());
+    return SyncExceptionEx(kWrongLogIn, maskedUrl().c_str(), url.user.c_str());
 }
 
 int FtpWalletView::downloadWithCheck()

@@ -4,6 +4,7 @@
 #include "sync/WorkingCopyView.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,16 @@
 #include <curl/curl.h>
 
 namespace Sync {
+
+// What the view of a wallet in an "ftp:" folder knows of the folder's password besides its address:
+// the one kept for the folder, why none could be had from where it is kept (the keyring's refusal,
+// as the sync log says it), and where a password the user types at a refused log-in is kept.
+struct FtpFolderLogin {
+    std::wstring keptPassword;
+    std::wstring unreadable;
+    // False, saying why, when the password cannot be kept.
+    std::function<bool(const std::wstring& password, std::wstring& why)> keep;
+};
 
 // A wallet on an FTP server ("ftp://user:password@host:port/folder/Name.wlt"), worked on as a local
 // copy: the first question about it logs in and downloads the wallet, and a changed copy is
@@ -21,7 +32,7 @@ class FtpWalletView : public WorkingCopyView {
 public:
     // A malformed address is kept as the view's error: the view is then unreachable. An address
     // without a password signs in with the kept one, when there is one.
-    FtpWalletView(const wchar_t* address, const wchar_t* displayName, const std::wstring& keptPassword = {});
+    FtpWalletView(const wchar_t* address, const wchar_t* displayName, FtpFolderLogin login = {});
     ~FtpWalletView() override;
 
     // Connects and downloads, once; never throws: a failure leaves the location unreachable with
@@ -38,6 +49,8 @@ public:
     std::wstring getDisplayName() override;
     // The display name, else the server's host.
     std::wstring getLocationPath() override;
+    // Why the server could not be used: the failure that left the view unreachable.
+    std::wstring getLocationDetail() override;
     // Phones are views of FTP servers too, but of their own locations.
     bool isFtpFolder() override { return !isIPhone() && !isAndroidWireless(); }
 
@@ -45,8 +58,11 @@ public:
     uint32_t connectCount() const { return m_connectCount; }
     const std::string& transferUrl() const { return m_transferUrl; }
 
-    // The logged-in handle, made and used for the download on first need. Throws SyncExceptionEx 90
-    // (cannot make a handle, or the log-in was refused) or 204 (the download timed out).
+    // The logged-in handle, made and used for the download on first need. A log-in the server refuses
+    // to an "ftp:" folder asks the run's prompter for the password, again after each refusal, and a
+    // password that logs in is kept for the folder. Throws SyncExceptionEx 90 (no handle), 97, 98 or
+    // 99 (the log-in refused: no user name, no password, or either is wrong) or 204 (the download
+    // timed out).
     virtual CURL* connect();
     // The parsed address; throws 176 when there is none.
     virtual SyncUrl& getUrl();
@@ -75,6 +91,13 @@ private:
     static int transferLogger(CURL* handle, curl_infotype kind, char* data, size_t size, void* walletView);
 
     int downloadWithCheck();
+    void setUserPassword(const SyncUrl& url);
+    // Logs in with passwords the user types while the server refuses them; the result of the last
+    // download.
+    int downloadWithTypedPasswords(SyncUrl& url);
+    void keepTypedPassword(const std::wstring& password);
+    // The refused log-in's message: what the log-in lacked, or that it was wrong.
+    SyncExceptionEx refusedLogIn(const SyncUrl& url);
     void buildTransferUrl();
     std::string urlOfName(const std::string& name);
     std::wstring maskedUrl();
@@ -88,6 +111,8 @@ private:
     std::optional<SyncExceptionEx> m_storedError;
     std::string m_transferUrl;
     std::string m_userPassword;
+    FtpFolderLogin m_login;
+    bool m_logInRefused = false;
 };
 
 } // namespace Sync

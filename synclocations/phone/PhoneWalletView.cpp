@@ -5,6 +5,8 @@
 #include "sync/RunValues.h"
 #include "synclocations/phone/PhoneBridge.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace Sync {
@@ -12,9 +14,8 @@ namespace Sync {
 namespace {
 
 constexpr uint32_t kDifferentVersionOnDevice = 60;
-constexpr uint32_t kLogInRefused = 99;
-constexpr uint32_t kPhoneCannotConnect = 90;
-constexpr uint32_t kSetUpAgain = 174;
+// No connection, or the log-in refused for want of a user name or a password, or for a wrong one.
+constexpr uint32_t kPhoneLogInFailures[] = {90, 97, 98, 99};
 constexpr uint32_t kRemoveDevice = 177;
 constexpr uint32_t kDeviceNotReady = 179;
 // The Android app counts its database versions from 100.
@@ -133,9 +134,9 @@ CURL* PhoneWalletView::connect()
     try {
         return FtpWalletView::connect();
     } catch (const SyncExceptionEx& exception) {
-        if (exception.getStringId() == kLogInRefused)
-            throw SyncExceptionEx(kSetUpAgain);
-        if (exception.getStringId() == kPhoneCannotConnect)
+        // The device's sync log-in is its pairing's: the user pairs it again.
+        if (std::find(std::begin(kPhoneLogInFailures), std::end(kPhoneLogInFailures), exception.getStringId()) !=
+            std::end(kPhoneLogInFailures))
             throw SyncExceptionEx(kRemoveDevice);
         throw;
     }

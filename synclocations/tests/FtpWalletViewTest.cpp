@@ -146,17 +146,6 @@ TEST_F(FtpWalletViewTransfer, AMissingWalletLeavesTheServerReachable)
     EXPECT_EQ(view.connectCount(), 1u);
 }
 
-TEST_F(FtpWalletViewTransfer, ARefusedLogInIsNinetyWithThePasswordHidden)
-{
-    PhoneApp app({"--paired"});
-    TestFtpView view(ftpAddress(app.port(), "Home.wlt", "syncuser", "wrong").c_str(), L"Phone");
-    EXPECT_FALSE(view.canCreate());
-    EXPECT_EQ(view.lastError(),
-              QStringLiteral("Unable to connect to FTP site ftp://syncuser:****@127.0.0.1:%1/Home.wlt.")
-                  .arg(app.port())
-                  .toStdWString());
-}
-
 TEST_F(FtpWalletViewTransfer, NoServerLeavesTheLocationUnreachable)
 {
     TestFtpView view(ftpAddress(PhoneApp::closedPort(), "Home.wlt").c_str(), L"Phone");

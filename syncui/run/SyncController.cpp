@@ -3,6 +3,7 @@
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
 #include "appkit/UserPreferences.h"
+#include "base/QtStrings.h"
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/run/SyncMain.h"
@@ -210,12 +211,12 @@ int SyncController::askFromSyncThread(const QString& title, const QString& infor
 }
 
 std::optional<bool> SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
-                                                                     const std::wstring& location)
+                                                                      const std::wstring& location)
 {
     const int answer = askFromSyncThread(
-               tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
-                  "Kestrin to create it?")
-                   .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+        tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
+           "Kestrin to create it?")
+            .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
         tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"), tr("No"));
     if (answer == kCancelledAnswer)
         return std::nullopt;
@@ -272,19 +273,44 @@ std::optional<std::wstring> SyncController::promptForPassword(const std::wstring
 {
     std::optional<QString> answer;
     QMetaObject::invokeMethod(
-        this, [&] { answer = askPassword(QString::fromStdWString(location), lastPasswordWrong); },
+        this,
+        [&] {
+            answer = askPassword(
+                [&](SyncPasswordSheet& sheet) { sheet.prepare(QString::fromStdWString(location), lastPasswordWrong); });
+        },
         Qt::BlockingQueuedConnection);
     if (!answer)
         return std::nullopt;
-    return answer->toStdWString();
+    std::wstring password = answer->toStdWString();
+    wipeString(*answer);
+    return password;
 }
 
-std::optional<QString> SyncController::askPassword(const QString& location, bool lastPasswordWrong)
+std::optional<std::wstring> SyncController::promptForLoginPassword(const std::wstring& site,
+                                                                   const std::wstring& userName, bool lastPasswordWrong)
+{
+    std::optional<QString> answer;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            answer = askPassword([&](SyncPasswordSheet& sheet) {
+                sheet.prepareLogIn(QString::fromStdWString(site), QString::fromStdWString(userName), lastPasswordWrong);
+            });
+        },
+        Qt::BlockingQueuedConnection);
+    if (!answer)
+        return std::nullopt;
+    std::wstring password = answer->toStdWString();
+    wipeString(*answer);
+    return password;
+}
+
+std::optional<QString> SyncController::askPassword(const std::function<void(SyncPasswordSheet&)>& prepare)
 {
     if (!m_window || m_cancelSync)
         return std::nullopt;
     SyncPasswordSheet& sheet = m_window->passwordSheet();
-    sheet.prepare(location, lastPasswordWrong);
+    prepare(sheet);
     std::optional<QString> entered;
     if (AppSeams::modalRunner().runModal(sheet))
         entered = sheet.password();

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,8 @@ public:
     bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override;
+    std::optional<std::wstring> promptForLoginPassword(const std::wstring& site, const std::wstring& userName,
+                                                       bool lastPasswordWrong) override;
 
 private:
     void performSynchronization();
@@ -63,7 +66,8 @@ private:
     int askFromSyncThread(const QString& title, const QString& information, const QString& first,
                           const QString& second);
     std::optional<QString> askIPhoneNotReady(const QString& deviceName, unsigned retryCount);
-    std::optional<QString> askPassword(const QString& location, bool lastPasswordWrong);
+    // The password sheet, prepared by `prepare`; no answer when cancelled.
+    std::optional<QString> askPassword(const std::function<void(SyncPasswordSheet&)>& prepare);
 
     std::shared_ptr<SyncSetup> m_syncSetup;
     std::shared_ptr<SyncDeviceFinder> m_availableTargets;

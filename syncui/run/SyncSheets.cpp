@@ -62,7 +62,18 @@ SyncPasswordSheet::~SyncPasswordSheet() = default;
 
 void SyncPasswordSheet::prepare(const QString& location, bool lastPasswordWrong)
 {
+    setWindowTitle(tr("Wallet Password"));
+    m_ui->passwordPrompt->setText(tr("Enter the password of the wallet at:"));
     m_ui->passwordLocation->setText(location);
+    m_ui->wrongPasswordText->setVisible(lastPasswordWrong);
+    m_ui->passwordField->clear();
+}
+
+void SyncPasswordSheet::prepareLogIn(const QString& site, const QString& userName, bool lastPasswordWrong)
+{
+    setWindowTitle(tr("Server Password"));
+    m_ui->passwordPrompt->setText(tr("The server refused the log-in. Enter the password of %1 on:").arg(userName));
+    m_ui->passwordLocation->setText(site);
     m_ui->wrongPasswordText->setVisible(lastPasswordWrong);
     m_ui->passwordField->clear();
 }

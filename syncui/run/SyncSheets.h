@@ -40,13 +40,16 @@ private:
     std::unique_ptr<Ui::IpAddressSheet> m_ui;
 };
 
-// A location's password: OK or Cancel; the wrong-password line only after a wrong one.
+// A wallet's password at a location, or the password of a log-in a server refused: OK or Cancel;
+// the wrong-password line only after a wrong one.
 class SyncPasswordSheet : public QDialog {
     Q_OBJECT
 public:
     explicit SyncPasswordSheet(QWidget* parent);
     ~SyncPasswordSheet() override;
     void prepare(const QString& location, bool lastPasswordWrong);
+    // The server's address (without password) and the user name of the refused log-in.
+    void prepareLogIn(const QString& site, const QString& userName, bool lastPasswordWrong);
     QString password() const;
     void clearPassword();
 

@@ -222,13 +222,12 @@ TEST_F(AddFolderLocationTest, AnFtpPasswordThatCannotBeKeptIsRefusedWithWhy)
                                         *why = QStringLiteral("The name org.freedesktop.secrets was not provided");
                                         return false;
                                     },
-                                    [](const QString&) { return QString(); }, [](const QString&) {}}),
+                                    [](const QString&, QString*) { return QString(); }, [](const QString&) {}}),
         .targetClasses = standins::targetClasses()};
     syncui::SyncManagerController manager{documents, kinds};
     runManagerWindow(manager, seams, home, [&](QDialog& window) {
-        expectFolderSheet("Phone FTP", QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:1"), [&] {
-            seams.alerts.expect("Kestrin cannot keep the password of the FTP folder.");
-        });
+        expectFolderSheet("Phone FTP", QStringLiteral("ftp://syncuser:syncpass@127.0.0.1:1"),
+                          [&] { seams.alerts.expect("Kestrin cannot keep the password of the FTP folder."); });
         addOther(window);
         EXPECT_EQ(column(window, 0), QStringList{"Alpha"});
     });
@@ -258,7 +257,7 @@ TEST_F(AddFolderLocationTest, AnFtpFolderIsAddedAndSyncedWithoutAnyApproval)
                                         kept[account] = password;
                                         return true;
                                     },
-                                    [](const QString& account) { return kept.value(account); },
+                                    [](const QString& account, QString*) { return kept.value(account); },
                                     [](const QString& account) { kept.remove(account); }}),
         .targetClasses = standins::targetClasses()};
     const auto service = makeSyncWindows(kinds);

@@ -275,7 +275,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
     UserPreferences::setSyncConfirm(1);
 
     std::vector<std::optional<bool>> creates;
-    std::vector<std::optional<std::wstring>> notReady, passwords;
+    std::vector<std::optional<std::wstring>> notReady, passwords, logIns;
     seams.alerts.expect("Kestrin is synchronizing 'A' but cannot locate a copy of the wallet at '/r'.  Would you "
                         "like Kestrin to create it?",
                         0);
@@ -293,6 +293,9 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
             notReady.push_back(controller.iPhoneNotReady(L"Phone", 2));
             passwords.push_back(controller.promptForPassword(L"/r/A.wlt", false));
             passwords.push_back(controller.promptForPassword(L"/r/A.wlt", true));
+            logIns.push_back(controller.promptForLoginPassword(L"ftp://syncuser@127.0.0.1:2121", L"syncuser", false));
+            logIns.push_back(controller.promptForLoginPassword(L"ftp://syncuser@127.0.0.1:2121", L"syncuser", true));
+            passwords.push_back(controller.promptForPassword(L"/r/A.wlt", false));
             done = true;
         });
         EXPECT_TRUE(apptesting::waitUntil([&] { return done; }, 30000));
@@ -335,10 +338,33 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
         EXPECT_TRUE(apptesting::grabToPng(sheet, "sync-password-sheet"));
         apptesting::click(sheet, "cancelButton");
     });
+    // A server's refused log-in: the same sheet says whose password on which server.
+    seams.modal.expect([&](QDialog& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), "Server Password");
+        EXPECT_EQ(sheet.findChild<QLabel*>("passwordPrompt")->text(),
+                  "The server refused the log-in. Enter the password of syncuser on:");
+        EXPECT_EQ(sheet.findChild<QLabel*>("passwordLocation")->text(), "ftp://syncuser@127.0.0.1:2121");
+        EXPECT_FALSE(sheet.findChild<QLabel*>("wrongPasswordText")->isVisible());
+        apptesting::typeInto(sheet, "passwordField", "ftp secret");
+        apptesting::click(sheet, "okButton");
+    });
+    seams.modal.expect([&](QDialog& sheet) {
+        EXPECT_TRUE(sheet.findChild<QLabel*>("wrongPasswordText")->isVisible());
+        apptesting::typeInto(sheet, "passwordField", "another");
+        EXPECT_TRUE(apptesting::grabToPng(sheet, "sync-login-password-sheet"));
+        apptesting::click(sheet, "cancelButton");
+    });
+    // A wallet's password after it: the wallet's words again.
+    seams.modal.expect([&](QDialog& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), "Wallet Password");
+        EXPECT_EQ(sheet.findChild<QLabel*>("passwordPrompt")->text(), "Enter the password of the wallet at:");
+        apptesting::click(sheet, "cancelButton");
+    });
     controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(creates, (std::vector<std::optional<bool>>{true, false}));
     EXPECT_EQ(notReady, (std::vector<std::optional<std::wstring>>{L"", std::nullopt, L"10.0.0.5", std::nullopt}));
-    EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt}));
+    EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt, std::nullopt}));
+    EXPECT_EQ(logIns, (std::vector<std::optional<std::wstring>>{L"ftp secret", std::nullopt}));
     EXPECT_EQ(fieldAfterwards, "");
     EXPECT_EQ(controller.ipAddressEntered(), "10.0.0.5");
     ASSERT_EQ(seams.alerts.shown().size(), 2);
@@ -387,7 +413,8 @@ public:
     std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
                                                           const std::wstring& location) override
     {
-        const std::optional<bool> answer = syncui::SyncController::walletDoesntExistShouldWeCreateIt(walletName, location);
+        const std::optional<bool> answer =
+            syncui::SyncController::walletDoesntExistShouldWeCreateIt(walletName, location);
         createAnsweredCancelled = !answer.has_value();
         createAnswered = true;
         for (int i = 0; i < 60000 && !reportedAfterTheQuestion; ++i)

@@ -20,9 +20,15 @@ const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const scratch = mkdtempSync(path.join(tmpdir(), "kestrin-extension-"));
 const profile = path.join(scratch, "profile");
 const EXTENSION_NAME = "Kestrin Fillgate";
-// What a step may take before the test gives up: only a fault takes this long, not a loaded machine.
-// The extension itself holds a log-in 8 seconds.
-const TIMEOUT = 60000;
+// What one wait may take before the test gives up: only a fault takes this long, not a machine
+// loaded to ten times its cores, where the slowest step (the first, which starts the browser's
+// first renderers) took 45 seconds and the others 10 to 25, the whole test 6 minutes of its 10.
+// Nothing else in the test is timed: each wait is for an event (a navigation, a fill, a script's
+// world, a change of the page), and the log-ins never expire on their own: the program's records
+// live until the test moves its clock on, and the extension's clock stands still (below), so its
+// 8-second hold lasts the whole step however slowly the machine runs it. The unit tests time the
+// hold.
+const TIMEOUT = 120000;
 
 let xServer;
 let program;
@@ -37,6 +43,7 @@ before(async () => {
     executablePath: chromiumPath,
     headless: true,
     pipe: true,
+    timeout: TIMEOUT,
     enableExtensions: [extensionFolder],
     userDataDir: profile,
     args: [
@@ -58,11 +65,9 @@ before(async () => {
     ],
   });
   // The extension's worker is running before any page asks it.
-  await browser.waitForTarget((target) => target.type() === "service_worker" && target.url().endsWith("/background.js"),
-    { timeout: TIMEOUT });
+  await stopExtensionClock();
   program = startProgram(harnessPath, makeHome(scratch, profile), xServer.display);
   await program.port;
-  await warmUp();
 });
 
 after(async () => {
@@ -76,33 +81,103 @@ after(async () => {
 // --- helpers -----------------------------------------------------------------------------------
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Polls until the condition holds; navigations in between are waited out.
-async function waitUntil(condition, what) {
-  const deadline = Date.now() + TIMEOUT;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await condition();
-      if (last) return last;
-    } catch {
-      // a page is navigating
+// The extension's service worker with its clock stopped: Date.now, the only clock its handler reads,
+// gives the moment it was stopped from then on. A worker the browser has started again since is
+// stopped anew.
+async function stopExtensionClock() {
+  const target = await browser.waitForTarget(
+    (candidate) => candidate.type() === "service_worker" && candidate.url().endsWith("/background.js"),
+    { timeout: TIMEOUT });
+  const worker = await target.worker();
+  await worker.evaluate(() => {
+    if (Date.now.stopped) return;
+    const moment = Date.now();
+    Date.now = Object.assign(() => moment, { stopped: true });
+  });
+}
+
+// The promise, or a failure naming what did not happen once TIMEOUT has passed.
+function within(what, promise) {
+  let timer;
+  const expiry = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`not met within ${TIMEOUT} ms: ${what}`)), TIMEOUT);
+  });
+  return Promise.race([promise, expiry]).finally(() => clearTimeout(timer));
+}
+
+// Resolves with the condition's value once it holds: looked at now and on each of the tab's events.
+function onTabEvents(tab, events, condition, what) {
+  let listener;
+  const met = new Promise((resolve) => {
+    listener = () => {
+      try {
+        const value = condition();
+        if (value) resolve(value);
+      } catch {
+        // a frame without an address yet
+      }
+    };
+    for (const event of events) tab.on(event, listener);
+    listener();
+  });
+  return within(what, met).finally(() => {
+    for (const event of events) tab.off(event, listener);
+  });
+}
+
+const tabShows = (tab, address, what = `the tab shows ${address}`) =>
+  onTabEvents(tab, ["framenavigated"], () => tab.url() === address, what);
+
+// Runs `watch`, a function of the page that resolves once what it waits for has happened there, in
+// the frame's document; a document replaced meanwhile (a navigation) is watched in its place.
+function watchFrame(frame, what, watch, ...args) {
+  let settled = false;
+  const watching = (async () => {
+    while (!settled) {
+      try {
+        return await frame.evaluate(watch, ...args);
+      } catch (error) {
+        if (!/context was destroyed|Cannot find context/i.test(error.message)) throw error;
+      }
     }
-    await sleep(50);
-  }
-  throw new Error(`not met within ${TIMEOUT} ms: ${what}`);
+    return undefined;
+  })();
+  return within(what, watching).finally(() => {
+    settled = true;
+  });
+}
+
+// In the page: resolves when the input holds the value (any value, when it is null). The extension
+// sends "input" when it fills a field; a document still loading has no inputs, so its load counts too.
+function inputHolds(id, value) {
+  return new Promise((resolve) => {
+    const check = () => {
+      const input = document.getElementById(id);
+      if (input && (value === null ? input.value !== "" : input.value === value)) resolve(true);
+    };
+    document.addEventListener("input", check, true);
+    document.addEventListener("DOMContentLoaded", check);
+    check();
+  });
+}
+
+// In the Fillgate page: resolves with the outcome's text once there is one.
+function outcomeText() {
+  return new Promise((resolve) => {
+    const check = () => {
+      const text = document.getElementById("outcome")?.textContent;
+      if (text) resolve(text);
+    };
+    new MutationObserver(check).observe(document, { subtree: true, childList: true, characterData: true });
+    check();
+  });
 }
 
 // Every input of the frame by its identifier, with its value.
 const fieldsOf = (frame) =>
   frame.evaluate(() => Object.fromEntries(Array.from(document.querySelectorAll("input"), (input) => [input.id, input.value])));
 
-// Waits until the frame's password field holds a value. A document still loading has no inputs
-// at all, which must not pass for a filled form.
-const waitUntilFilled = (frame, what) =>
-  waitUntil(async () => {
-    const { password } = await fieldsOf(frame);
-    return typeof password === "string" && password !== "";
-  }, what);
+const waitUntilFilled = (frame, what) => watchFrame(frame, what, inputHolds, "password", null);
 
 // Opens a card's log-in link as a click on the card does; resolves with the browser's tab once it
 // shows the link's page (the Fillgate page has fetched the log-in and gone on).
@@ -112,7 +187,7 @@ async function openCardLink(link, userName, password) {
   const target = await browser.waitForTarget((candidate) => candidate.type() === "page" && !known.has(candidate),
     { timeout: TIMEOUT });
   const tab = await target.page();
-  await waitUntil(() => tab.url() === new URL(link).href, `the tab shows ${link}`);
+  await tabShows(tab, new URL(link).href);
   return tab;
 }
 
@@ -122,12 +197,17 @@ async function extensionWorld(tab, frame = tab.mainFrame()) {
   const frameTarget = browser.targets().find((target) => target._getTargetInfo().type === "iframe" && target._targetId === frame._id);
   const session = await (frameTarget || tab).createCDPSession();
   const contexts = new Map();
+  let arrived;
+  const ready = new Promise((resolve) => (arrived = resolve));
   session.on("Runtime.executionContextCreated", ({ context }) => {
-    if (context.name === EXTENSION_NAME && context.auxData?.type === "isolated") contexts.set(context.auxData.frameId, context.id);
+    if (context.name !== EXTENSION_NAME || context.auxData?.type !== "isolated") return;
+    contexts.set(context.auxData.frameId, context.id);
+    if (context.auxData.frameId === frame._id) arrived();
   });
   session.on("Runtime.executionContextsCleared", () => contexts.clear());
+  // Enabling reports the worlds already there as well.
   await session.send("Runtime.enable");
-  await waitUntil(() => contexts.has(frame._id), `the page script runs in ${frame.url()}`);
+  await within(`the page script runs in ${frame.url()}`, ready);
   return {
     async evaluate(expression) {
       const { result, exceptionDetails } = await session.send("Runtime.evaluate",
@@ -140,14 +220,14 @@ async function extensionWorld(tab, frame = tab.mainFrame()) {
 
 async function openTab(address) {
   const tab = await browser.newPage();
-  await tab.goto(address);
+  await tab.goto(address, { timeout: TIMEOUT });
   return tab;
 }
 
 // A tab at the record's own log-in page, filled: the log-in was still held until now.
 async function assertStillHeld(link, userName, password) {
   const control = await openTab(new URL("/login", link).href);
-  await waitUntil(async () => (await fieldsOf(control.mainFrame())).password === password, "the record's own page is filled");
+  await watchFrame(control.mainFrame(), "the record's own page is filled", inputHolds, "password", password);
   assert.deepEqual(await fieldsOf(control.mainFrame()), { q: "", username: userName, password });
   await control.close();
 }
@@ -161,6 +241,7 @@ async function closeAll() {
 // On failure every open tab is saved as a picture in the scratch folder.
 async function step(name, body) {
   try {
+    await stopExtensionClock();
     await body();
   } catch (error) {
     for (const [index, tab] of (await browser.pages()).entries()) {
@@ -180,18 +261,6 @@ async function step(name, body) {
 async function submit(tab, button = "#submit") {
   await tab.bringToFront();
   await Promise.all([tab.waitForNavigation({ waitUntil: "load", timeout: TIMEOUT }), tab.click(button)]);
-}
-
-// The extension holds a log-in 8 seconds from its fetch, and the first page of each kind a freshly
-// started Chromium shows on a loaded machine (a renderer to start, the page script to load) can take
-// longer than that. So before the first card: one whole round of a log-in for a page without a form,
-// the Fillgate page and the site's page each shown once, with nothing asserted of its timing.
-async function warmUp() {
-  const address = await program.command("record", "http://bank.test/welcome", "warm-up", "unused");
-  const tab = await openTab(address);
-  await waitUntil(() => tab.url() === "http://bank.test/welcome", "the warm-up site opens");
-  await extensionWorld(tab);
-  await closeAll();
 }
 
 // --- the card's link, opened by the program ----------------------------------------------------
@@ -240,7 +309,8 @@ for (const row of pagesTable) {
       await openCardLink(row.link, userName, password);
       const tab = await openTab(row.page);
       const frame = row.frame
-        ? await waitUntil(() => tab.frames().find((candidate) => new URL(candidate.url()).pathname === row.frame), "the frame")
+        ? await onTabEvents(tab, ["frameattached", "framenavigated"],
+          () => tab.frames().find((candidate) => new URL(candidate.url()).pathname === row.frame), "the frame")
         : tab.mainFrame();
       if (row.filled) {
         await waitUntilFilled(frame, `${row.page} is filled`);
@@ -395,9 +465,9 @@ test("the same Fillgate page again finds no log-in and stays", async () => {
   await step("again", async () => {
     const address = await program.command("record", "http://bank.test/welcome", "gil", "pw 7");
     const tab = await openTab(address);
-    await waitUntil(() => tab.url() === "http://bank.test/welcome", "the site opens");
+    await tabShows(tab, "http://bank.test/welcome", "the site opens");
     await tab.goto(address);
-    const outcome = await waitUntil(() => tab.evaluate(() => document.getElementById("outcome").textContent), "an outcome");
+    const outcome = await watchFrame(tab.mainFrame(), "an outcome", outcomeText);
     assert.match(outcome, /not found/);
     assert.equal(tab.url(), address);
     assert.equal(await tab.evaluate(() => document.documentElement.hasAttribute("data-kestrin-extension")), true);
@@ -409,7 +479,7 @@ test("a record older than 45 seconds is not found", async () => {
     const address = await program.command("record", "http://bank.test/login", "hal", "pw 8");
     assert.equal(await program.command("advance", "46"), "ok");
     const tab = await openTab(address);
-    const outcome = await waitUntil(() => tab.evaluate(() => document.getElementById("outcome").textContent), "an outcome");
+    const outcome = await watchFrame(tab.mainFrame(), "an outcome", outcomeText);
     assert.match(outcome, /not found/);
     assert.equal(tab.url(), address);
   });
@@ -419,14 +489,14 @@ test("a two-page log-in fills the user name, then the password; another site is 
   await step("two-page", async () => {
     sites.posted.length = 0;
     const tab = await openCardLink("http://bank.test/two/user", "ivy", "pw 9");
-    await waitUntil(async () => (await fieldsOf(tab.mainFrame())).username === "ivy", "the user name is filled");
+    await watchFrame(tab.mainFrame(), "the user name is filled", inputHolds, "username", "ivy");
 
     const other = await openTab("http://other.test/login");
     await extensionWorld(other);
 
     await submit(tab);
-    await waitUntil(async () => new URL(tab.url()).pathname === "/two/password" &&
-      (await fieldsOf(tab.mainFrame())).password === "pw 9", "the password is filled");
+    assert.equal(new URL(tab.url()).pathname, "/two/password");
+    await watchFrame(tab.mainFrame(), "the password is filled", inputHolds, "password", "pw 9");
     await submit(tab);
     assert.deepEqual(sites.posted, [
       { origin: "http://bank.test", path: "/two/user", fields: { username: "ivy" } },
@@ -439,7 +509,7 @@ test("a two-page log-in fills the user name, then the password; another site is 
     const again = await openTab("http://bank.test/two/password");
     await extensionWorld(again);
     const next = await openCardLink("http://bank.test/login", "jay", "pw 10");
-    await waitUntil(async () => (await fieldsOf(next.mainFrame())).password === "pw 10", "the next log-in is filled");
+    await watchFrame(next.mainFrame(), "the next log-in is filled", inputHolds, "password", "pw 10");
     assert.deepEqual(await fieldsOf(again.mainFrame()), { password: "" });
   });
 });

@@ -1,6 +1,7 @@
 // An "ftp:" folder's password is kept in the keyring (a real Secret Service in a private D-Bus
 // session), never in a settings file, and the sync signs in with it (the FTP server stand-in on
-// 127.0.0.1): typed in the sync manager, and as an older version stored it inside the address.
+// 127.0.0.1): typed in the sync manager, and as an older version stored it inside the address. A
+// keyring locked at sync time is named, and the password is asked for.
 #include "PhoneApp.h"
 #include "PhoneSyncSupport.h"
 #include "SyncManagerTestSupport.h"
@@ -97,14 +98,18 @@ protected:
     }
 
     // The wallets' sync with the stored set-up, read afresh as a run reads it.
-    void syncTheStoredSetUp()
+    SyncResult syncTheStoredSetUp(synctesting::TestSyncDelegate& delegate)
     {
         auto setup = std::make_shared<SyncSetup>(locations.targetClasses);
         setup->load();
+        return SyncMain::performSyncOnLinks(locations, setup->walletTargetLinks().getAll(), &delegate, setup, nullptr,
+                                            std::make_shared<phonetest::SecretPasswords>(QStringList{home}));
+    }
+    SyncResult syncTheStoredSetUp()
+    {
         synctesting::TestSyncDelegate delegate;
         delegate.createAnswers = {true};
-        SyncMain::performSyncOnLinks(locations, setup->walletTargetLinks().getAll(), &delegate, setup, nullptr,
-                                     std::make_shared<phonetest::SecretPasswords>(QStringList{home}));
+        return syncTheStoredSetUp(delegate);
     }
 
     QString address(bool withPassword) const
@@ -173,5 +178,45 @@ TEST_F(FtpFolderPassword, AnOlderVersionsAddressGivesItsPasswordToTheKeyringWhen
 
     syncTheStoredSetUp();
     EXPECT_TRUE(server.hasFile("Home.wlt")) << phonetest::readSyncLog().toStdString();
+    EXPECT_EQ(filesHoldingThePassword(), QStringList());
+}
+
+// The keyring locked when the run needs the folder's password, and no one unlocks it when asked:
+// the run says the keyring is locked, not that the path is wrong, and asks for the password, which
+// logs in. Alone in its process: the keyring stays locked.
+TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
+{
+    {
+        SyncSetup setup{locations.targetClasses};
+        link(setup,
+             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
+             home, 0);
+        setup.save();
+    }
+    ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
+    QProcess lock;
+    lock.start(QStringLiteral("gdbus"),
+               {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+                "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"});
+    ASSERT_TRUE(lock.waitForFinished(60000));
+    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+
+    synctesting::TestSyncDelegate givesUp;
+    EXPECT_EQ(syncTheStoredSetUp(givesUp), SyncResult::Failed);
+    const QString log = phonetest::readSyncLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Did you forget to specify a password? Kestrin could not take the "
+                                            "password of the FTP folder %1 from the keyring (the keyring is locked). "
+                                            "Install a keyring")
+                                 .arg(address(false))))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("path to the location"))) << log.toStdString();
+    EXPECT_EQ(givesUp.loginPasswordQuestions.size(), 1u);
+    EXPECT_FALSE(server.hasFile("Home.wlt"));
+
+    synctesting::TestSyncDelegate answers;
+    answers.loginPasswordAnswers = {kPassword.toStdWString()};
+    answers.createAnswers = {true};
+    EXPECT_EQ(syncTheStoredSetUp(answers), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
+    EXPECT_TRUE(server.hasFile("Home.wlt"));
     EXPECT_EQ(filesHoldingThePassword(), QStringList());
 }
