@@ -393,6 +393,16 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     files->moveFile(taken.c_str(), m_target.c_str());
 }
 
+void LastSyncView::leaveForNextRun()
+{
+    // The local wallet may hold the merge while the location still holds the copy it read: the
+    // merge and that copy are what shows the next run which state both had.
+    if (m_readCopy && m_readCopy->willReplace())
+        m_readCopy->leaveCopyForNextRun();
+    if (willReplace() || holdsCommit())
+        leaveCopyForNextRun();
+}
+
 std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path, bool keepsSections)
 {
     if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))

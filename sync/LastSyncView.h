@@ -105,6 +105,9 @@ public:
     // base in force when both sides hold its write, and the copy as read when only the local
     // wallet does and the location still holds that copy; else what it left goes.
     void takeStoppedMerge(const CopyMarks& local, WalletView& remote);
+    // The pair's commit pass failed before this copy was put in place (an upload that did not go
+    // through): what the pair committed beside it stays for the next run to judge, as after a stop.
+    void leaveForNextRun();
     // The evidence kept in the last-sync copy or kept base at `path`; nothing when there is none or
     // the file cannot be read.
     static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);

@@ -251,8 +251,8 @@ void finishLastSync(RunViews::Commit& commit, Log& log)
         finishView(*commit.lastSync, *commit.state, log);
     } catch (const RecordNotSaved& failure) {
         log.logRecordNotSaved(failure.isEarlierBase(), commit.local->getDisplayName().c_str(),
-                              commit.remote->getLocationPath().c_str(),
-                              failure.path().c_str(), failure.cause().c_str());
+                              commit.remote->getLocationPath().c_str(), failure.path().c_str(),
+                              failure.cause().c_str());
     }
 }
 
@@ -263,6 +263,8 @@ void commitViews(RunViews& views, Log& log)
         const bool remoteDone = localDone && finishView(*commit.remote, *commit.state, log);
         if (remoteDone)
             finishLastSync(commit, log);
+        else
+            commit.lastSync->leaveForNextRun();
     }
 }
 

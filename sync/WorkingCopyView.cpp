@@ -200,7 +200,8 @@ RollbackCopyView::~RollbackCopyView()
     } catch (...) {
         // The copy goes below whatever the close says.
     }
-    if (!m_prepared)
+    // A copy another view of the file left for the next run is not this run's to remove.
+    if (!m_prepared || !copyIsThisRuns())
         return;
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     if (files->fileExists(m_path.c_str()))
