@@ -3,6 +3,7 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
+#include "sync/SyncStringKeys.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
@@ -35,6 +36,26 @@ void addCard(const std::wstring& path, const wchar_t* name)
     TestWallet wallet(path);
     ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
     ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
+}
+
+void rename(const std::wstring& path, const wchar_t* name, const wchar_t* newName)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t id = wallet.cardId(name);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(wallet.change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (const uint32_t code = wallet.wallet.getCard(id, card))
+            return code;
+        if (const uint32_t code = card.DecryptWith(*wallet.wallet.getCryptor()))
+            return code;
+        card.setReadable(true);
+        if (const uint32_t code = card.SetCharField(DBWallet::DDCardRec::NAME, newName))
+            return code;
+        return wallet.wallet.updateCard(id, card, true);
+    }),
+              0u);
 }
 
 bool holdsCard(const std::wstring& path, const wchar_t* name)
@@ -84,10 +105,8 @@ TEST(KilledUnion, DISABLED_TheDeletionItBroughtBackIsToldByTheNextRun)
 // B's home copied to B2; B2 adds Bike and its home is copied to B3; B2 deletes Bike before any sync.
 // B3 uploads Bike under the writer id all three share; B2 takes it. B2's user deleted Bike: it may
 // come back only with a line saying why.
-TEST(CopiedHomeOfACopy, DISABLED_ACardDeletedBeforeTheCopyWasMadeComesBackOnlyWithAWarning)
+TEST(CopiedHomeOfACopy, ACardDeletedAfterItsHomeWasCopiedComesBackOnlyWithAWarning)
 {
-    // Shows: B2's sync takes B3's Bike as a new card, SUCCESS, no warning, although the write it read
-    // was made under B2's own writer id with a count B2 never wrote.
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"}, b3{scratch.path(), "B3"};
     makeWallet(a.home);
@@ -110,6 +129,36 @@ TEST(CopiedHomeOfACopy, DISABLED_ACardDeletedBeforeTheCopyWasMadeComesBackOnlyWi
         EXPECT_NE(taken, SyncResult::Succeeded)
             << "Bike, deleted on B2, is back with no warning\n"
             << listed(synctesting::contentOf(b2.home, L"secret")) << log.toStdString();
+}
+
+// A and B in step; B renames Visa, its home is copied to B2, and B's user sets the name back. B2
+// uploads the rename under the writer id both share; B takes it. B's set-back may be replaced only
+// with a line saying why.
+TEST(CopiedHome, ANameSetBackIsReplacedOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    if (!holdsCard(b.home, L"Visa")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "B's set-back name is replaced with no warning\n"
+            << listed(synctesting::contentOf(b.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+    }
 }
 
 } // namespace syncbreak
