@@ -89,6 +89,9 @@ public:
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
     virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // The copy holds a write made under this link's writer that this computer did not make (a copied
+    // home or sync data folder): its changes are taken as another computer's.
+    virtual void logWriterShared(const wchar_t* location);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could

@@ -289,6 +289,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    // A union says already that deletions are back; a merge against a base does not know that the
+    // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
+    if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
+        log.logWriterShared(remote.getLocationPath().c_str());
     // Which password both had then still tells which side changed it since.
     const uint64_t agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : 0;
     // A copy another computer wrote since this one last saw the location: should this run write
@@ -316,7 +320,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
     // Said once the merge shows whether every change was kept once.
-    if (ancestry == Ancestry::EarlierBase)
+    // Under a shared writer, deletions made here since the copy was made may not be applied: the
+    // warning above says so instead.
+    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (cancelled(cancelFlag))
         return;

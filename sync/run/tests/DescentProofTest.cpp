@@ -339,9 +339,11 @@ TEST(CopiedHome, TheFreshWriterIdOutlivesTheEarlierBase)
     }
     carry(copy, a);
     EXPECT_NE(a.sync(), SyncResult::Failed);
-    // Amex was edited on both: kept in both versions, which the line says.
+    // The copy's writes were made under A's own id: the line says so, and no line that every
+    // deletion was applied.
     const QString log = runtest::newestRun();
-    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
     const uint64_t fresh = writerOf(a);
     EXPECT_NE(fresh, shared);
     Sync::CopyMarks marks = marksOf(a.copy);

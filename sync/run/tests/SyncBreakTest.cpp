@@ -1,0 +1,164 @@
+// Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
+// its commits, and homes copied from copies that write under one writer id.
+#include "KilledRuns.h"
+#include "SyncComputers.h"
+
+#include "sync/SyncStringKeys.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+// Named apart: the test programs compile several sources as one.
+namespace syncbreak {
+
+using runtest::Computer;
+using runtest::listed;
+using synctesting::TestWallet;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void makeWallet(const std::wstring& path)
+{
+    TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Doomed"})
+        wallet.addCard(name, bank, L"first");
+}
+
+void addCard(const std::wstring& path, const wchar_t* name)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
+}
+
+void rename(const std::wstring& path, const wchar_t* name, const wchar_t* newName)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t id = wallet.cardId(name);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(wallet.change([&]() -> uint32_t {
+        DBWallet::DDCardRec card;
+        if (const uint32_t code = wallet.wallet.getCard(id, card))
+            return code;
+        if (const uint32_t code = card.DecryptWith(*wallet.wallet.getCryptor()))
+            return code;
+        card.setReadable(true);
+        if (const uint32_t code = card.SetCharField(DBWallet::DDCardRec::NAME, newName))
+            return code;
+        return wallet.wallet.updateCard(id, card, true);
+    }),
+              0u);
+}
+
+bool holdsCard(const std::wstring& path, const wchar_t* name)
+{
+    return synctesting::contentOf(path, L"secret").count(name) == 1;
+}
+
+} // namespace
+
+// A wallet put back from before its first sync, then a card deleted: the next sync is a union, which
+// brings the card back with its warning. Killed at any flush or rename after its commits, the run
+// writes no log; the sync after it finds both sides the same. Either the card stays deleted or some
+// run the user sees says it is back.
+TEST(KilledUnion, DISABLED_TheDeletionItBroughtBackIsToldByTheNextRun)
+{
+    // Shows: killed after the union's commits, "Doomed" is back in the wallet and the folder, and the
+    // next Sync Now says SUCCESS with no line about it (the union's warning died with the run).
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path() / "shared");
+    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared};
+    makeWallet(a.home);
+    const fs::path backup = scratch.path() / "Home.wlt.backup";
+    fs::copy_file(runtest::pathOf(a.home), backup);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Doomed"));
+
+    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "shared", runtest::syncDataOf(a)},
+                                      scratch.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
+    ASSERT_GT(flushes, 2u);
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
+        const SyncResult next = a.sync();
+        const QString log = runtest::newestRun();
+        if (holdsCard(a.home, L"Doomed"))
+            EXPECT_NE(next, SyncResult::Succeeded)
+                << when << ": the deleted card is back and no run said so\n"
+                << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
+    }
+}
+
+// B's home copied to B2; B2 adds Bike and its home is copied to B3; B2 deletes Bike before any sync.
+// B3 uploads Bike under the writer id all three share; B2 takes it. B2's user deleted Bike: it may
+// come back only with a line saying why.
+TEST(CopiedHomeOfACopy, ACardDeletedAfterItsHomeWasCopiedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"}, b3{scratch.path(), "B3"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(addCard(b2.home, L"Bike"));
+    runtest::copyHome(b2, b3);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b2.home, L"Bike"));
+    EXPECT_NE(b2.sync(), SyncResult::Failed);
+    ASSERT_EQ(b3.sync(), SyncResult::Succeeded);
+    ASSERT_TRUE(holdsCard(b3.copy, L"Bike"));
+    runtest::carry(b3, b2);
+    const SyncResult taken = b2.sync();
+    const QString log = runtest::newestRun();
+    if (holdsCard(b2.home, L"Bike"))
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "Bike, deleted on B2, is back with no warning\n"
+            << listed(synctesting::contentOf(b2.home, L"secret")) << log.toStdString();
+}
+
+// A and B in step; B renames Visa, its home is copied to B2, and B's user sets the name back. B2
+// uploads the rename under the writer id both share; B takes it. B's set-back may be replaced only
+// with a line saying why.
+TEST(CopiedHome, ANameSetBackIsReplacedOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    if (!holdsCard(b.home, L"Visa")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "B's set-back name is replaced with no warning\n"
+            << listed(synctesting::contentOf(b.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+    }
+}
+
+} // namespace syncbreak
