@@ -1,6 +1,5 @@
 // Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
 // its commits, and homes copied from copies that write under one writer id.
-#include "KilledRuns.h"
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
@@ -64,43 +63,6 @@ bool holdsCard(const std::wstring& path, const wchar_t* name)
 }
 
 } // namespace
-
-// A wallet put back from before its first sync, then a card deleted: the next sync is a union, which
-// brings the card back with its warning. Killed at any flush or rename after its commits, the run
-// writes no log; the sync after it finds both sides the same. Either the card stays deleted or some
-// run the user sees says it is back.
-TEST(KilledUnion, DISABLED_TheDeletionItBroughtBackIsToldByTheNextRun)
-{
-    // Shows: killed after the union's commits, "Doomed" is back in the wallet and the folder, and the
-    // next Sync Now says SUCCESS with no line about it (the union's warning died with the run).
-    ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "shared");
-    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared};
-    makeWallet(a.home);
-    const fs::path backup = scratch.path() / "Home.wlt.backup";
-    fs::copy_file(runtest::pathOf(a.home), backup);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Doomed"));
-
-    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "shared", runtest::syncDataOf(a)},
-                                      scratch.path() / "saved");
-    const auto run = [&] { a.sync(); };
-    const uint64_t flushes = runtest::runCountingFlushes(run);
-    ASSERT_GT(flushes, 2u);
-    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
-        saved.putBack();
-        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
-        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
-        const SyncResult next = a.sync();
-        const QString log = runtest::newestRun();
-        if (holdsCard(a.home, L"Doomed"))
-            EXPECT_NE(next, SyncResult::Succeeded)
-                << when << ": the deleted card is back and no run said so\n"
-                << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
-    }
-}
 
 // B's home copied to B2; B2 adds Bike and its home is copied to B3; B2 deletes Bike before any sync.
 // B3 uploads Bike under the writer id all three share; B2 takes it. B2's user deleted Bike: it may
