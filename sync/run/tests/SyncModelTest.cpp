@@ -1,7 +1,7 @@
 // The randomized sync model's short run: a few seeds of each scenario class, each computer's sync a
-// Sync Now in a process with its own home. Nothing a user added or last edited is lost and no
-// replaced password comes back; without restores, copied homes or older-version writers nothing
-// deleted comes back and no edit is doubled either. `sync_model` runs the long run.
+// Sync Now in a process with its own home, its users changing every kind of value. No class may
+// lose a value; plain seeds bring back no deletion and double no edit, the others none that the
+// run that did it did not warn of. `sync_model` runs the long run.
 #include "sync/run/model/SyncModel.h"
 
 #include "base/testing/ScratchFolder.h"
@@ -30,7 +30,7 @@ std::string runName(const ::testing::TestParamInfo<ShortRun>& info)
 
 } // namespace
 
-TEST_P(SyncModel, LosesNothingAndBringsBackNoOlderPassword)
+TEST_P(SyncModel, HoldsTheClassThresholds)
 {
     syncmodel::Scenario scenario;
     ASSERT_TRUE(syncmodel::scenarioNamed(GetParam().scenario, scenario));
@@ -41,16 +41,14 @@ TEST_P(SyncModel, LosesNothingAndBringsBackNoOlderPassword)
     std::string findings;
     for (const std::string& finding : figures.findings)
         findings += finding + "\n";
-    EXPECT_EQ(figures.lostCards, 0) << findings;
-    EXPECT_EQ(figures.olderPasswords, 0) << findings;
-    EXPECT_EQ(figures.unsettled, 0) << findings;
-    if (!scenario.restores && !scenario.copiedHome && !scenario.olderWriter) {
-        EXPECT_EQ(figures.deletionsBack, 0) << findings;
-        EXPECT_EQ(figures.editsDoubled, 0) << findings;
-    }
+    std::string breaches;
+    for (const std::string& breach : figures.breaches(scenario))
+        breaches += breach + "\n";
+    EXPECT_EQ(breaches, "") << figures.summary() << "\n" << findings;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncModel,
-                         ::testing::Values(ShortRun{"plain", 1, 3}, ShortRun{"restores", 1, 2},
-                                           ShortRun{"copied-home", 1, 2}, ShortRun{"older-writer", 1, 2}),
+                         ::testing::Values(ShortRun{"plain", 1, 3}, ShortRun{"restores", 1, 3},
+                                           ShortRun{"copied-home", 1, 3}, ShortRun{"older-writer", 1, 3},
+                                           ShortRun{"sync-data", 1, 3}),
                          runName);

@@ -1,0 +1,139 @@
+#include "sync/run/model/ModelOracle.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace syncmodel {
+
+int Oracle::event(const Knowledge& knowledge)
+{
+    m_knew.push_back(knowledge);
+    return static_cast<int>(m_knew.size()) - 1;
+}
+
+void Oracle::gave(int event, const ValueKey& key) { m_given[key].push_back(event); }
+
+void Oracle::kept(int event, const ValueKey& key) { m_kept[key].push_back(event); }
+
+void Oracle::removed(int event, const ValueKey& key, Removal how) { m_removed[key].push_back({event, how}); }
+
+// A removal made knowing the event takes what the event gave or kept.
+bool Oracle::removedAfter(const ValueKey& key, int event, const Knowledge* within) const
+{
+    const auto found = m_removed.find(key);
+    if (found == m_removed.end())
+        return false;
+    return std::any_of(found->second.begin(), found->second.end(), [&](const Taken& taken) {
+        return m_knew[taken.event].count(event) != 0 && (!within || within->count(taken.event));
+    });
+}
+
+bool Oracle::live(const ValueKey& key, const Knowledge* within) const
+{
+    const auto found = m_given.find(key);
+    return found != m_given.end() && std::any_of(found->second.begin(), found->second.end(),
+                                                 [&](int event) { return !removedAfter(key, event, within); });
+}
+
+bool Oracle::keptSomewhere(const ValueKey& key, const Knowledge* within) const
+{
+    if (live(key, within))
+        return true;
+    const auto found = m_kept.find(key);
+    return found != m_kept.end() && std::any_of(found->second.begin(), found->second.end(),
+                                                [&](int event) { return !removedAfter(key, event, within); });
+}
+
+Removal Oracle::lastRemoval(const ValueKey& key, const Knowledge* within) const
+{
+    const auto found = m_removed.find(key);
+    Removal how = Removal::Edit;
+    int latest = -1;
+    if (found != m_removed.end())
+        for (const Taken& taken : found->second)
+            if (taken.event > latest && (!within || within->count(taken.event))) {
+                latest = taken.event;
+                how = taken.how;
+            }
+    return how;
+}
+
+std::set<ValueKey> Oracle::liveValues(const Knowledge* within) const
+{
+    std::set<ValueKey> values;
+    for (const auto& [key, events] : m_given)
+        if (key.value != kNone && live(key, within))
+            values.insert(key);
+    return values;
+}
+
+Anomalies anomaliesIn(const WalletContent& content, const Oracle& oracle, const std::set<ValueKey>& required,
+                      const Knowledge* within)
+{
+    Anomalies found;
+    const std::set<ValueKey> held = content.held();
+    const std::set<int> lineages = content.lineages();
+    for (const ValueKey& key : required) {
+        if (held.count(key))
+            continue;
+        if (lineages.count(key.lineage))
+            found.lost.insert(key);
+        else
+            found.lostCards.insert(key.lineage);
+    }
+    for (const ValueKey& key : held) {
+        if (!oracle.everGiven(key)) {
+            found.foreign.insert(key.value + L" as " + QString(slotName(key.slot)).toStdWString() + L" of L" +
+                                 std::to_wstring(key.lineage));
+            continue;
+        }
+        if (oracle.keptSomewhere(key, within))
+            continue;
+        switch (oracle.lastRemoval(key, within)) {
+        case Removal::Delete: found.deletedBack.insert(key); break;
+        case Removal::Edit: found.editedBack.insert(key); break;
+        case Removal::Restore: break; // the user's own restore took it; another restore brought it
+        }
+    }
+    for (size_t i = 0; i < content.cards.size(); ++i)
+        for (size_t j = i + 1; j < content.cards.size(); ++j)
+            if (content.cards[i].lineage == content.cards[j].lineage &&
+                content.cards[i].values == content.cards[j].values)
+                found.twice.insert(content.cards[j].name);
+    return found;
+}
+
+std::string Anomalies::describe() const
+{
+    std::string text;
+    const auto list = [&](const char* what, const std::set<ValueKey>& keys) {
+        if (keys.empty())
+            return;
+        text += std::string(text.empty() ? "" : "; ") + what + ":";
+        for (const ValueKey& key : keys)
+            text += " " + syncmodel::describe(key) + ",";
+        text.pop_back();
+    };
+    const auto names = [&](const char* what, const std::set<std::wstring>& items) {
+        if (items.empty())
+            return;
+        text += std::string(text.empty() ? "" : "; ") + what + ":";
+        for (const std::wstring& item : items)
+            text += " " + QString::fromStdWString(item).toStdString() + ",";
+        text.pop_back();
+    };
+    if (!lostCards.empty()) {
+        text += "cards lost:";
+        for (const int lineage : lostCards)
+            text += " L" + std::to_string(lineage);
+    }
+    list("values lost", lost);
+    list("deleted but back", deletedBack);
+    list("edited away but back", editedBack);
+    names("kept twice", twice);
+    names("values no user gave", foreign);
+    return text;
+}
+
+} // namespace syncmodel
