@@ -35,7 +35,8 @@ std::string plainText(const std::string& html)
         for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
             text.replace(at, std::string(entity).size(), character);
     }
-    return text;
+    const size_t start = text.find_first_not_of(" \n\r\t");
+    return start == std::string::npos ? std::string() : text.substr(start, text.find_last_not_of(" \n\r\t") - start + 1);
 }
 
 std::string lineAfter(const std::string& text, const std::string& prefix)
@@ -147,8 +148,10 @@ RunLog newestRun(const std::string& before, const std::string& after)
         if (plain.find("SYNC RESULT") != std::string::npos)
             run.resultLine = plain;
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
-            run.warned = true;
             run.warnings.push_back(plain);
+            // That a card was kept in two versions tells of a conflict, not of what a merge lost or
+            // brought back.
+            run.warned = run.warned || plain.find("changed on both sides") == std::string::npos;
         }
     }
     return run;

@@ -31,7 +31,7 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request);
 // The lines the newest run added to a sync log (HTML, newest run first), given the log before it.
 struct RunLog {
     bool written = false;
-    bool warned = false; // a warning or an error line
+    bool warned = false; // a warning or an error line, besides a card kept in two versions
     std::string resultLine;
     std::vector<std::string> warnings; // warning and error lines, as text
 };

@@ -9,6 +9,7 @@
 // Exit status: 0 when every class holds its thresholds, 1 when one does not, 2 for bad arguments, 3
 // when a worker did not finish.
 #include "sync/run/model/ModelWallet.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/run/model/SyncModel.h"
 
 #include <QString>
@@ -156,6 +157,31 @@ int show(const fs::path& file, const std::string& password)
         for (const auto& [slot, value] : card.values)
             std::printf(" %s=%s", syncmodel::slotName(slot), QString::fromStdWString(value).toUtf8().constData());
         std::printf("\n");
+    }
+    // The marks, the writer counts and the counts' marks, as stored.
+    const std::vector<uint8_t> section =
+        syncmodel::settingsSectionOf(file, QString::fromStdString(password).toStdWString());
+    const auto word = [&](size_t at) {
+        uint64_t value = 0;
+        for (int b = 7; b >= 0; --b)
+            value = value << 8 | (at + size_t(b) < section.size() ? section[at + size_t(b)] : 0);
+        return value;
+    };
+    size_t at = 0;
+    for (const auto& [tag, entry] : {std::pair{"KCM1", 8}, {"KCV1", 16}, {"KCW1", 24}}) {
+        if (at + 6 > section.size() || std::string(section.begin() + long(at), section.begin() + long(at) + 4) != tag) {
+            std::printf("no %s at %zu\n", tag, at);
+            break;
+        }
+        const size_t count = section[at + 4] | size_t(section[at + 5]) << 8;
+        std::printf("%s %zu:", tag, count);
+        for (size_t i = 0; i < count && i < 8; ++i) {
+            std::printf(" ");
+            for (size_t w = 0; w < size_t(entry) / 8; ++w)
+                std::printf("%s%llx", w ? "/" : "", static_cast<unsigned long long>(word(at + 6 + i * size_t(entry) + w * 8)));
+        }
+        std::printf("\n");
+        at += 6 + count * size_t(entry);
     }
     return 0;
 }

@@ -130,7 +130,8 @@ void World::randomStep()
             if (m_folders[folder].size() >= 3)
                 extras.push_back("restorefolder " + folder + " " + std::to_string(1 + pick(m_folders[folder].size() - 1)));
         }
-        if (m_scenario.copiedHome && m_homesCopied < 2)
+        // Older writers meet copied homes too: their counts are what tells two writers of one id apart.
+        if ((m_scenario.copiedHome || (m_scenario.olderWriter && m_seed % 2 == 0)) && m_homesCopied < 2)
             extras.push_back("copyhome " + who + " " + who + std::to_string(m_homesCopied + 2));
         if (m_scenario.dataRestores) {
             extras.insert(extras.end(), {"savedata " + who, "savedata " + who});
@@ -171,9 +172,14 @@ void World::randomSteps()
             step("link " + std::string(1, char('A' + count - 1)) + " Second");
     }
     step("make A");
-    for (int i = 0; i < 5; ++i)
+    // A backup from before the first sync, maybe before some of the cards it made.
+    const size_t backupAt = m_scenario.restores && chance(0.6) ? pick(6) : 6;
+    for (size_t i = 0; i < 5; ++i) {
+        if (i == backupAt)
+            step("backup A");
         randomAdd(*m_computers.front());
-    if (m_scenario.restores && chance(0.5))
+    }
+    if (backupAt == 5)
         step("backup A");
     if (m_scenario.dataRestores && chance(0.3))
         step("savedata A");

@@ -9,12 +9,15 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace syncmodel {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct Stopped {};
 
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 std::wstring wide(const std::string& text) { return QString::fromStdString(text).toStdWString(); }
@@ -59,6 +62,20 @@ std::set<ValueKey> liveIn(const WalletContent& content, const std::set<ValueKey>
         if (live.count(key))
             held.insert(key);
     return held;
+}
+
+// The same cards with the same values (a killed run can leave bytes it never committed in a file,
+// which the next open drops).
+bool sameCards(const WalletContent& a, const WalletContent& b)
+{
+    const auto cards = [](const WalletContent& content) {
+        std::vector<std::tuple<uint64_t, std::wstring, std::map<Slot, std::wstring>>> sorted;
+        for (const ModelCard& card : content.cards)
+            sorted.emplace_back(card.id, card.name, card.values);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    };
+    return a.opened == b.opened && cards(a) == cards(b);
 }
 
 // The folders of a home that hold a link's sync data (its last-sync copy).
@@ -290,6 +307,8 @@ void World::perform(const std::string& line)
             versions.push_back(versions[older - 1]);
     } else if (verb == "settle") {
         settle();
+    } else if (verb == "stop") {
+        throw Stopped();
     } else {
         throw std::runtime_error("unknown step: " + line);
     }
@@ -360,13 +379,17 @@ void World::sync(Computer& computer, uint64_t killAt)
     Knowledge all = computer.knowledge;
     for (const std::string& folder : computer.links)
         all = joined(all, computer.replicas[folder].knowledge);
-    const bool walletChanged = bytesOf(computer.wallet()) != walletBytes;
+    // A killed run wrote a file when the file now holds other cards: what it wrote and did not
+    // commit is not read.
+    const bool walletChanged = outcome.killed ? !sameCards(content(computer), walletBefore)
+                                              : bytesOf(computer.wallet()) != walletBytes;
     if (walletChanged || outcome.result == 1)
         computer.knowledge = all;
     std::map<std::string, bool> replicaChanged;
     for (const std::string& folder : computer.links) {
         Replica& replica = computer.replicas[folder];
-        replicaChanged[folder] = bytesOf(replica.file) != replicaBytes[folder];
+        replicaChanged[folder] = outcome.killed ? !sameCards(replicaContent(computer, folder), replicasBefore[folder])
+                                                : bytesOf(replica.file) != replicaBytes[folder];
         if (replicaChanged[folder] || outcome.result == 1)
             replica.knowledge = all;
     }
@@ -670,6 +693,8 @@ Figures World::runScript(const std::vector<std::string>& steps)
             perform(line);
         if (m_steps.empty() || m_steps.back() != "settle")
             perform("settle");
+    } catch (const Stopped&) {
+        return m_figures; // the files as the steps left them, for a look
     } catch (const std::exception& error) {
         ++m_figures.unsettled;
         m_figures.findings.push_back(std::string("the script stopped: ") + error.what());
