@@ -151,7 +151,8 @@ RunLog newestRun(const std::string& before, const std::string& after)
             run.warnings.push_back(plain);
             // That a card was kept in two versions tells of a conflict, not of what a merge lost or
             // brought back.
-            run.warned = run.warned || plain.find("changed on both sides") == std::string::npos;
+            run.warned = run.warned || plain.rfind("The card ", 0) != 0 ||
+                         plain.find("changed on both sides") == std::string::npos;
         }
     }
     return run;

@@ -146,7 +146,7 @@ int shrink(const std::string& script, const std::vector<std::string>& steps, con
 int show(const fs::path& file, const std::string& password)
 {
     const syncmodel::WalletContent content =
-        syncmodel::readWallet(file, QString::fromStdString(password).toStdWString());
+        syncmodel::readWallet(file, {QString::fromStdString(password).toStdWString()});
     if (!content.opened) {
         std::printf("%s does not open with %s\n", file.c_str(), password.c_str());
         return 1;

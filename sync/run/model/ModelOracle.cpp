@@ -9,40 +9,66 @@ namespace syncmodel {
 int Oracle::event(const Knowledge& knowledge)
 {
     m_knew.push_back(knowledge);
+    m_lineages.emplace_back();
     return static_cast<int>(m_knew.size()) - 1;
 }
 
-void Oracle::gave(int event, const ValueKey& key) { m_given[key].push_back(event); }
+void Oracle::gave(int event, const ValueKey& key)
+{
+    m_given[key].push_back(event);
+    m_lineages[size_t(event)].insert(key.lineage);
+}
 
-void Oracle::kept(int event, const ValueKey& key) { m_kept[key].push_back(event); }
+void Oracle::kept(int event, const ValueKey& key)
+{
+    m_kept[key].push_back(event);
+    m_lineages[size_t(event)].insert(key.lineage);
+}
 
 void Oracle::removed(int event, const ValueKey& key, Removal how) { m_removed[key].push_back({event, how}); }
 
 // A removal made knowing the event takes what the event gave or kept.
-bool Oracle::removedAfter(const ValueKey& key, int event, const Knowledge* within) const
+bool Oracle::contested(const Taken& taken, int lineage, const Knowledge* within) const
+{
+    if (taken.how != Removal::Delete)
+        return false;
+    for (size_t other = 0; other < m_knew.size(); ++other)
+        if (m_lineages[other].count(lineage) && !m_knew[size_t(taken.event)].count(int(other)) &&
+            !m_knew[other].count(taken.event) && (!within || within->count(int(other))))
+            return true;
+    return false;
+}
+
+bool Oracle::removedAfter(const ValueKey& key, int event, const Knowledge* within, bool contestedToo) const
 {
     const auto found = m_removed.find(key);
     if (found == m_removed.end())
         return false;
     return std::any_of(found->second.begin(), found->second.end(), [&](const Taken& taken) {
-        return m_knew[taken.event].count(event) != 0 && (!within || within->count(taken.event));
+        return m_knew[size_t(taken.event)].count(event) != 0 && (!within || within->count(taken.event)) &&
+               (contestedToo || !contested(taken, key.lineage, within));
     });
 }
 
 bool Oracle::live(const ValueKey& key, const Knowledge* within) const
 {
     const auto found = m_given.find(key);
-    return found != m_given.end() && std::any_of(found->second.begin(), found->second.end(),
-                                                 [&](int event) { return !removedAfter(key, event, within); });
+    return found != m_given.end() && std::any_of(found->second.begin(), found->second.end(), [&](int event) {
+               return !removedAfter(key, event, within, true);
+           });
 }
 
 bool Oracle::keptSomewhere(const ValueKey& key, const Knowledge* within) const
 {
     if (live(key, within))
         return true;
-    const auto found = m_kept.find(key);
-    return found != m_kept.end() && std::any_of(found->second.begin(), found->second.end(),
-                                                [&](int event) { return !removedAfter(key, event, within); });
+    const auto keeps = [&](const std::map<ValueKey, std::vector<int>>& events) {
+        const auto found = events.find(key);
+        return found != events.end() && std::any_of(found->second.begin(), found->second.end(), [&](int event) {
+                   return !removedAfter(key, event, within, false);
+               });
+    };
+    return keeps(m_given) || keeps(m_kept);
 }
 
 Removal Oracle::lastRemoval(const ValueKey& key, const Knowledge* within) const

@@ -18,7 +18,7 @@
 // and keeping of which was removed by an event that knew it is gone: found again, it is a deletion
 // brought back, or an edit doubled, unless a user kept it unknowing of its removal (a card edited on
 // one computer while another deleted it comes back with its values, a conflict copy keeps the other
-// side's version whole).
+// side's version whole, a card deleted on one computer and changed on another comes back).
 namespace syncmodel {
 
 using Knowledge = std::set<int>;
@@ -47,14 +47,19 @@ public:
     std::set<ValueKey> liveValues(const Knowledge* within = nullptr) const;
 
 private:
-    bool removedAfter(const ValueKey& key, int event, const Knowledge* within) const;
-
-    std::vector<Knowledge> m_knew; // by event
-    std::map<ValueKey, std::vector<int>> m_given, m_kept;
     struct Taken {
         int event;
         Removal how;
     };
+    // With `contested` false, a deletion that a change of the same card made without knowing it
+    // contests is passed over: that change brings the card back, and with it what the card then
+    // held, merged as its fields go.
+    bool removedAfter(const ValueKey& key, int event, const Knowledge* within, bool contestedToo) const;
+    bool contested(const Taken& taken, int lineage, const Knowledge* within) const;
+
+    std::vector<Knowledge> m_knew;          // by event
+    std::vector<std::set<int>> m_lineages; // by event: the lineages it gave or kept values of
+    std::map<ValueKey, std::vector<int>> m_given, m_kept;
     std::map<ValueKey, std::vector<Taken>> m_removed;
 };
 

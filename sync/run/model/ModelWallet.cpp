@@ -48,15 +48,25 @@ std::wstring fileNameOf(Slot slot, const std::wstring& value)
 
 std::wstring wide(const fs::path& path) { return QString::fromStdString(path.string()).toStdWString(); }
 
-// The wallet opened and unlocked for a user's change; null when the password does not open it.
-std::unique_ptr<synctesting::TestWallet> unlocked(const fs::path& file, const std::wstring& password)
+// The wallet opened and unlocked with the first of the passwords that opens it; null when none does.
+std::unique_ptr<synctesting::TestWallet> unlocked(const fs::path& file, const std::vector<std::wstring>& passwords,
+                                                  std::wstring* opening = nullptr)
 {
     if (!fs::exists(file))
         return nullptr;
     auto wallet = std::make_unique<synctesting::TestWallet>(wide(file), 13, nullptr);
-    if (wallet->wallet.providePassword(password.c_str()) != 0 || wallet->wallet.loadCategories() != 0)
-        return nullptr;
-    return wallet;
+    for (const std::wstring& password : passwords)
+        if (!password.empty() && wallet->wallet.providePassword(password.c_str()) == 0) {
+            if (opening)
+                *opening = password;
+            return wallet->wallet.loadCategories() == 0 ? std::move(wallet) : nullptr;
+        }
+    return nullptr;
+}
+
+std::unique_ptr<synctesting::TestWallet> unlocked(const fs::path& file, const std::wstring& password)
+{
+    return unlocked(file, std::vector<std::wstring>{password});
 }
 
 uint64_t categoryIdOf(DBWallet::Wallet& wallet, const std::wstring& name)
@@ -278,10 +288,10 @@ const ModelCard* WalletContent::card(const std::wstring& name) const
     return found;
 }
 
-WalletContent readWallet(const fs::path& file, const std::wstring& password)
+WalletContent readWallet(const fs::path& file, const std::vector<std::wstring>& passwords)
 {
     WalletContent content;
-    const auto wallet = unlocked(file, password);
+    const auto wallet = unlocked(file, passwords, &content.password);
     if (!wallet)
         return content;
     struct Lister : DBWallet::DDCardRecLister {
@@ -312,18 +322,6 @@ WalletContent readWallet(const fs::path& file, const std::wstring& password)
     }
     content.opened = true;
     return content;
-}
-
-bool walletOpens(const fs::path& file, const std::wstring& password)
-{
-    if (!fs::exists(file))
-        return false;
-    DBWallet::Wallet wallet(0);
-    bool created = false;
-    const bool opens =
-        wallet.openFile(wide(file).c_str(), created, 4, 0) == 0 && wallet.providePassword(password.c_str()) == 0;
-    wallet.close();
-    return opens;
 }
 
 bool makeWallet(const fs::path& file, const std::wstring& password, const std::vector<NewCard>& cards)

@@ -52,6 +52,7 @@ struct ModelCard {
 
 struct WalletContent {
     bool opened = false;
+    std::wstring password; // the one that opened it
     std::vector<ModelCard> cards;
     // Every value held by some card of its lineage ("-" values left out: no file is no value).
     std::set<ValueKey> held() const;
@@ -59,9 +60,8 @@ struct WalletContent {
     const ModelCard* card(const std::wstring& name) const;
 };
 
-// Every card of the wallet file, read with the password.
-WalletContent readWallet(const std::filesystem::path& file, const std::wstring& password);
-bool walletOpens(const std::filesystem::path& file, const std::wstring& password);
+// Every card of the wallet file, read with the first of the passwords that opens it.
+WalletContent readWallet(const std::filesystem::path& file, const std::vector<std::wstring>& passwords);
 
 // What a user does to a wallet file. Each is one change of the wallet (one commit); false when the
 // wallet refused it (the user then did nothing).

@@ -153,27 +153,23 @@ void World::link(Computer& computer, const std::string& folder)
     m_folders[folder];
 }
 
-std::wstring World::openingPassword(const fs::path& file, const std::wstring& first) const
+WalletContent World::readAny(const fs::path& file, const std::wstring& first) const
 {
-    if (!first.empty() && walletOpens(file, first))
-        return first;
-    for (auto it = m_passwords.rbegin(); it != m_passwords.rend(); ++it)
-        if (*it != first && walletOpens(file, *it))
-            return *it;
-    return {};
+    std::vector<std::wstring> passwords{first};
+    passwords.insert(passwords.end(), m_passwords.rbegin(), m_passwords.rend());
+    return readWallet(file, passwords);
 }
 
 const WalletContent& World::content(Computer& computer)
 {
     if (!computer.content)
-        computer.content = readWallet(computer.wallet(), computer.password);
+        computer.content = readWallet(computer.wallet(), {computer.password});
     return *computer.content;
 }
 
 WalletContent World::replicaContent(const Computer& computer, const std::string& folder) const
 {
-    const fs::path& file = computer.replicas.at(folder).file;
-    return fs::exists(file) ? readWallet(file, openingPassword(file, computer.password)) : WalletContent{};
+    return readAny(computer.replicas.at(folder).file, computer.password);
 }
 
 void World::changed(Computer& computer, const WalletContent& before, const WalletContent& after,
@@ -234,7 +230,7 @@ void World::perform(const std::string& line)
         const WalletContent before = content(user);
         if (!before.opened || !addCard(user.wallet(), user.password, card))
             return note("  (not done)");
-        const WalletContent after = readWallet(user.wallet(), user.password);
+        const WalletContent after = readWallet(user.wallet(), {user.password});
         std::set<ValueKey> given;
         for (const ModelCard& made : after.cards)
             if (made.lineage == card.lineage && !before.card(made.name))
@@ -333,7 +329,7 @@ void World::sync(Computer& computer, uint64_t killAt)
         replicasBefore[folder] = replicaContent(computer, folder);
         replicaBytes[folder] = bytesOf(file);
         if (computer.olderVersion == "counts")
-            sections[folder] = settingsSectionOf(file, openingPassword(file, computer.password));
+            sections[folder] = settingsSectionOf(file, replicasBefore[folder].password);
         request.folders.push_back(file.parent_path());
     }
     const std::string logBefore = computer.log.empty() ? std::string() : bytesOf(computer.log);
@@ -361,19 +357,19 @@ void World::sync(Computer& computer, uint64_t killAt)
         const fs::path& file = computer.replicas[folder].file;
         if (computer.olderVersion.empty() || outcome.killed || bytesOf(file) == replicaBytes[folder])
             continue;
-        const std::wstring password = openingPassword(file, computer.password);
+        const std::wstring password = readAny(file, computer.password).password;
         if (computer.olderVersion == "marks")
             writeAsMarksOnlyVersion(file, password);
         else
             writeAsCountsOnlyVersion(file, password, sections[folder]);
         what += " (an older version wrote " + folder + ")";
     }
-    const std::wstring now = openingPassword(computer.wallet(), computer.password);
-    if (!now.empty() && now != computer.password) {
-        what += ", wallet now opens with " + narrow(now);
-        computer.password = now;
+    // The run may have taken another password from a folder's copy.
+    computer.content = readAny(computer.wallet(), computer.password);
+    if (computer.content->opened && computer.content->password != computer.password) {
+        what += ", wallet now opens with " + narrow(computer.content->password);
+        computer.password = computer.content->password;
     }
-    computer.content.reset();
 
     // What the run's files know: all it read, where it wrote (or, having succeeded, agreed).
     Knowledge all = computer.knowledge;
@@ -513,7 +509,7 @@ std::set<ValueKey> World::heldBesides(const Computer& computer)
     };
     for (const auto& other : m_computers) {
         if (other.get() != &computer && fs::exists(other->wallet()))
-            take(readWallet(other->wallet(), other->password));
+            take(readWallet(other->wallet(), {other->password}));
         for (const std::string& folder : other->links)
             take(replicaContent(*other, folder));
     }
@@ -521,7 +517,7 @@ std::set<ValueKey> World::heldBesides(const Computer& computer)
     for (const auto& [folder, versions] : m_folders)
         for (const Version& version : versions) {
             writeBytes(file, version.bytes);
-            take(readWallet(file, openingPassword(file, computer.password)));
+            take(readAny(file, computer.password));
         }
     return values;
 }
@@ -536,7 +532,7 @@ void World::restore(Computer& computer, size_t backup)
     const WalletContent before = content(computer);
     fs::copy_file(chosen.file, computer.wallet(), fs::copy_options::overwrite_existing);
     computer.password = chosen.password;
-    const WalletContent after = readWallet(computer.wallet(), computer.password);
+    const WalletContent after = readWallet(computer.wallet(), {computer.password});
     const std::set<ValueKey> heldAfter = after.held();
     std::set<ValueKey> gone;
     for (const ValueKey& key : before.held())

@@ -85,7 +85,8 @@ private:
                  const std::set<ValueKey>& given, uint64_t keptCard, Removal how);
     const WalletContent& content(Computer& computer);
     WalletContent replicaContent(const Computer& computer, const std::string& folder) const;
-    std::wstring openingPassword(const std::filesystem::path& file, const std::wstring& first) const;
+    // The file read with the first password that opens it: `first`, else the newest that does.
+    WalletContent readAny(const std::filesystem::path& file, const std::wstring& first) const;
     std::set<ValueKey> heldBesides(const Computer& computer);
 
     // Judging.
