@@ -45,7 +45,9 @@ bool Oracle::removedAfter(const ValueKey& key, int event, const Knowledge* withi
     if (found == m_removed.end())
         return false;
     return std::any_of(found->second.begin(), found->second.end(), [&](const Taken& taken) {
-        return m_knew[size_t(taken.event)].count(event) != 0 && (!within || within->count(taken.event)) &&
+        // A value no file holds any more is gone for every file, whatever it knows.
+        const bool known = !within || within->count(taken.event) || taken.how == Removal::Restore;
+        return m_knew[size_t(taken.event)].count(event) != 0 && known &&
                (contestedToo || !contested(taken, key.lineage, within));
     });
 }

@@ -273,7 +273,10 @@ void World::perform(const std::string& line)
         const std::wstring next = wide(word(2));
         if (!changePassword(user.wallet(), user.password, next, static_cast<uint32_t>(m_clock + user.clockAhead)))
             return note("  (not done)");
-        m_replacedPasswords.insert(user.password);
+        // Known by the files that take in this change from now on, as a value is.
+        const int event = m_oracle.event(user.knowledge);
+        user.knowledge.insert(event);
+        m_replacedPasswords.push_back({event, user.password});
         m_passwords.push_back(next);
         user.password = next;
     } else if (verb == "clock") {
@@ -457,10 +460,7 @@ void World::upload(Computer& computer, const std::string& folder, const std::str
     std::vector<Version>& versions = m_folders[folder];
     const bool conflict = replica.delivered != versions.size();
     if (conflict && decision == "drop") {
-        writeBytes(replica.file, versions.back().bytes);
-        replica.delivered = versions.size();
-        replica.deliveredBytes = versions.back().bytes;
-        replica.knowledge = versions.back().knowledge;
+        bringNewest(computer, folder);
         return note("  service drops the upload (conflict), puts v" + std::to_string(versions.size()) + " there");
     }
     replica.deliveredBytes = bytesOf(replica.file);
@@ -482,11 +482,35 @@ void World::deliver(Computer& computer, const std::string& folder)
     const std::vector<Version>& versions = m_folders[folder];
     if (uploadPending(computer, folder) || versions.empty() || replica.delivered == versions.size())
         return;
-    writeBytes(replica.file, versions.back().bytes);
-    replica.delivered = versions.size();
-    replica.deliveredBytes = versions.back().bytes;
-    replica.knowledge = versions.back().knowledge;
+    bringNewest(computer, folder);
     note("  service brings v" + std::to_string(versions.size()));
+}
+
+// The service puts its newest version in the replica. A value that only the replica held (its
+// wallet was put back from a backup since) is then gone by the service's doing, not a sync's.
+void World::bringNewest(Computer& computer, const std::string& folder)
+{
+    Replica& replica = computer.replicas.at(folder);
+    const Version& newest = m_folders[folder].back();
+    const WalletContent before = replicaContent(computer, folder);
+    const Knowledge knew = replica.knowledge;
+    writeBytes(replica.file, newest.bytes);
+    replica.delivered = m_folders[folder].size();
+    replica.deliveredBytes = newest.bytes;
+    replica.knowledge = newest.knowledge;
+    std::set<ValueKey> gone = before.held();
+    for (const WalletContent& holder : {content(computer), replicaContent(computer, folder)})
+        for (const ValueKey& key : holder.held())
+            gone.erase(key);
+    if (gone.empty())
+        return;
+    for (const ValueKey& key : heldBesides(computer))
+        gone.erase(key);
+    const int event = m_oracle.event(knew);
+    for (const ValueKey& key : gone) {
+        m_oracle.removed(event, key, Removal::Restore);
+        note("  " + describe(key) + " is now in no file");
+    }
 }
 
 void World::backup(Computer& computer)
@@ -499,7 +523,7 @@ void World::backup(Computer& computer)
     note("  as backup " + std::to_string(computer.backups.size() - 1));
 }
 
-// Every value of the other wallets, every replica and every upload.
+// Every value of the other wallets, every replica and each folder's newest upload.
 std::set<ValueKey> World::heldBesides(const Computer& computer)
 {
     std::set<ValueKey> values;
@@ -515,8 +539,8 @@ std::set<ValueKey> World::heldBesides(const Computer& computer)
     }
     const fs::path file = m_root / "upload.wlt";
     for (const auto& [folder, versions] : m_folders)
-        for (const Version& version : versions) {
-            writeBytes(file, version.bytes);
+        if (!versions.empty()) {
+            writeBytes(file, versions.back().bytes);
             take(readAny(file, computer.password));
         }
     return values;
@@ -627,7 +651,8 @@ std::string World::runOf(const std::string& anomaly) const
 // Once the computers agree: every live value on every computer, nothing gone back, no card twice.
 void World::judgeEnd()
 {
-    const std::set<ValueKey> live = m_oracle.liveValues();
+    // Each wallet by what it knows: a change that no file holds any more (a wallet put back from a
+    // backup, its upload dropped by the service) is not there to be taken.
     std::map<std::string, std::string> found; // id -> kind
     std::map<std::string, std::string> where; // id -> computers
     for (auto& each : m_computers) {
@@ -637,11 +662,16 @@ void World::judgeEnd()
             m_runFindings.push_back(each->name + "'s wallet does not open with " + narrow(each->password));
             continue;
         }
-        for (const auto& [id, kind] : anomalyIds(anomaliesIn(wallet, m_oracle, live))) {
+        const std::set<ValueKey> live = m_oracle.liveValues(&each->knowledge);
+        for (const auto& [id, kind] : anomalyIds(anomaliesIn(wallet, m_oracle, live, &each->knowledge))) {
             found[id] = kind;
             where[id] += " " + each->name;
         }
-        if (m_replacedPasswords.count(each->password)) {
+        const bool replaced =
+            std::any_of(m_replacedPasswords.begin(), m_replacedPasswords.end(), [&](const auto& change) {
+                return change.second == each->password && each->knowledge.count(change.first);
+            });
+        if (replaced) {
             ++m_figures.olderPasswords;
             m_runFindings.push_back(each->name + "'s wallet opens with the replaced password " +
                                     narrow(each->password));

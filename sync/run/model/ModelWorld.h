@@ -71,6 +71,7 @@ private:
     void sync(Computer& computer, uint64_t killAt);
     void upload(Computer& computer, const std::string& folder, const std::string& decision);
     void deliver(Computer& computer, const std::string& folder);
+    void bringNewest(Computer& computer, const std::string& folder);
     bool uploadPending(const Computer& computer, const std::string& folder) const;
     void backup(Computer& computer);
     void restore(Computer& computer, size_t backup);
@@ -125,7 +126,7 @@ private:
     std::map<std::pair<int, Slot>, int> m_tokens;
     int m_lineages = 0;
     std::vector<std::wstring> m_passwords; // in the order they were set
-    std::set<std::wstring> m_replacedPasswords;
+    std::vector<std::pair<int, std::wstring>> m_replacedPasswords; // the change's event, the password it replaced
     std::vector<Run> m_runs;
     std::map<std::string, size_t> m_firstRun; // an anomaly -> the run that first made it
     std::vector<std::string> m_runFindings;

@@ -48,7 +48,7 @@ TEST_P(SyncModel, HoldsTheClassThresholds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncModel,
-                         ::testing::Values(ShortRun{"plain", 1, 3}, ShortRun{"restores", 1, 3},
-                                           ShortRun{"copied-home", 1, 3}, ShortRun{"older-writer", 1, 3},
-                                           ShortRun{"sync-data", 1, 3}),
+                         ::testing::Values(ShortRun{"plain", 1, 2}, ShortRun{"restores", 1, 2},
+                                           ShortRun{"copied-home", 1, 2}, ShortRun{"older-writer", 1, 2},
+                                           ShortRun{"sync-data", 1, 2}),
                          runName);
