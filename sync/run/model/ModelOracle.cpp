@@ -56,7 +56,7 @@ bool Oracle::live(const ValueKey& key, const Knowledge* within) const
 {
     const auto found = m_given.find(key);
     return found != m_given.end() && std::any_of(found->second.begin(), found->second.end(), [&](int event) {
-               return !removedAfter(key, event, within, true);
+               return (!within || within->count(event)) && !removedAfter(key, event, within, true);
            });
 }
 
@@ -67,7 +67,7 @@ bool Oracle::keptSomewhere(const ValueKey& key, const Knowledge* within) const
     const auto keeps = [&](const std::map<ValueKey, std::vector<int>>& events) {
         const auto found = events.find(key);
         return found != events.end() && std::any_of(found->second.begin(), found->second.end(), [&](int event) {
-                   return !removedAfter(key, event, within, false);
+                   return (!within || within->count(event)) && !removedAfter(key, event, within, false);
                });
     };
     return keeps(m_given) || keeps(m_kept);

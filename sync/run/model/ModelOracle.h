@@ -35,7 +35,7 @@ public:
     // The event took the value out of its computer's wallet.
     void removed(int event, const ValueKey& key, Removal how);
 
-    // What follows is judged by the removals of a file that knows `within` (every removal: null).
+    // What follows is judged by the givings and removals a file that knows `within` knows (all: null).
     bool everGiven(const ValueKey& key) const { return m_given.count(key) != 0; }
     // Some giving of the value is not removed.
     bool live(const ValueKey& key, const Knowledge* within = nullptr) const;
