@@ -36,7 +36,8 @@ std::string plainText(const std::string& html)
             text.replace(at, std::string(entity).size(), character);
     }
     const size_t start = text.find_first_not_of(" \n\r\t");
-    return start == std::string::npos ? std::string() : text.substr(start, text.find_last_not_of(" \n\r\t") - start + 1);
+    return start == std::string::npos ? std::string()
+                                      : text.substr(start, text.find_last_not_of(" \n\r\t") - start + 1);
 }
 
 std::string lineAfter(const std::string& text, const std::string& prefix)

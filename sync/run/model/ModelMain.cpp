@@ -42,9 +42,9 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 std::vector<Count*> countsOf(Figures& figures)
 {
-    return {&figures.lostFields,    &figures.lostNotes,     &figures.lostPictures, &figures.lostAttachments,
-            &figures.lostCards,     &figures.damaged,       &figures.deletionsBack, &figures.editsDoubled,
-            &figures.runsLosing};
+    return {&figures.lostFields,      &figures.lostNotes,    &figures.lostPictures,
+            &figures.lostAttachments, &figures.lostCards,    &figures.damaged,
+            &figures.deletionsBack,   &figures.editsDoubled, &figures.runsLosing};
 }
 
 // A worker's figures as one line, then its findings, each ending with a line "--".
@@ -178,7 +178,8 @@ int show(const fs::path& file, const std::string& password)
         for (size_t i = 0; i < count && i < 8; ++i) {
             std::printf(" ");
             for (size_t w = 0; w < size_t(entry) / 8; ++w)
-                std::printf("%s%llx", w ? "/" : "", static_cast<unsigned long long>(word(at + 6 + i * size_t(entry) + w * 8)));
+                std::printf("%s%llx", w ? "/" : "",
+                            static_cast<unsigned long long>(word(at + 6 + i * size_t(entry) + w * 8)));
         }
         std::printf("\n");
         at += 6 + count * size_t(entry);
@@ -281,7 +282,8 @@ int main(int argc, char** argv)
         if (worker == 0) {
             for (size_t c = 0; c < scenarios.size(); ++c) {
                 Figures figures;
-                for (uint64_t seed = first + static_cast<uint64_t>(job); seed <= last; seed += static_cast<uint64_t>(jobs))
+                for (uint64_t seed = first + static_cast<uint64_t>(job); seed <= last;
+                     seed += static_cast<uint64_t>(jobs))
                     figures.add(syncmodel::runSeed(seed, scenarios[c], scratch / ("job" + std::to_string(job)), keep));
                 save(figures, scratch / ("job" + std::to_string(job) + "-" + std::to_string(c) + ".txt"));
             }

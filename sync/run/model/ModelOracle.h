@@ -57,7 +57,7 @@ private:
     bool removedAfter(const ValueKey& key, int event, const Knowledge* within, bool contestedToo) const;
     bool contested(const Taken& taken, int lineage, const Knowledge* within) const;
 
-    std::vector<Knowledge> m_knew;          // by event
+    std::vector<Knowledge> m_knew;         // by event
     std::vector<std::set<int>> m_lineages; // by event: the lineages it gave or kept values of
     std::map<ValueKey, std::vector<int>> m_given, m_kept;
     std::map<ValueKey, std::vector<Taken>> m_removed;
@@ -65,12 +65,12 @@ private:
 
 // What a wallet holds that it should not, or lacks that it should.
 struct Anomalies {
-    std::set<ValueKey> lost;          // live values a wallet lacks
-    std::set<int> lostCards;          // lineages with live values of which a wallet holds no card
-    std::set<ValueKey> deletedBack;   // values removed with their card, back
-    std::set<ValueKey> editedBack;    // values edited away, back
-    std::set<std::wstring> twice;     // cards held twice alike (by name)
-    std::set<std::wstring> foreign;   // values no user gave, by card and slot
+    std::set<ValueKey> lost;        // live values a wallet lacks
+    std::set<int> lostCards;        // lineages with live values of which a wallet holds no card
+    std::set<ValueKey> deletedBack; // values removed with their card, back
+    std::set<ValueKey> editedBack;  // values edited away, back
+    std::set<std::wstring> twice;   // cards held twice alike (by name)
+    std::set<std::wstring> foreign; // values no user gave, by card and slot
     bool empty() const
     {
         return lost.empty() && lostCards.empty() && deletedBack.empty() && editedBack.empty() && twice.empty() &&

@@ -22,8 +22,8 @@ std::string stepName(const std::wstring& name)
 }
 
 // How often a user changes each kind of value.
-constexpr std::pair<Slot, int> kSlotWeights[] = {{Slot::Name, 10},     {Slot::System, 7},  {Slot::User, 7},
-                                                 {Slot::Password, 14}, {Slot::Url, 9},     {Slot::Notes, 15},
+constexpr std::pair<Slot, int> kSlotWeights[] = {{Slot::Name, 10},     {Slot::System, 7},   {Slot::User, 7},
+                                                 {Slot::Password, 14}, {Slot::Url, 9},      {Slot::Notes, 15},
                                                  {Slot::Category, 10}, {Slot::Picture, 14}, {Slot::Attachment, 14}};
 
 } // namespace
@@ -116,8 +116,8 @@ void World::randomStep()
         step(m_scenario.kills && chance(0.15) ? "sync " + who + " kill " + std::to_string(1 + pick(points))
                                               : "sync " + who);
     } else if (roll < 78) {
-        const bool conflict = uploadPending(chosen, folder) &&
-                              chosen.replicas.at(folder).delivered != m_folders[folder].size();
+        const bool conflict =
+            uploadPending(chosen, folder) && chosen.replicas.at(folder).delivered != m_folders[folder].size();
         step("upload " + who + " " + folder + (conflict ? chance(0.5) ? " keep" : " drop" : ""));
     } else if (roll < 90) {
         step("deliver " + who + " " + folder);
@@ -128,7 +128,8 @@ void World::randomStep()
             if (!chosen.backups.empty())
                 extras.push_back("restore " + who + " " + std::to_string(pick(chosen.backups.size())));
             if (m_folders[folder].size() >= 3)
-                extras.push_back("restorefolder " + folder + " " + std::to_string(1 + pick(m_folders[folder].size() - 1)));
+                extras.push_back("restorefolder " + folder + " " +
+                                 std::to_string(1 + pick(m_folders[folder].size() - 1)));
         }
         // Older writers meet copied homes too: their counts are what tells two writers of one id apart.
         if ((m_scenario.copiedHome || (m_scenario.olderWriter && m_seed % 2 == 0)) && m_homesCopied < 2)

@@ -370,9 +370,8 @@ bool deleteCard(const fs::path& file, const std::wstring& password, const std::w
     if (!wallet)
         return false;
     const uint64_t id = cardNamed(wallet->wallet, card);
-    return id != 0 && wallet->change([&] {
-        return wallet->wallet.deleteCard(static_cast<int64_t>(id), true, nullptr);
-    }) == 0;
+    return id != 0 &&
+           wallet->change([&] { return wallet->wallet.deleteCard(static_cast<int64_t>(id), true, nullptr); }) == 0;
 }
 
 bool changePassword(const fs::path& file, const std::wstring& password, const std::wstring& next, uint32_t clock)

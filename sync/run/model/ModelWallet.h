@@ -13,7 +13,7 @@ namespace syncmodel {
 
 // The kinds of value a user edits in a card.
 enum class Slot { Name, System, User, Password, Url, Notes, Category, Picture, Attachment };
-constexpr Slot kSlots[] = {Slot::Name, Slot::System,   Slot::User,    Slot::Password,  Slot::Url,
+constexpr Slot kSlots[] = {Slot::Name,  Slot::System,   Slot::User,    Slot::Password,  Slot::Url,
                            Slot::Notes, Slot::Category, Slot::Picture, Slot::Attachment};
 const char* slotName(Slot slot);
 bool slotNamed(const std::string& name, Slot& slot);

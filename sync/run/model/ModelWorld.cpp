@@ -116,8 +116,7 @@ std::vector<std::pair<std::string, std::string>> anomalyIds(const Anomalies& fou
 World::World(uint64_t seed, Scenario scenario, fs::path root, bool verbose)
     : m_seed(seed), m_scenario(std::move(scenario)), m_root(std::move(root)), m_random(seed * 7919 + 17),
       m_verbose(verbose), m_clock(std::time(nullptr))
-{
-}
+{}
 
 void World::note(const std::string& line)
 {
@@ -380,8 +379,8 @@ void World::sync(Computer& computer, uint64_t killAt)
         all = joined(all, computer.replicas[folder].knowledge);
     // A killed run wrote a file when the file now holds other cards: what it wrote and did not
     // commit is not read.
-    const bool walletChanged = outcome.killed ? !sameCards(content(computer), walletBefore)
-                                              : bytesOf(computer.wallet()) != walletBytes;
+    const bool walletChanged =
+        outcome.killed ? !sameCards(content(computer), walletBefore) : bytesOf(computer.wallet()) != walletBytes;
     if (walletChanged || outcome.result == 1)
         computer.knowledge = all;
     std::map<std::string, bool> replicaChanged;

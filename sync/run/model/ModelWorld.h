@@ -125,7 +125,7 @@ private:
     std::map<std::pair<int, Slot>, std::vector<std::wstring>> m_givenValues; // for set-backs
     std::map<std::pair<int, Slot>, int> m_tokens;
     int m_lineages = 0;
-    std::vector<std::wstring> m_passwords; // in the order they were set
+    std::vector<std::wstring> m_passwords;                         // in the order they were set
     std::vector<std::pair<int, std::wstring>> m_replacedPasswords; // the change's event, the password it replaced
     std::vector<Run> m_runs;
     std::map<std::string, size_t> m_firstRun; // an anomaly -> the run that first made it

@@ -71,7 +71,8 @@ void writeAsCountsOnlyVersion(const fs::path& file, const std::wstring& password
     if (used == 0)
         return;
     const size_t countsAt = kHeader + 8 * countIn(section.data());
-    if (countsAt + kHeader > used || std::string(section.begin() + long(countsAt), section.begin() + long(countsAt) + 4) != "KCV1")
+    if (countsAt + kHeader > used ||
+        std::string(section.begin() + long(countsAt), section.begin() + long(countsAt) + 4) != "KCV1")
         return;
     const size_t countsEnd = countsAt + kHeader + 16 * countIn(section.data() + countsAt);
     // Past the marks and counts it wrote: the section as it was before, or nothing where it was shorter.

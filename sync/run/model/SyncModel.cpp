@@ -56,7 +56,9 @@ std::vector<std::string> Figures::breaches(const Scenario& scenario) const
 
 std::string Figures::summary() const
 {
-    const auto count = [](const Count& c) { return std::to_string(c.all) + " (" + std::to_string(c.warned) + " warned)"; };
+    const auto count = [](const Count& c) {
+        return std::to_string(c.all) + " (" + std::to_string(c.warned) + " warned)";
+    };
     return "lost fields " + count(lostFields) + ", notes " + count(lostNotes) + ", pictures " + count(lostPictures) +
            ", attachments " + count(lostAttachments) + ", cards " + count(lostCards) + "; damaged " + count(damaged) +
            "; older passwords " + std::to_string(olderPasswords) + "; deletions back " + count(deletionsBack) +

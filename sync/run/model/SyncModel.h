@@ -15,10 +15,11 @@ namespace syncmodel {
 // What may happen besides users' changes and syncs raced through the service.
 struct Scenario {
     std::string name;
-    bool kills = true;         // a sync killed at a random flush or rename
-    bool fastClock = true;     // one computer's clock a day ahead
-    bool secondFolder = true;  // some seeds: a wallet with two locations
-    bool restores = false;     // a local wallet restored from a backup (the first sync's included), then edited; a folder's file restored
+    bool kills = true;        // a sync killed at a random flush or rename
+    bool fastClock = true;    // one computer's clock a day ahead
+    bool secondFolder = true; // some seeds: a wallet with two locations
+    bool restores =
+        false; // a local wallet restored from a backup (the first sync's included), then edited; a folder's file restored
     bool copiedHome = false;   // a home folder copied to a new computer
     bool olderWriter = false;  // writers of older versions: one keeps only marks, one counts without marks
     bool dataRestores = false; // a link's sync data folder restored alone
