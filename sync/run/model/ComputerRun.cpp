@@ -116,7 +116,8 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     } else {
         outcome.status = "ended with status " + std::to_string(status);
     }
-    const std::string printed = bytesOf(request.output).substr(seen);
+    const std::string all = bytesOf(request.output);
+    const std::string printed = seen <= all.size() ? all.substr(seen) : all;
     outcome.log = lineAfter(printed, "log ");
     outcome.askedToMergeAnother = printed.find("asked: merge another wallet") != std::string::npos;
     const std::string count = lineAfter(printed, "flushes and renames ");
