@@ -40,7 +40,7 @@ void World::randomAdd(Computer& computer)
         line += " picture";
     if (chance(0.2))
         line += " attachment";
-    step(line);
+    perform(line);
 }
 
 void World::randomUserAction(Computer& computer, bool mayChangePassword)
@@ -95,11 +95,11 @@ void World::randomUserAction(Computer& computer, bool mayChangePassword)
                     return;
                 value = newToken(card.lineage, slot);
             }
-        return step("set " + who + " " + stepName(card.name) + " " + slotName(slot) + " " + stepName(value));
+        return perform("set " + who + " " + stepName(card.name) + " " + slotName(slot) + " " + stepName(value));
     }
     if (roll < 92 || !mayChangePassword)
-        return step("delete " + who + " " + stepName(card.name));
-    step("password " + who + " p" + std::to_string(m_passwords.size()));
+        return perform("delete " + who + " " + stepName(card.name));
+    perform("password " + who + " p" + std::to_string(m_passwords.size()));
 }
 
 void World::randomStep()
@@ -113,14 +113,14 @@ void World::randomStep()
             randomUserAction(chosen, true);
     } else if (roll < 64) {
         const uint64_t points = std::max<uint64_t>(chosen.mostFlushes, 20);
-        step(m_scenario.kills && chance(0.15) ? "sync " + who + " kill " + std::to_string(1 + pick(points))
+        perform(m_scenario.kills && chance(0.15) ? "sync " + who + " kill " + std::to_string(1 + pick(points))
                                               : "sync " + who);
     } else if (roll < 78) {
         const bool conflict =
             uploadPending(chosen, folder) && chosen.replicas.at(folder).delivered != m_folders[folder].size();
-        step("upload " + who + " " + folder + (conflict ? chance(0.5) ? " keep" : " drop" : ""));
+        perform("upload " + who + " " + folder + (conflict ? chance(0.5) ? " keep" : " drop" : ""));
     } else if (roll < 90) {
-        step("deliver " + who + " " + folder);
+        perform("deliver " + who + " " + folder);
     } else {
         std::vector<std::string> extras;
         if (m_scenario.restores) {
@@ -142,7 +142,7 @@ void World::randomStep()
         if (extras.empty())
             return randomUserAction(chosen, true);
         const std::string extra = extras[pick(extras.size())];
-        step(extra);
+        perform(extra);
         if (extra.rfind("restore ", 0) == 0) {
             // Any number of edits after a restore, enough now and then to pass the commit count
             // the last sync left.
@@ -152,7 +152,7 @@ void World::randomStep()
         } else if (extra.rfind("copyhome ", 0) == 0) {
             const Computer& copy = *m_computers.back();
             for (const std::string& linked : copy.links)
-                step("deliver " + copy.name + " " + linked);
+                perform("deliver " + copy.name + " " + linked);
         }
     }
 }
@@ -163,46 +163,46 @@ void World::randomSteps()
     std::string names = "computers";
     for (size_t i = 0; i < count; ++i)
         names += " " + std::string(1, char('A' + i));
-    step(names);
+    perform(names);
     for (size_t i = 0; i < count; ++i)
-        step("link " + std::string(1, char('A' + i)) + " Shared");
+        perform("link " + std::string(1, char('A' + i)) + " Shared");
     // A wallet with two locations: A's second folder, which another computer may share.
     if (m_scenario.secondFolder && chance(0.3)) {
-        step("link A Second");
+        perform("link A Second");
         if (chance(0.5))
-            step("link " + std::string(1, char('A' + count - 1)) + " Second");
+            perform("link " + std::string(1, char('A' + count - 1)) + " Second");
     }
-    step("make A");
+    perform("make A");
     // A backup from before the first sync, maybe before some of the cards it made.
     const size_t backupAt = m_scenario.restores && chance(0.6) ? pick(6) : 6;
     for (size_t i = 0; i < 5; ++i) {
         if (i == backupAt)
-            step("backup A");
+            perform("backup A");
         randomAdd(*m_computers.front());
     }
     if (backupAt == 5)
-        step("backup A");
+        perform("backup A");
     if (m_scenario.dataRestores && chance(0.3))
-        step("savedata A");
+        perform("savedata A");
     if (m_scenario.olderWriter) {
         const std::string older(1, char('A' + count - 1));
         const int kind = static_cast<int>(pick(3));
-        step("older " + older + (kind == 1 ? " marks" : " counts"));
+        perform("older " + older + (kind == 1 ? " marks" : " counts"));
         if (kind == 2)
-            step(std::string("older ") + (count == 3 ? "B" : "A") + " marks");
+            perform(std::string("older ") + (count == 3 ? "B" : "A") + " marks");
     }
     if (m_scenario.fastClock && chance(0.5))
-        step("clock " + std::string(1, char('A' + pick(count))));
+        perform("clock " + std::string(1, char('A' + pick(count))));
     for (auto& each : m_computers) {
         for (const std::string& linked : each->links)
-            step("deliver " + each->name + " " + linked);
-        step("sync " + each->name);
+            perform("deliver " + each->name + " " + linked);
+        perform("sync " + each->name);
         for (const std::string& linked : each->links)
-            step("upload " + each->name + " " + linked);
+            perform("upload " + each->name + " " + linked);
     }
     for (int i = 0; i < 24; ++i)
         randomStep();
-    step("settle");
+    perform("settle");
 }
 
 Figures World::runRandom()

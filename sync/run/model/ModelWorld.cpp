@@ -120,7 +120,6 @@ World::World(uint64_t seed, Scenario scenario, fs::path root, bool verbose)
 
 void World::note(const std::string& line)
 {
-    m_events.push_back(line);
     if (m_verbose)
         std::fprintf(stderr, "    %s\n", line.c_str());
 }
@@ -201,6 +200,7 @@ void World::perform(const std::string& line)
         return;
     m_steps.push_back(line);
     note(line);
+    m_clock += 60;
     const std::string& verb = words[0];
     const auto word = [&](size_t i) -> const std::string& {
         static const std::string none;
@@ -399,6 +399,14 @@ void World::sync(Computer& computer, uint64_t killAt)
     for (const std::string& warning : log.warnings)
         note("       " + warning);
     m_runs.push_back({what, log.warned, log.warnings});
+    // What the run returned and what its log says agree: success without a warning or error line,
+    // a failure never under a SUCCESS line.
+    const bool successLogged = log.resultLine.find("SUCCESS") != std::string::npos;
+    if (!outcome.killed && ((outcome.result == 1 && (!successLogged || !log.warnings.empty())) ||
+                            (outcome.result == 3 && successLogged)))
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") logged \"" +
+                                log.resultLine + "\" with " + std::to_string(log.warnings.size()) +
+                                " warning or error lines");
 
     // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
     const size_t run = m_runs.size() - 1;
@@ -619,7 +627,6 @@ void World::settle()
         for (auto& each : m_computers) {
             for (const std::string& folder : each->links)
                 deliver(*each, folder);
-            m_clock += 60;
             sync(*each, 0);
             for (const std::string& folder : each->links) {
                 uploaded = uploaded || uploadPending(*each, folder);

@@ -108,7 +108,6 @@ private:
     std::wstring newToken(int lineage, Slot slot);
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_random); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }
-    void step(const std::string& line) { perform(line); }
 
     void note(const std::string& line);
 
@@ -117,10 +116,10 @@ private:
     std::filesystem::path m_root;
     std::mt19937_64 m_random;
     bool m_verbose;
-    std::time_t m_clock;
+    std::time_t m_clock; // the model's time: a minute a step
     std::vector<std::unique_ptr<Computer>> m_computers;
     std::map<std::string, std::vector<Version>> m_folders;
-    std::vector<std::string> m_steps, m_events;
+    std::vector<std::string> m_steps;
     Oracle m_oracle;
     std::map<std::pair<int, Slot>, std::vector<std::wstring>> m_givenValues; // for set-backs
     std::map<std::pair<int, Slot>, int> m_tokens;
