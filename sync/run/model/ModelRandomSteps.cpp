@@ -153,6 +153,9 @@ void World::randomStep()
             const Computer& copy = *m_computers.back();
             for (const std::string& linked : copy.links)
                 perform("deliver " + copy.name + " " + linked);
+            // The copy may run another version than the home it came from.
+            if (m_scenario.olderWriter && chance(0.5))
+                perform("older " + copy.name + (chance(0.5) ? " counts" : " marks"));
         }
     }
 }
