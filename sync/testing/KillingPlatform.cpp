@@ -20,6 +20,7 @@ struct Counter {
     uint64_t calls = 0;
     uint64_t killAt = 0;
     bool flushesOnly = false;
+    bool renamesToo = false;
 
     void count()
     {
@@ -33,6 +34,11 @@ struct Counter {
             count();
     }
     void flushing() { count(); }
+    void renaming()
+    {
+        if (!flushesOnly || renamesToo)
+            count();
+    }
 };
 
 class CountingStream : public FileStream {
@@ -102,7 +108,7 @@ public:
     }
     bool moveFileObject(const TCRefPtr<File>& source, const TCRefPtr<File>& target) override
     {
-        m_counter.mutating();
+        m_counter.renaming();
         return m_base->moveFileObject(source, target);
     }
     bool deleteFileObject(const TCRefPtr<File>& file) override
@@ -122,7 +128,7 @@ public:
     }
     bool moveFile(const wchar_t* fromPath, const wchar_t* toPath) override
     {
-        m_counter.mutating();
+        m_counter.renaming();
         return m_base->moveFile(fromPath, toPath);
     }
     bool deleteFile(const wchar_t* path) override
@@ -207,7 +213,7 @@ Counter g_counter;
 
 KillingPlatform::KillingPlatform(uint64_t killAt, Counted counted) : m_base(GetPlatform())
 {
-    g_counter = Counter{0, killAt, counted == Counted::Flushes};
+    g_counter = Counter{0, killAt, counted != Counted::Changes, counted == Counted::FlushesAndRenames};
     m_files = TCRefPtr<FileSystem>(new CountingFileSystem(m_base->getFileSystem(), g_counter));
 }
 

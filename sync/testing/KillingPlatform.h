@@ -6,13 +6,14 @@
 namespace synctesting {
 
 // The process platform with a file system that counts every call that changes a file (write,
-// flush, size, copy, move, delete, text write), or only the flushes that force data to disk, and
-// kills the process with SIGKILL at the Nth, as a crash would stop it there. With killAt 0 it only
+// flush, size, copy, move, delete, text write), only the flushes that force data to disk, or the
+// flushes and the renames (the points where what is on disk changes meaning), and kills the
+// process with SIGKILL at the Nth, as a crash would stop it there. With killAt 0 it only
 // counts. For crash tests of the sync, whose views and wallet engine reach the disk through the
 // sync context's platform.
 class KillingPlatform : public cpplib::PlatformFactory {
 public:
-    enum class Counted { Changes, Flushes };
+    enum class Counted { Changes, Flushes, FlushesAndRenames };
     explicit KillingPlatform(uint64_t killAt, Counted counted = Counted::Changes);
 
     cpplib::TCRefPtr<cpplib::FileSystem> getFileSystem() override;

@@ -2,10 +2,11 @@
 // environment names (HOME and the XDG folders), as the program's are. The model starts it for each
 // sync of each computer, so no two computers share anything a process keeps.
 //
-//   sync_model_computer <wallet> <folder> <password> <kill at flush, 0 none> <clock ahead, seconds>
-//                       [password the user types when asked]...
+//   sync_model_computer <wallet> <password> <kill at flush or rename, 0 none> <clock ahead, seconds>
+//                       <number of folders> <folder>... [password the user types when asked]...
 //
-// Exit status: 10 + the run's result; a kill ends it by SIGKILL.
+// It prints where the sync log is before the run, and how many flushes and renames the run made
+// after it. Exit status: 10 + the run's result; a kill ends it by SIGKILL.
 #include "sync/FolderTarget.h"
 #include "sync/SyncClock.h"
 #include "sync/SyncLocationKinds.h"
@@ -17,6 +18,10 @@
 #include "sync/testing/TestSyncDelegate.h"
 
 #include "base/qt/ErrorObject.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,26 +50,42 @@ private:
 std::time_t g_clockAhead = 0;
 std::time_t aheadClock() { return std::time(nullptr) + g_clockAhead; }
 
-// The set-up this home keeps. A home copied from another computer keeps that computer's link, and
-// with it its sync data folder; it is pointed at this computer's wallet and replica, as a home
-// copied to the same path on a new machine would be.
-std::shared_ptr<SyncSetup> linkedSetup(const SyncLocationKinds& kinds, const QString& wallet, const QString& folder)
+// The set-up this home keeps: a two-way link of the wallet with each folder. A home copied from
+// another computer keeps that computer's links, and with them their sync data folders; they are
+// pointed at this computer's wallet and replicas (a folder's replica has the folder's name), as a
+// home copied to the same paths on a new machine would be. A folder joined later gets a link of its
+// own.
+std::shared_ptr<SyncSetup> linkedSetup(const SyncLocationKinds& kinds, const QString& wallet,
+                                       const QStringList& folders)
 {
     auto setup = std::make_shared<SyncSetup>(kinds.targetClasses);
     setup->load();
-    const std::vector<WalletTargetLink> stored = setup->walletTargetLinks().getAll();
-    if (stored.size() == 1 && stored[0].walletPath == wallet && stored[0].target->location() == folder)
+    QMap<QString, QString> dataFolders; // by the folder's name
+    QStringList linked;
+    for (const WalletTargetLink& link : setup->walletTargetLinks().getAll()) {
+        dataFolders[QFileInfo(link.target->location()).fileName()] = link.target->syncDataFolderName();
+        if (link.walletPath == wallet)
+            linked << link.target->location();
+    }
+    QStringList wanted = folders;
+    linked.sort();
+    wanted.sort();
+    if (linked == wanted && size_t(linked.size()) == setup->walletTargetLinks().getAll().size())
         return setup;
-    const QString dataFolder = stored.empty() ? QString() : stored[0].target->syncDataFolderName();
     setup = std::make_shared<SyncSetup>(kinds.targetClasses);
-    ErrorObject error;
-    WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
-        std::make_shared<FolderTarget>(folder, QStringLiteral("Shared")), wallet, nullptr, &error);
-    if (!made.target || setup->walletTargetLinks().setDirection(0, &made, nullptr) != 0)
-        return nullptr;
-    if (!dataFolder.isEmpty())
-        for (const WalletTargetLink& link : setup->walletTargetLinks().getAll())
-            link.target->setSyncDataFolderName(dataFolder);
+    for (const QString& folder : folders) {
+        const QString name = QFileInfo(folder).fileName();
+        ErrorObject error;
+        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
+            std::make_shared<FolderTarget>(folder, name), wallet, nullptr, &error);
+        if (!made.target || setup->walletTargetLinks().setDirection(0, &made, nullptr) != 0)
+            return nullptr;
+    }
+    for (const WalletTargetLink& link : setup->walletTargetLinks().getAll()) {
+        const QString name = QFileInfo(link.target->location()).fileName();
+        if (dataFolders.contains(name))
+            link.target->setSyncDataFolderName(dataFolders[name]);
+    }
     setup->save();
     return setup;
 }
@@ -73,40 +94,45 @@ std::shared_ptr<SyncSetup> linkedSetup(const SyncLocationKinds& kinds, const QSt
 
 int main(int argc, char** argv)
 {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: %s wallet folder password killAt clockAhead [typed password]...\n", argv[0]);
+    const int folderCount = argc > 5 ? std::atoi(argv[5]) : 0;
+    if (folderCount < 1 || argc < 6 + folderCount) {
+        std::fprintf(stderr, "usage: %s wallet password killAt clockAhead folders folder... [typed password]...\n",
+                     argv[0]);
         return 2;
     }
     const QString wallet = QString::fromLocal8Bit(argv[1]);
-    const QString folder = QString::fromLocal8Bit(argv[2]);
-    const std::wstring password = QString::fromLocal8Bit(argv[3]).toStdWString();
-    const uint64_t killAt = std::strtoull(argv[4], nullptr, 10);
-    g_clockAhead = std::strtoll(argv[5], nullptr, 10);
+    const std::wstring password = QString::fromLocal8Bit(argv[2]).toStdWString();
+    const uint64_t killAt = std::strtoull(argv[3], nullptr, 10);
+    g_clockAhead = std::strtoll(argv[4], nullptr, 10);
     if (g_clockAhead != 0)
         Sync::setSyncClock(aheadClock);
+    QStringList folders;
+    for (int i = 0; i < folderCount; ++i)
+        folders << QString::fromLocal8Bit(argv[6 + i]);
 
     static const SyncLocationKinds kinds;
-    const std::shared_ptr<SyncSetup> setup = linkedSetup(kinds, wallet, folder);
+    const std::shared_ptr<SyncSetup> setup = linkedSetup(kinds, wallet, folders);
     if (!setup) {
         std::fprintf(stderr, "the link could not be made\n");
         return 3;
     }
     synctesting::TestSyncDelegate delegate;
-    // A computer without the wallet makes it from the folder's copy; another wallet is never merged.
-    delegate.createAnswers = {true};
-    for (int i = 6; i < argc; ++i)
+    // A computer without the wallet makes it from a folder's copy, a folder without it is given one;
+    // another wallet is never merged.
+    delegate.createAnswers = {true, true};
+    for (int i = 6 + folderCount; i < argc; ++i)
         delegate.passwordAnswers.push_back(QString::fromLocal8Bit(argv[i]).toStdWString());
 
     // The context is made over the process platform before the killing one wraps it.
     Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
-    std::unique_ptr<synctesting::KillingPlatform> killing;
-    if (killAt != 0) {
-        killing = std::make_unique<synctesting::KillingPlatform>(killAt, synctesting::KillingPlatform::Counted::Flushes);
-        context.setPlatform(killing.get());
-    }
+    synctesting::KillingPlatform killing(killAt, synctesting::KillingPlatform::Counted::FlushesAndRenames);
+    context.setPlatform(&killing);
+    std::printf("log %s\n", SyncMain::currentLogPath().toLocal8Bit().constData());
+    std::fflush(stdout);
     const SyncResult result = SyncMain::performSyncOnLinks(kinds, setup->walletTargetLinks().getAll(), &delegate, setup,
                                                            nullptr, std::make_shared<KnownPassword>(wallet, password));
     if (!delegate.mergeQuestions.empty())
         std::printf("asked: merge another wallet\n");
+    std::printf("flushes and renames %llu\n", static_cast<unsigned long long>(killing.mutatingCalls()));
     return 10 + static_cast<int>(result);
 }

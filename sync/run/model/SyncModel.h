@@ -4,52 +4,81 @@
 #include <string>
 #include <vector>
 
-// A randomized model of computers that sync one wallet through a folder a file-sync service keeps
+// A randomized model of computers that sync one wallet through folders a file-sync service keeps
 // in step: each computer has its own home (settings, sync data, local wallet) and its own replica
-// of the folder; the service carries uploads between the replicas and keeps either upload on a
-// conflict. Each sync is a Sync Now in a process of its own (sync_model_computer).
+// of each folder; the service carries uploads between the replicas and keeps either upload on a
+// conflict. Each sync is a Sync Now in a process of its own (sync_model_computer). Users change
+// every kind of value a card holds; an oracle knows what each user did knowing what, and judges
+// every run and the end.
 namespace syncmodel {
 
-// What may happen besides users' edits and syncs raced through the service.
+// What may happen besides users' changes and syncs raced through the service.
 struct Scenario {
-    bool kills = true;       // a sync killed at a random flush to disk
-    bool fastClock = true;   // one computer's clock a day ahead
-    bool restores = false;   // a folder's file restored from an older upload; a local wallet restored from a backup, then edited
-    bool copiedHome = false; // a home folder copied to a new computer
-    bool olderWriter = false; // a writer of an older version that keeps only marks
-    // A fixed script in place of random steps: one of the attacks named below.
-    std::string attack;
     std::string name;
+    bool kills = true;        // a sync killed at a random flush or rename
+    bool fastClock = true;    // one computer's clock a day ahead
+    bool secondFolder = true; // some seeds: a wallet with two locations
+    bool restores =
+        false; // a local wallet restored from a backup (the first sync's included), then edited; a folder's file restored
+    bool copiedHome = false;   // a home folder copied to a new computer
+    bool olderWriter = false;  // writers of older versions: one keeps only marks, one counts without marks
+    bool dataRestores = false; // a link's sync data folder restored alone
+    // Only plain seeds are held to no deletion back and no edit doubled, warned or not.
+    bool plain() const { return !restores && !copiedHome && !olderWriter && !dataRestores; }
 };
 
-// The scenario classes by name: "plain" (races, kills, a fast clock), "restores", "copied-home",
-// "older-writer", "all"; or one scripted attack: "restored-wallet", "copied-home-race",
-// "race-after-read", "marks-only", "fast-clock-password", "kills". False for another name.
+// The scenario classes by name: "plain" (races, kills, a fast clock, two locations), "restores",
+// "copied-home", "older-writer", "sync-data"; false for another name.
 bool scenarioNamed(const std::string& name, Scenario& scenario);
+std::vector<std::string> scenarioNames();
 
-// What one or more seeds found once every computer had synced until nothing changed.
+// How many, and how many of those the run that did it warned of in its log.
+struct Count {
+    int all = 0, warned = 0;
+    void add(bool wasWarned)
+    {
+        ++all;
+        warned += wasWarned;
+    }
+    void add(const Count& other)
+    {
+        all += other.all;
+        warned += other.warned;
+    }
+};
+
+// What seeds found once every computer had synced until nothing changed; each value counted once
+// however many computers lack or hold it.
 struct Figures {
     int seeds = 0;
-    // Cards a user added or last edited that a computer lacks (each card's value counted once).
-    int lostCards = 0;
+    // Live values a wallet lacks: fields (name, system, user name, password, web address,
+    // category), notes, pictures, attachments; and cards (a card's lineage with no card left).
+    Count lostFields, lostNotes, lostPictures, lostAttachments, lostCards;
+    // Values no user gave (a file that does not read back as it was given).
+    Count damaged;
+    // Cards a user deleted that are back; values edited away that are back, and cards kept twice.
+    Count deletionsBack, editsDoubled;
+    // Runs that took a live value from a file they wrote, healed later or not.
+    Count runsLosing;
     // Computers whose wallet opens with a password that was replaced by a newer one.
     int olderPasswords = 0;
-    // Cards a user deleted that are back on a computer.
-    int deletionsBack = 0;
-    // Values a user edited away that are back beside or instead of the new one, and values kept twice.
-    int editsDoubled = 0;
-    // Syncs killed on purpose, syncs that ended in failure, and merge questions asked.
-    int kills = 0, failedSyncs = 0, mergeQuestions = 0;
-    // Seeds that could not reach agreement (a wallet that no known password opens, a failing sync).
+    int runs = 0, kills = 0, failedSyncs = 0, mergeQuestions = 0;
+    // Seeds that could not reach agreement (a wallet that no known password opens, uploads that go on).
     int unsettled = 0;
-    // One line for each seed that lost or brought back anything, with what happened in it.
+    // For each seed that found anything: what, which run did it, and the seed's steps.
     std::vector<std::string> findings;
 
     void add(const Figures& other);
-    bool clean() const { return lostCards == 0 && olderPasswords == 0 && deletionsBack == 0 && editsDoubled == 0; }
+    // What fails the thresholds: a loss in any class; in the plain class a deletion back or an edit
+    // doubled, elsewhere one that no warning told of.
+    std::vector<std::string> breaches(const Scenario& scenario) const;
+    std::string summary() const;
 };
 
-// One seed in a scratch folder of its own (removed after).
-Figures runSeed(uint64_t seed, const Scenario& scenario, const std::filesystem::path& scratch, bool verbose = false);
+// One seed in a scratch folder of its own (removed after unless kept).
+Figures runSeed(uint64_t seed, const Scenario& scenario, const std::filesystem::path& scratch, bool keep = false);
+// The steps of a script (one a line, as a seed's findings list them) instead of random ones.
+Figures runScript(const std::vector<std::string>& steps, const Scenario& scenario, const std::filesystem::path& scratch,
+                  bool keep = false);
 
 } // namespace syncmodel

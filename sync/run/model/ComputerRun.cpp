@@ -1,0 +1,163 @@
+#include "sync/run/model/ComputerRun.h"
+
+#include <QString>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace syncmodel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
+
+// The text of a line of the log without its markup.
+std::string plainText(const std::string& html)
+{
+    std::string text;
+    bool inTag = false;
+    for (const char c : html) {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            text += c;
+    }
+    for (const auto& [entity, character] : {std::pair{"&nbsp;", ""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
+            text.replace(at, std::string(entity).size(), character);
+    }
+    const size_t start = text.find_first_not_of(" \n\r\t");
+    return start == std::string::npos ? std::string()
+                                      : text.substr(start, text.find_last_not_of(" \n\r\t") - start + 1);
+}
+
+std::string lineAfter(const std::string& text, const std::string& prefix)
+{
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + prefix.size();
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+} // namespace
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ComputerRunOutcome runComputer(const ComputerRunRequest& request)
+{
+    std::vector<std::string> arguments{KESTRIN_SYNC_MODEL_COMPUTER,
+                                       request.wallet.string(),
+                                       narrow(request.password),
+                                       std::to_string(request.killAt),
+                                       std::to_string(request.clockOffset),
+                                       std::to_string(request.folders.size())};
+    for (const fs::path& folder : request.folders)
+        arguments.push_back(folder.string());
+    for (const std::wstring& typed : request.typedPasswords)
+        arguments.push_back(narrow(typed));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
+            environment.push_back(entry);
+    }
+    const fs::path& home = request.home;
+    environment.push_back("HOME=" + home.string());
+    environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+    environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+    environment.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    environment.push_back("XDG_STATE_HOME=" + (home / ".local/state").string());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    ComputerRunOutcome outcome;
+    const std::string output = request.output.string();
+    const size_t seen = fs::exists(request.output) ? fs::file_size(request.output) : 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        outcome.status = "could not start " + std::string(argv[0]);
+        return outcome;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && request.killAt != 0) {
+        outcome.killed = true;
+        outcome.status = "killed at flush or rename " + std::to_string(request.killAt);
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) >= 11 && WEXITSTATUS(status) <= 13) {
+        outcome.result = WEXITSTATUS(status) - 10;
+        outcome.status = outcome.result == 1 ? "SUCCESS" : outcome.result == 2 ? "finished with messages" : "FAILED";
+    } else {
+        outcome.status = "ended with status " + std::to_string(status);
+    }
+    const std::string all = bytesOf(request.output);
+    const std::string printed = seen <= all.size() ? all.substr(seen) : all;
+    outcome.log = lineAfter(printed, "log ");
+    outcome.askedToMergeAnother = printed.find("asked: merge another wallet") != std::string::npos;
+    const std::string count = lineAfter(printed, "flushes and renames ");
+    outcome.flushesAndRenames = count.empty() ? 0 : std::stoull(count);
+    return outcome;
+}
+
+RunLog newestRun(const std::string& before, const std::string& after)
+{
+    RunLog run;
+    if (after.empty() || after == before)
+        return run;
+    // The log puts each run above the older ones (and cuts the oldest off at its size bound).
+    size_t end = before.empty() ? after.size() : after.find(before.substr(0, std::min<size_t>(before.size(), 400)));
+    if (end == std::string::npos) {
+        const size_t ended = after.find("Sync Ended");
+        end = ended == std::string::npos ? after.size() : after.find("<hr>", ended);
+    }
+    if (end == 0)
+        return run;
+    run.written = true;
+    const std::string text = after.substr(0, end == std::string::npos ? after.size() : end);
+    for (size_t start = 0; start < text.size();) {
+        size_t stop = text.find("<br/>", start);
+        if (stop == std::string::npos)
+            stop = text.size();
+        const std::string line = text.substr(start, stop - start);
+        start = stop + 5;
+        const std::string plain = plainText(line);
+        if (plain.find("SYNC RESULT") != std::string::npos)
+            run.resultLine = plain;
+        if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
+            run.warnings.push_back(plain);
+            // That a card was kept in two versions tells of a conflict, not of what a merge lost or
+            // brought back.
+            run.warned = run.warned || plain.rfind("The card ", 0) != 0 ||
+                         plain.find("changed on both sides") == std::string::npos;
+        }
+    }
+    return run;
+}
+
+} // namespace syncmodel

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One Sync Now of a model computer: sync_model_computer in a process of its own, with the
+// computer's home as HOME and its XDG folders, so nothing a process keeps is shared.
+namespace syncmodel {
+
+struct ComputerRunRequest {
+    std::filesystem::path home, wallet, output;
+    std::vector<std::filesystem::path> folders;
+    std::wstring password;
+    uint64_t killAt = 0; // the flush or rename it is killed at; 0: none
+    int64_t clockOffset = 0;
+    std::vector<std::wstring> typedPasswords; // what the user types when asked, in turn
+};
+
+struct ComputerRunOutcome {
+    bool killed = false;
+    int result = 0; // 1 success, 2 finished with messages, 3 failed; 0 when it did not end by itself
+    std::string status;
+    bool askedToMergeAnother = false;
+    uint64_t flushesAndRenames = 0;
+    std::filesystem::path log;
+};
+
+ComputerRunOutcome runComputer(const ComputerRunRequest& request);
+
+// The lines the newest run added to a sync log (HTML, newest run first), given the log before it.
+struct RunLog {
+    bool written = false;
+    bool warned = false; // a warning or an error line, besides a card kept in two versions
+    std::string resultLine;
+    std::vector<std::string> warnings; // warning and error lines, as text
+};
+RunLog newestRun(const std::string& before, const std::string& after);
+
+std::string bytesOf(const std::filesystem::path& file);
+
+} // namespace syncmodel

@@ -1,0 +1,739 @@
+#include "sync/run/model/ModelWorld.h"
+
+#include "sync/run/model/ComputerRun.h"
+#include "sync/run/model/OlderWriters.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace syncmodel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stopped {};
+
+std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
+std::wstring wide(const std::string& text) { return QString::fromStdString(text).toStdWString(); }
+
+// Card names are written in steps with "_" for their spaces.
+std::wstring cardOfStep(const std::string& word)
+{
+    std::string name = word;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return wide(name);
+}
+
+std::vector<std::string> wordsOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    const fs::path temporary = file.string() + ".carried";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::rename(temporary, file);
+}
+
+Knowledge joined(Knowledge a, const Knowledge& b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+std::set<ValueKey> liveIn(const WalletContent& content, const std::set<ValueKey>& live)
+{
+    std::set<ValueKey> held;
+    for (const ValueKey& key : content.held())
+        if (live.count(key))
+            held.insert(key);
+    return held;
+}
+
+// The same cards with the same values (a killed run can leave bytes it never committed in a file,
+// which the next open drops).
+bool sameCards(const WalletContent& a, const WalletContent& b)
+{
+    const auto cards = [](const WalletContent& content) {
+        std::vector<std::tuple<uint64_t, std::wstring, std::map<Slot, std::wstring>>> sorted;
+        for (const ModelCard& card : content.cards)
+            sorted.emplace_back(card.id, card.name, card.values);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    };
+    return a.opened == b.opened && cards(a) == cards(b);
+}
+
+// The folders of a home that hold a link's sync data (its last-sync copy).
+std::vector<fs::path> syncDataFolders(const fs::path& home)
+{
+    std::vector<fs::path> folders;
+    if (!fs::exists(home))
+        return folders;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.is_regular_file() && entry.path().extension() == ".lastsync")
+            folders.push_back(entry.path().parent_path());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return folders;
+}
+
+// Each anomaly once, by what it is.
+std::vector<std::pair<std::string, std::string>> anomalyIds(const Anomalies& found)
+{
+    std::vector<std::pair<std::string, std::string>> ids; // id, kind
+    for (const int lineage : found.lostCards)
+        ids.push_back({"card L" + std::to_string(lineage) + " lost", "card"});
+    for (const ValueKey& key : found.lost)
+        ids.push_back({describe(key) + " lost", std::string(slotName(key.slot))});
+    for (const ValueKey& key : found.deletedBack)
+        ids.push_back({describe(key) + " deleted but back", "deleted L" + std::to_string(key.lineage)});
+    for (const ValueKey& key : found.editedBack)
+        ids.push_back({describe(key) + " edited away but back", "edited"});
+    for (const std::wstring& name : found.twice)
+        ids.push_back({"card " + narrow(name) + " kept twice", "twice"});
+    for (const std::wstring& value : found.foreign)
+        ids.push_back({narrow(value) + ": no user gave it", "damaged"});
+    return ids;
+}
+
+} // namespace
+
+World::World(uint64_t seed, Scenario scenario, fs::path root, bool verbose)
+    : m_seed(seed), m_scenario(std::move(scenario)), m_root(std::move(root)), m_random(seed * 7919 + 17),
+      m_verbose(verbose), m_clock(std::time(nullptr))
+{}
+
+void World::note(const std::string& line)
+{
+    if (m_verbose)
+        std::fprintf(stderr, "    %s\n", line.c_str());
+}
+
+World::Computer& World::computer(const std::string& name)
+{
+    for (auto& computer : m_computers)
+        if (computer->name == name)
+            return *computer;
+    throw std::runtime_error("no computer " + name);
+}
+
+World::Computer& World::newComputer(const std::string& name)
+{
+    auto made = std::make_unique<Computer>();
+    made->name = name;
+    made->root = m_root / name;
+    fs::create_directories(made->home() / "wallet");
+    m_computers.push_back(std::move(made));
+    return *m_computers.back();
+}
+
+void World::link(Computer& computer, const std::string& folder)
+{
+    Replica& replica = computer.replicas[folder];
+    fs::create_directories(computer.root / folder);
+    replica.file = computer.root / folder / "Home.wlt";
+    computer.links.push_back(folder);
+    m_folders[folder];
+}
+
+WalletContent World::readAny(const fs::path& file, const std::wstring& first) const
+{
+    std::vector<std::wstring> passwords{first};
+    passwords.insert(passwords.end(), m_passwords.rbegin(), m_passwords.rend());
+    return readWallet(file, passwords);
+}
+
+const WalletContent& World::content(Computer& computer)
+{
+    if (!computer.content)
+        computer.content = readWallet(computer.wallet(), {computer.password});
+    return *computer.content;
+}
+
+WalletContent World::replicaContent(const Computer& computer, const std::string& folder) const
+{
+    return readAny(computer.replicas.at(folder).file, computer.password);
+}
+
+void World::changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+                    const std::set<ValueKey>& given, uint64_t keptCard, Removal how)
+{
+    const int event = m_oracle.event(computer.knowledge);
+    for (const ValueKey& key : given) {
+        m_oracle.gave(event, key);
+        auto& values = m_givenValues[{key.lineage, key.slot}];
+        if (std::find(values.begin(), values.end(), key.value) == values.end())
+            values.push_back(key.value);
+    }
+    for (const ModelCard& card : after.cards)
+        if (keptCard != 0 && card.id == keptCard)
+            for (const auto& [slot, value] : card.values)
+                if (value != kNone && !given.count(card.key(slot)))
+                    m_oracle.kept(event, card.key(slot));
+    const std::set<ValueKey> heldAfter = after.held();
+    for (const ValueKey& key : before.held())
+        if (!heldAfter.count(key))
+            m_oracle.removed(event, key, how);
+    computer.knowledge.insert(event);
+    computer.content = after;
+}
+
+void World::perform(const std::string& line)
+{
+    const std::vector<std::string> words = wordsOf(line);
+    if (words.empty() || words[0][0] == '#')
+        return;
+    m_steps.push_back(line);
+    note(line);
+    m_clock += 60;
+    const std::string& verb = words[0];
+    const auto word = [&](size_t i) -> const std::string& {
+        static const std::string none;
+        return i < words.size() ? words[i] : none;
+    };
+    if (verb == "computers") {
+        for (size_t i = 1; i < words.size(); ++i)
+            newComputer(words[i]);
+    } else if (verb == "link") {
+        link(computer(word(1)), word(2));
+    } else if (verb == "make") {
+        Computer& maker = computer(word(1));
+        m_passwords = {L"p0"};
+        for (auto& each : m_computers)
+            each->password = L"p0";
+        makeWallet(maker.wallet(), maker.password, {});
+        maker.content.reset();
+    } else if (verb == "add") {
+        Computer& user = computer(word(1));
+        NewCard card{lineageOf(wide(word(2))), wide(word(3))};
+        for (size_t i = 4; i < words.size(); ++i) {
+            card.picture = card.picture || words[i] == "picture";
+            card.attachment = card.attachment || words[i] == "attachment";
+        }
+        m_lineages = std::max(m_lineages, card.lineage);
+        const WalletContent before = content(user);
+        if (!before.opened || !addCard(user.wallet(), user.password, card))
+            return note("  (not done)");
+        const WalletContent after = readWallet(user.wallet(), {user.password});
+        std::set<ValueKey> given;
+        for (const ModelCard& made : after.cards)
+            if (made.lineage == card.lineage && !before.card(made.name))
+                for (const auto& [slot, value] : made.values)
+                    if (value != kNone)
+                        given.insert(made.key(slot));
+        changed(user, before, after, given, 0, Removal::Edit);
+    } else if (verb == "set") {
+        Computer& user = computer(word(1));
+        const std::wstring name = cardOfStep(word(2));
+        Slot slot;
+        const std::wstring value = cardOfStep(word(4));
+        const WalletContent before = content(user);
+        const ModelCard* card = before.card(name);
+        if (!slotNamed(word(3), slot) || !card || !setValue(user.wallet(), user.password, name, slot, value))
+            return note("  (not done)");
+        WalletContent after = before;
+        for (ModelCard& edited : after.cards)
+            if (edited.id == card->id) {
+                edited.values[slot] = value;
+                if (slot == Slot::Name)
+                    edited.name = value;
+            }
+        std::set<ValueKey> given;
+        if (value != kNone)
+            given.insert({card->lineage, slot, value});
+        changed(user, before, after, given, card->id, Removal::Edit);
+    } else if (verb == "delete") {
+        Computer& user = computer(word(1));
+        const WalletContent before = content(user);
+        const ModelCard* card = before.card(cardOfStep(word(2)));
+        if (!card || !deleteCard(user.wallet(), user.password, card->name))
+            return note("  (not done)");
+        WalletContent after = before;
+        after.cards.erase(std::find_if(after.cards.begin(), after.cards.end(),
+                                       [&](const ModelCard& each) { return each.id == card->id; }));
+        changed(user, before, after, {}, 0, Removal::Delete);
+    } else if (verb == "password") {
+        Computer& user = computer(word(1));
+        const std::wstring next = wide(word(2));
+        if (!changePassword(user.wallet(), user.password, next, static_cast<uint32_t>(m_clock + user.clockAhead)))
+            return note("  (not done)");
+        // Known by the files that take in this change from now on, as a value is.
+        const int event = m_oracle.event(user.knowledge);
+        user.knowledge.insert(event);
+        m_replacedPasswords.push_back({event, user.password});
+        m_passwords.push_back(next);
+        user.password = next;
+    } else if (verb == "clock") {
+        computer(word(1)).clockAhead = 86400;
+    } else if (verb == "older") {
+        computer(word(1)).olderVersion = word(2);
+    } else if (verb == "sync") {
+        sync(computer(word(1)), word(2) == "kill" ? std::stoull(word(3)) : 0);
+    } else if (verb == "upload") {
+        upload(computer(word(1)), word(2), word(3));
+    } else if (verb == "deliver") {
+        deliver(computer(word(1)), word(2));
+    } else if (verb == "backup") {
+        backup(computer(word(1)));
+    } else if (verb == "restore") {
+        restore(computer(word(1)), std::stoul(word(2)));
+    } else if (verb == "savedata") {
+        saveData(computer(word(1)));
+    } else if (verb == "restoredata") {
+        restoreData(computer(word(1)), std::stoul(word(2)));
+    } else if (verb == "copyhome") {
+        copyHome(computer(word(1)), word(2));
+    } else if (verb == "restorefolder") {
+        std::vector<Version>& versions = m_folders[word(1)];
+        const size_t older = std::stoul(word(2));
+        if (older >= 1 && older <= versions.size())
+            versions.push_back(versions[older - 1]);
+    } else if (verb == "settle") {
+        settle();
+    } else if (verb == "stop") {
+        throw Stopped();
+    } else {
+        throw std::runtime_error("unknown step: " + line);
+    }
+}
+
+// Sync Now on the computer, in a process with the computer's home; judged against what it read.
+void World::sync(Computer& computer, uint64_t killAt)
+{
+    if (computer.links.empty())
+        return;
+    const WalletContent walletBefore = fs::exists(computer.wallet()) ? content(computer) : WalletContent{};
+    const std::string walletBytes = bytesOf(computer.wallet());
+    std::map<std::string, WalletContent> replicasBefore;
+    std::map<std::string, std::string> replicaBytes;
+    std::map<std::string, std::vector<uint8_t>> sections;
+    ComputerRunRequest request;
+    request.home = computer.home();
+    request.wallet = computer.wallet();
+    request.output = computer.root / "runs.txt";
+    for (const std::string& folder : computer.links) {
+        const fs::path& file = computer.replicas[folder].file;
+        replicasBefore[folder] = replicaContent(computer, folder);
+        replicaBytes[folder] = bytesOf(file);
+        if (computer.olderVersion == "counts")
+            sections[folder] = settingsSectionOf(file, replicasBefore[folder].password);
+        request.folders.push_back(file.parent_path());
+    }
+    const std::string logBefore = computer.log.empty() ? std::string() : bytesOf(computer.log);
+    const Knowledge walletKnew = computer.knowledge;
+    std::map<std::string, Knowledge> replicaKnew;
+    for (const std::string& folder : computer.links)
+        replicaKnew[folder] = computer.replicas[folder].knowledge;
+    request.password = computer.password;
+    request.killAt = killAt;
+    request.clockOffset = static_cast<int64_t>(m_clock - std::time(nullptr)) + computer.clockAhead;
+    request.typedPasswords.assign(m_passwords.rbegin(), m_passwords.rend());
+
+    const ComputerRunOutcome outcome = runComputer(request);
+    ++m_figures.runs;
+    m_figures.kills += outcome.killed;
+    m_figures.failedSyncs += !outcome.killed && outcome.result != 1 && outcome.result != 2;
+    m_figures.mergeQuestions += outcome.askedToMergeAnother;
+    if (!outcome.log.empty())
+        computer.log = outcome.log;
+    computer.mostFlushes = std::max(computer.mostFlushes, outcome.flushesAndRenames);
+    std::string what = computer.name + " syncs: " + outcome.status;
+    if (outcome.askedToMergeAnother)
+        what += ", asked to merge another wallet";
+    for (const std::string& folder : computer.links) {
+        const fs::path& file = computer.replicas[folder].file;
+        if (computer.olderVersion.empty() || outcome.killed || bytesOf(file) == replicaBytes[folder])
+            continue;
+        const std::wstring password = readAny(file, computer.password).password;
+        if (computer.olderVersion == "marks")
+            writeAsMarksOnlyVersion(file, password);
+        else
+            writeAsCountsOnlyVersion(file, password, sections[folder]);
+        what += " (an older version wrote " + folder + ")";
+    }
+    // The run may have taken another password from a folder's copy.
+    computer.content = readAny(computer.wallet(), computer.password);
+    if (computer.content->opened && computer.content->password != computer.password) {
+        what += ", wallet now opens with " + narrow(computer.content->password);
+        computer.password = computer.content->password;
+    }
+
+    // What the run's files know: all it read, where it wrote (or, having succeeded, agreed).
+    Knowledge all = computer.knowledge;
+    for (const std::string& folder : computer.links)
+        all = joined(all, computer.replicas[folder].knowledge);
+    // A killed run wrote a file when the file now holds other cards: what it wrote and did not
+    // commit is not read.
+    const bool walletChanged =
+        outcome.killed ? !sameCards(content(computer), walletBefore) : bytesOf(computer.wallet()) != walletBytes;
+    if (walletChanged || outcome.result == 1)
+        computer.knowledge = all;
+    std::map<std::string, bool> replicaChanged;
+    for (const std::string& folder : computer.links) {
+        Replica& replica = computer.replicas[folder];
+        replicaChanged[folder] = outcome.killed ? !sameCards(replicaContent(computer, folder), replicasBefore[folder])
+                                                : bytesOf(replica.file) != replicaBytes[folder];
+        if (replicaChanged[folder] || outcome.result == 1)
+            replica.knowledge = all;
+    }
+
+    const RunLog log = newestRun(logBefore, computer.log.empty() ? std::string() : bytesOf(computer.log));
+    if (log.warned)
+        what += " (warned)";
+    note("  -> run #" + std::to_string(m_runs.size() + 1) + ": " + what);
+    for (const std::string& warning : log.warnings)
+        note("       " + warning);
+    m_runs.push_back({what, log.warned, log.warnings});
+    // What the run returned and what its log says agree: success without a warning or error line,
+    // a failure never under a SUCCESS line.
+    const bool successLogged = log.resultLine.find("SUCCESS") != std::string::npos;
+    if (!outcome.killed && ((outcome.result == 1 && (!successLogged || !log.warnings.empty())) ||
+                            (outcome.result == 3 && successLogged)))
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") logged \"" +
+                                log.resultLine + "\" with " + std::to_string(log.warnings.size()) +
+                                " warning or error lines");
+
+    // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
+    const size_t run = m_runs.size() - 1;
+    std::vector<Read> read{{&walletBefore, &walletKnew}};
+    for (const std::string& folder : computer.links)
+        read.push_back({&replicasBefore[folder], &replicaKnew[folder]});
+    // A run that did not succeed may have read no replica, or only some.
+    const std::vector<Read> walletRead = outcome.result == 1 ? read : std::vector<Read>{read.front()};
+    if (walletChanged)
+        judgeRun(run, read, walletRead, content(computer), computer.knowledge, computer.name + "'s wallet");
+    for (size_t i = 0; i < computer.links.size(); ++i) {
+        const std::string& folder = computer.links[i];
+        if (replicaChanged[folder])
+            judgeRun(run, read, {read.front(), read[i + 1]}, replicaContent(computer, folder),
+                     computer.replicas[folder].knowledge, computer.name + "'s replica of " + folder);
+    }
+}
+
+void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vector<Read>& merged,
+                     const WalletContent& after, const Knowledge& knows, const std::string& where)
+{
+    if (!after.opened)
+        return;
+    // What a file the run read already held is not the run's doing.
+    std::set<std::string> had;
+    for (const auto& [content, knew] : read)
+        if (content->opened)
+            for (const auto& [id, kind] : anomalyIds(anomaliesIn(*content, m_oracle, {}, knew)))
+                had.insert(id);
+    const std::set<ValueKey> live = m_oracle.liveValues(&knows);
+    std::set<ValueKey> required;
+    for (const auto& [content, knew] : merged)
+        for (const ValueKey& key : liveIn(*content, live))
+            required.insert(key);
+    const Anomalies found = anomaliesIn(after, m_oracle, required, &knows);
+    std::string made;
+    for (const auto& [id, kind] : anomalyIds(found)) {
+        if (had.count(id))
+            continue;
+        m_firstRun.emplace(id, run);
+        made += "\n        " + id;
+    }
+    if (!found.lost.empty() || !found.lostCards.empty())
+        m_figures.runsLosing.add(m_runs[run].warned);
+    if (made.empty())
+        return;
+    note("  !! in " + where + ":" + made);
+    if (!m_runs[run].warned)
+        m_runFindings.push_back("run #" + std::to_string(run + 1) + " (" + m_runs[run].what + "), no warning, in " +
+                                where + ":" + made);
+}
+
+void World::upload(Computer& computer, const std::string& folder, const std::string& decision)
+{
+    Replica& replica = computer.replicas.at(folder);
+    if (!uploadPending(computer, folder))
+        return;
+    std::vector<Version>& versions = m_folders[folder];
+    const bool conflict = replica.delivered != versions.size();
+    if (conflict && decision == "drop") {
+        bringNewest(computer, folder);
+        return note("  service drops the upload (conflict), puts v" + std::to_string(versions.size()) + " there");
+    }
+    replica.deliveredBytes = bytesOf(replica.file);
+    versions.push_back({replica.deliveredBytes, replica.knowledge});
+    replica.delivered = versions.size();
+    note("  service takes it as v" + std::to_string(versions.size()) +
+         (conflict ? " (conflict: the other upload dropped)" : ""));
+}
+
+bool World::uploadPending(const Computer& computer, const std::string& folder) const
+{
+    const Replica& replica = computer.replicas.at(folder);
+    return fs::exists(replica.file) && bytesOf(replica.file) != replica.deliveredBytes;
+}
+
+void World::deliver(Computer& computer, const std::string& folder)
+{
+    Replica& replica = computer.replicas.at(folder);
+    const std::vector<Version>& versions = m_folders[folder];
+    if (uploadPending(computer, folder) || versions.empty() || replica.delivered == versions.size())
+        return;
+    bringNewest(computer, folder);
+    note("  service brings v" + std::to_string(versions.size()));
+}
+
+// The service puts its newest version in the replica. A value that only the replica held (its
+// wallet was put back from a backup since) is then gone by the service's doing, not a sync's.
+void World::bringNewest(Computer& computer, const std::string& folder)
+{
+    Replica& replica = computer.replicas.at(folder);
+    const Version& newest = m_folders[folder].back();
+    const WalletContent before = replicaContent(computer, folder);
+    const Knowledge knew = replica.knowledge;
+    writeBytes(replica.file, newest.bytes);
+    replica.delivered = m_folders[folder].size();
+    replica.deliveredBytes = newest.bytes;
+    replica.knowledge = newest.knowledge;
+    std::set<ValueKey> gone = before.held();
+    for (const WalletContent& holder : {content(computer), replicaContent(computer, folder)})
+        for (const ValueKey& key : holder.held())
+            gone.erase(key);
+    if (gone.empty())
+        return;
+    for (const ValueKey& key : heldBesides(computer))
+        gone.erase(key);
+    const int event = m_oracle.event(knew);
+    for (const ValueKey& key : gone) {
+        m_oracle.removed(event, key, Removal::Restore);
+        note("  " + describe(key) + " is now in no file");
+    }
+}
+
+void World::backup(Computer& computer)
+{
+    if (!fs::exists(computer.wallet()))
+        return;
+    const fs::path file = computer.root / ("backup-" + std::to_string(computer.backups.size()) + ".wlt");
+    fs::copy_file(computer.wallet(), file, fs::copy_options::overwrite_existing);
+    computer.backups.push_back({file, computer.password, computer.knowledge});
+    note("  as backup " + std::to_string(computer.backups.size() - 1));
+}
+
+// Every value of the other wallets, every replica and each folder's newest upload.
+std::set<ValueKey> World::heldBesides(const Computer& computer)
+{
+    std::set<ValueKey> values;
+    const auto take = [&](const WalletContent& content) {
+        const std::set<ValueKey> held = content.held();
+        values.insert(held.begin(), held.end());
+    };
+    for (const auto& other : m_computers) {
+        if (other.get() != &computer && fs::exists(other->wallet()))
+            take(readWallet(other->wallet(), {other->password}));
+        for (const std::string& folder : other->links)
+            take(replicaContent(*other, folder));
+    }
+    const fs::path file = m_root / "upload.wlt";
+    for (const auto& [folder, versions] : m_folders)
+        if (!versions.empty()) {
+            writeBytes(file, versions.back().bytes);
+            take(readAny(file, computer.password));
+        }
+    return values;
+}
+
+// The user puts the wallet back from a backup. What no other place holds is gone by the user's own
+// doing; the rest the syncs must bring back.
+void World::restore(Computer& computer, size_t backup)
+{
+    if (backup >= computer.backups.size())
+        return note("  (no such backup)");
+    const Backup& chosen = computer.backups[backup];
+    const WalletContent before = content(computer);
+    fs::copy_file(chosen.file, computer.wallet(), fs::copy_options::overwrite_existing);
+    computer.password = chosen.password;
+    const WalletContent after = readWallet(computer.wallet(), {computer.password});
+    const std::set<ValueKey> heldAfter = after.held();
+    std::set<ValueKey> gone;
+    for (const ValueKey& key : before.held())
+        if (!heldAfter.count(key))
+            gone.insert(key);
+    const std::set<ValueKey> elsewhere = gone.empty() ? std::set<ValueKey>{} : heldBesides(computer);
+    const int event = m_oracle.event(computer.knowledge);
+    for (const ValueKey& key : gone)
+        if (!elsewhere.count(key))
+            m_oracle.removed(event, key, Removal::Restore);
+    computer.knowledge = chosen.knowledge;
+    computer.knowledge.insert(event);
+    computer.content = after;
+}
+
+void World::saveData(Computer& computer)
+{
+    const fs::path saved = computer.root / ("data-" + std::to_string(computer.dataBackups.size()));
+    fs::create_directories(saved);
+    for (const fs::path& folder : syncDataFolders(computer.home()))
+        fs::copy(folder, saved / folder.filename(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    computer.dataBackups.push_back(saved);
+    note("  as sync data " + std::to_string(computer.dataBackups.size() - 1));
+}
+
+// The link's sync data folder put back from a backup, alone: the wallet stays as it is.
+void World::restoreData(Computer& computer, size_t saved)
+{
+    if (saved >= computer.dataBackups.size())
+        return note("  (no such sync data)");
+    for (const fs::path& folder : syncDataFolders(computer.home())) {
+        const fs::path kept = computer.dataBackups[saved] / folder.filename();
+        if (!fs::exists(kept))
+            continue;
+        fs::remove_all(folder);
+        fs::copy(kept, folder, fs::copy_options::recursive);
+    }
+}
+
+void World::copyHome(Computer& from, const std::string& name)
+{
+    Computer& to = newComputer(name);
+    fs::remove_all(to.home());
+    fs::copy(from.home(), to.home(), fs::copy_options::recursive);
+    to.password = from.password;
+    to.knowledge = from.knowledge;
+    for (const std::string& folder : from.links)
+        link(to, folder);
+    ++m_homesCopied;
+}
+
+// Every computer syncs in turn, the service carrying each upload before the next, until a whole
+// round uploads nothing.
+void World::settle()
+{
+    for (auto& each : m_computers)
+        for (const std::string& folder : each->links)
+            upload(*each, folder, "keep");
+    for (int round = 0; round < 6; ++round) {
+        bool uploaded = false;
+        for (auto& each : m_computers) {
+            for (const std::string& folder : each->links)
+                deliver(*each, folder);
+            sync(*each, 0);
+            for (const std::string& folder : each->links) {
+                uploaded = uploaded || uploadPending(*each, folder);
+                upload(*each, folder, "keep");
+            }
+        }
+        if (!uploaded && round > 0)
+            return;
+    }
+    ++m_figures.unsettled;
+    m_runFindings.push_back("still uploading after six rounds of syncs");
+}
+
+bool World::warnedOf(const std::string& anomaly) const
+{
+    const auto found = m_firstRun.find(anomaly);
+    return found != m_firstRun.end() && m_runs[found->second].warned;
+}
+
+std::string World::runOf(const std::string& anomaly) const
+{
+    const auto found = m_firstRun.find(anomaly);
+    if (found == m_firstRun.end())
+        return "no run";
+    return "run #" + std::to_string(found->second + 1) + ", " + m_runs[found->second].what;
+}
+
+// Once the computers agree: every live value on every computer, nothing gone back, no card twice.
+void World::judgeEnd()
+{
+    // Each wallet by what it knows: a change that no file holds any more (a wallet put back from a
+    // backup, its upload dropped by the service) is not there to be taken.
+    std::map<std::string, std::string> found; // id -> kind
+    std::map<std::string, std::string> where; // id -> computers
+    for (auto& each : m_computers) {
+        const WalletContent& wallet = content(*each);
+        if (!wallet.opened) {
+            ++m_figures.unsettled;
+            m_runFindings.push_back(each->name + "'s wallet does not open with " + narrow(each->password));
+            continue;
+        }
+        const std::set<ValueKey> live = m_oracle.liveValues(&each->knowledge);
+        for (const auto& [id, kind] : anomalyIds(anomaliesIn(wallet, m_oracle, live, &each->knowledge))) {
+            found[id] = kind;
+            where[id] += " " + each->name;
+        }
+        const bool replaced =
+            std::any_of(m_replacedPasswords.begin(), m_replacedPasswords.end(), [&](const auto& change) {
+                return change.second == each->password && each->knowledge.count(change.first);
+            });
+        if (replaced) {
+            ++m_figures.olderPasswords;
+            m_runFindings.push_back(each->name + "'s wallet opens with the replaced password " +
+                                    narrow(each->password));
+        }
+    }
+    std::set<std::string> deletedLineages;
+    std::string text;
+    for (const auto& [id, kind] : found) {
+        const bool warned = warnedOf(id);
+        if (kind == "card")
+            m_figures.lostCards.add(warned);
+        else if (kind == "notes")
+            m_figures.lostNotes.add(warned);
+        else if (kind == "picture")
+            m_figures.lostPictures.add(warned);
+        else if (kind == "attachment")
+            m_figures.lostAttachments.add(warned);
+        else if (kind == "damaged")
+            m_figures.damaged.add(warned);
+        else if (kind == "edited" || kind == "twice")
+            m_figures.editsDoubled.add(warned);
+        else if (kind.rfind("deleted", 0) == 0) {
+            if (deletedLineages.insert(kind).second)
+                m_figures.deletionsBack.add(warned);
+        } else
+            m_figures.lostFields.add(warned);
+        text += "\n    " + id + " (on" + where[id] + "; " + runOf(id) + (warned ? ", warned" : ", no warning") + ")";
+    }
+    if (text.empty() && m_runFindings.empty() && m_figures.runsLosing.all == 0)
+        return;
+    std::string finding = "seed " + std::to_string(m_seed) + " (" + m_scenario.name + "):" + text;
+    for (const std::string& line : m_runFindings)
+        finding += "\n    " + line;
+    finding += "\n  steps:";
+    for (const std::string& line : m_steps)
+        finding += "\n    " + line;
+    m_figures.findings.push_back(finding);
+}
+
+Figures World::runScript(const std::vector<std::string>& steps)
+{
+    m_figures.seeds = 1;
+    try {
+        for (const std::string& line : steps)
+            perform(line);
+        if (m_steps.empty() || m_steps.back() != "settle")
+            perform("settle");
+    } catch (const Stopped&) {
+        return m_figures; // the files as the steps left them, for a look
+    } catch (const std::exception& error) {
+        ++m_figures.unsettled;
+        m_figures.findings.push_back(std::string("the script stopped: ") + error.what());
+        return m_figures;
+    }
+    judgeEnd();
+    return m_figures;
+}
+
+} // namespace syncmodel

@@ -1,0 +1,136 @@
+#pragma once
+#include "sync/run/model/ModelOracle.h"
+#include "sync/run/model/ModelWallet.h"
+#include "sync/run/model/SyncModel.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+// The computers, the folders a file-sync service keeps, and the steps that happen to them. A step
+// is one line of text ("set A L3n0 password L3p2", "sync B kill 7", "upload A Shared drop"): a seed
+// makes its steps at random, a script gives them, and either way the seed's findings list them so
+// that they can be run again.
+namespace syncmodel {
+
+class World {
+public:
+    World(uint64_t seed, Scenario scenario, std::filesystem::path root, bool verbose);
+
+    // The seed's random steps, then every computer syncs until none uploads; the figures.
+    Figures runRandom();
+    Figures runScript(const std::vector<std::string>& steps);
+
+private:
+    struct Version {
+        std::string bytes;
+        Knowledge knowledge;
+    };
+    struct Replica {
+        std::filesystem::path file;
+        size_t delivered = 0; // the service's version it holds, from 1; 0: none
+        std::string deliveredBytes;
+        Knowledge knowledge;
+    };
+    struct Backup {
+        std::filesystem::path file;
+        std::wstring password;
+        Knowledge knowledge;
+    };
+    struct Computer {
+        std::string name;
+        std::filesystem::path root;
+        std::filesystem::path home() const { return root / "home"; }
+        std::filesystem::path wallet() const { return home() / "wallet" / "Home.wlt"; }
+        std::vector<std::string> links; // folders, in the order of the links
+        std::map<std::string, Replica> replicas;
+        std::wstring password;
+        int64_t clockAhead = 0;
+        std::string olderVersion; // "", "marks" or "counts"
+        Knowledge knowledge;      // of its wallet
+        std::vector<Backup> backups;
+        std::vector<std::filesystem::path> dataBackups;
+        std::filesystem::path log;
+        uint64_t mostFlushes = 0;
+        std::optional<WalletContent> content; // as its user last saw it, while no sync ran since
+    };
+    struct Run {
+        std::string what; // the computer and the run's outcome
+        bool warned = false;
+        std::vector<std::string> warnings;
+    };
+
+    // Steps.
+    void perform(const std::string& line);
+    Computer& computer(const std::string& name);
+    Computer& newComputer(const std::string& name);
+    void link(Computer& computer, const std::string& folder);
+    void sync(Computer& computer, uint64_t killAt);
+    void upload(Computer& computer, const std::string& folder, const std::string& decision);
+    void deliver(Computer& computer, const std::string& folder);
+    void bringNewest(Computer& computer, const std::string& folder);
+    bool uploadPending(const Computer& computer, const std::string& folder) const;
+    void backup(Computer& computer);
+    void restore(Computer& computer, size_t backup);
+    void saveData(Computer& computer);
+    void restoreData(Computer& computer, size_t saved);
+    void copyHome(Computer& from, const std::string& name);
+    void settle();
+
+    // A user's change, seen by the oracle: the values given, the card whose other values the user
+    // kept (0: none), and what the wallet held before and after.
+    void changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+                 const std::set<ValueKey>& given, uint64_t keptCard, Removal how);
+    const WalletContent& content(Computer& computer);
+    WalletContent replicaContent(const Computer& computer, const std::string& folder) const;
+    // The file read with the first password that opens it: `first`, else the newest that does.
+    WalletContent readAny(const std::filesystem::path& file, const std::wstring& first) const;
+    std::set<ValueKey> heldBesides(const Computer& computer);
+
+    // Judging.
+    // What a run left in a file it wrote: every live value of the files it merged into it, and
+    // nothing gone (by what the file now knows) that no file it read held already.
+    using Read = std::pair<const WalletContent*, const Knowledge*>;
+    void judgeRun(size_t run, const std::vector<Read>& read, const std::vector<Read>& merged,
+                  const WalletContent& after, const Knowledge& knows, const std::string& where);
+    void judgeEnd();
+    bool warnedOf(const std::string& anomaly) const;
+    std::string runOf(const std::string& anomaly) const;
+
+    // Random steps.
+    void randomSteps();
+    void randomStep();
+    void randomUserAction(Computer& computer, bool mayChangePassword);
+    void randomAdd(Computer& computer);
+    std::wstring newToken(int lineage, Slot slot);
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_random); }
+    bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }
+
+    void note(const std::string& line);
+
+    uint64_t m_seed;
+    Scenario m_scenario;
+    std::filesystem::path m_root;
+    std::mt19937_64 m_random;
+    bool m_verbose;
+    std::time_t m_clock; // the model's time: a minute a step
+    std::vector<std::unique_ptr<Computer>> m_computers;
+    std::map<std::string, std::vector<Version>> m_folders;
+    std::vector<std::string> m_steps;
+    Oracle m_oracle;
+    std::map<std::pair<int, Slot>, std::vector<std::wstring>> m_givenValues; // for set-backs
+    std::map<std::pair<int, Slot>, int> m_tokens;
+    int m_lineages = 0;
+    std::vector<std::wstring> m_passwords;                         // in the order they were set
+    std::vector<std::pair<int, std::wstring>> m_replacedPasswords; // the change's event, the password it replaced
+    std::vector<Run> m_runs;
+    std::map<std::string, size_t> m_firstRun; // an anomaly -> the run that first made it
+    std::vector<std::string> m_runFindings;
+    int m_homesCopied = 0;
+    Figures m_figures;
+};
+
+} // namespace syncmodel
