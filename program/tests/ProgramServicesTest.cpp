@@ -10,7 +10,7 @@
 #include "sync/LocationKindFacts.h"
 #include "sync/SyncSetup.h"
 #include "sync/TandrelSyncContext.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/gdrive/app/GDriveTarget.h"

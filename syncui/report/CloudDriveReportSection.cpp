@@ -2,7 +2,7 @@
 
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 
 bool CloudDriveReportSection::start(SyncSetup& setup, const std::shared_ptr<CloudReportJoin>& join, QString&)

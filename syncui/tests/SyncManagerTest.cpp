@@ -339,7 +339,7 @@ TEST_F(SyncManagerTest, RemoveSaysWhoLosesTheLocationAndTakesItsLinksAndStoredAc
     SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     EXPECT_EQ(stored.targetLinksArray().size(), 3u);
-    EXPECT_FALSE(stored.walletTargetLinks().isWalletSyncingWithAnyTargets(work));
+    EXPECT_FALSE(getSyncingWalletsArray(stored).contains(work));
 
     // No keeps it; Yes on a Dropbox account held in the credential store forgets its credentials.
     standins::dropboxCredentialStore().insert("dbid:ann", "refresh-token");

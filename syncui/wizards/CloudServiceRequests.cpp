@@ -2,7 +2,7 @@
 
 #include "sync/CloudTarget.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 

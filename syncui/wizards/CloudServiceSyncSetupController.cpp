@@ -8,7 +8,7 @@
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "syncui/wizards/CloudAccountFlow.h"
 #include "syncui/wizards/CloudFirstSyncFlow.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"

@@ -1,6 +1,6 @@
 #include "syncui/wizards/CloudSignIn.h"
 
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/drivetable/CloudDrives.h"
 
 Sync::CloudDriveCacheMakers cloudDriveCachesSigningInThroughTheBrowser()
 {

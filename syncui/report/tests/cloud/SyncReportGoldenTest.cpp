@@ -3,6 +3,7 @@
 #include "sync/FolderTarget.h"
 #include "sync/run/SyncMain.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
