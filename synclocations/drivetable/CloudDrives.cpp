@@ -25,6 +25,14 @@ const CloudDrive* cloudDriveOfKind(Sync::SyncLocationKind kind)
     return found != drives.end() ? &*found : nullptr;
 }
 
+Sync::CloudDriveCacheMakers cloudDriveCachesSigningInThroughTheBrowser()
+{
+    Sync::CloudDriveCacheMakers makers;
+    for (const CloudDrive& drive : everyCloudDrive())
+        drive.signInThroughBrowser(makers);
+    return makers;
+}
+
 namespace {
 
 // The cloud wallet "<name>.cwlt" of the wallet at the path, over a new cache of the drive for the
@@ -34,7 +42,8 @@ std::shared_ptr<CloudWalletProtocol> cloudWalletAt(const CloudDrive& drive, cons
 {
     if (!dynamic_cast<const CloudDriveTarget*>(&target))
         return nullptr;
-    auto account = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(target.weak_from_this().lock()));
+    auto account =
+        std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(target.weak_from_this().lock()));
     return drive.makeCache(makers, std::move(account))
         ->createCloudWalletWithName(QFileInfo(walletPath).completeBaseName() + ".cwlt");
 }

@@ -1,8 +1,10 @@
 #include "syncui/manager/LocationKindWindows.h"
 
-#include "sync/CloudTarget.h"
+#include "sync/SyncLocationKinds.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
+#include "syncui/wizards/CloudServiceRequests.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/DropboxSyncSetupController.h"
 #include "syncui/wizards/iCloudSyncSetupController.h"
@@ -17,10 +19,10 @@ namespace syncui {
 namespace {
 
 // The wizard is kept before its sheet shows: its end is reported to the keeper.
-template <class Wizard>
-Wizard& madeAndKept(const CloudWizardStart& start, const KeepWizard& keep)
+template <class Wizard, class... Service>
+Wizard& madeAndKept(const CloudWizardStart& start, const KeepWizard& keep, Service&&... service)
 {
-    auto wizard = std::make_unique<Wizard>(start.wallets, start.locations);
+    auto wizard = std::make_unique<Wizard>(start.wallets, start.locations, std::forward<Service>(service)...);
     Wizard& shown = *wizard;
     keep(std::move(wizard));
     return shown;
@@ -42,14 +44,16 @@ void openICloudWizard(const CloudWizardStart& start, const KeepWizard& keep)
                                       start.availableTargets);
 }
 
-// The cloud drives share one wizard, told the service by its kind.
+// The cloud drives share one wizard, handed the requests of the drive of the kind.
 template <Sync::SyncLocationKind kind>
 void openCloudDriveWizard(const CloudWizardStart& start, const KeepWizard& keep)
 {
-    madeAndKept<CloudServiceSyncSetupController>(start, keep)
-        .showCloudSetupSheetOnWindow(start.window, start.walletPath,
-                                     std::dynamic_pointer_cast<CloudTarget>(start.target), kind, start.setup,
-                                     start.availableTargets);
+    const CloudDrive* drive = cloudDriveOfKind(kind);
+    if (!drive)
+        return;
+    madeAndKept<CloudServiceSyncSetupController>(
+        start, keep, std::make_unique<CloudServiceRequests>(start.locations.cloudDriveCaches, *drive))
+        .showCloudSetupSheetOnWindow(start.window, start.walletPath, start.target, start.setup, start.availableTargets);
 }
 
 const std::array kKinds{
