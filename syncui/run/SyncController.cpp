@@ -206,12 +206,12 @@ int SyncController::askFromSyncThread(const QString& title, const QString& infor
 }
 
 std::optional<bool> SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
-                                                                     const std::wstring& location)
+                                                                      const std::wstring& location)
 {
     const int answer = askFromSyncThread(
-               tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
-                  "Kestrin to create it?")
-                   .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+        tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
+           "Kestrin to create it?")
+            .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
         tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"), tr("No"));
     if (answer == kCancelledAnswer)
         return std::nullopt;

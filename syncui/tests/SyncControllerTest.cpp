@@ -388,7 +388,8 @@ public:
     std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
                                                           const std::wstring& location) override
     {
-        const std::optional<bool> answer = syncui::SyncController::walletDoesntExistShouldWeCreateIt(walletName, location);
+        const std::optional<bool> answer =
+            syncui::SyncController::walletDoesntExistShouldWeCreateIt(walletName, location);
         createAnsweredCancelled = !answer.has_value();
         createAnswered = true;
         for (int i = 0; i < 60000 && !reportedAfterTheQuestion; ++i)

@@ -7,9 +7,9 @@
 #include "sync/testing/TestWallet.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
-#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/gdrive/GDriveCache.h"
 #include "synclocations/gdrive/app/GDriveTarget.h"
 #include "synclocations/gdrive/app/GoogleDriveRow.h"
@@ -243,7 +243,8 @@ TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissin
 {
     kestrintesting::ensureQtApplication();
     const auto wrapper = std::make_shared<GDriveCacheWrapper>(Sync::CloudDriveCacheMakers{});
-    wrapper->setCoreCacheForTesting(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
+    wrapper->setCoreCacheForTesting(
+        new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
     Answer<std::shared_ptr<CloudTarget>> login;
     wrapper->verifyLoginWithController(nullptr, login.completion());
     login.started().wait();

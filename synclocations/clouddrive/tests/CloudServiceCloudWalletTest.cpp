@@ -9,9 +9,9 @@
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
-#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -82,7 +82,9 @@ protected:
 
     std::shared_ptr<CloudServiceCloudWallet> cloudWallet()
     {
-        return cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target)->createCloudWalletWithName("Home.cwlt");
+        return cloudDriveOfKind(target->kind())
+            ->makeCache(fake->windowCaches(), target)
+            ->createCloudWalletWithName("Home.cwlt");
     }
 
     size_t downloads() const

@@ -7,9 +7,9 @@
 #include "sync/testing/TestWallet.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
-#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 
 #include <QDataStream>
 #include <QIODevice>
