@@ -39,10 +39,6 @@ SyncRunner& SyncController::syncRunner()
     return *m_syncRunner;
 }
 
-QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
-
-void SyncController::setIpAddressEntered(const QString& address) { m_ipAddressEntered = address; }
-
 void SyncController::synchronizeUsingStartMethod(SyncStartMethod method)
 {
     if (SyncRunner::isSyncing())
@@ -210,12 +206,12 @@ int SyncController::askFromSyncThread(const QString& title, const QString& infor
 }
 
 std::optional<bool> SyncController::walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
-                                                                     const std::wstring& location)
+                                                                      const std::wstring& location)
 {
     const int answer = askFromSyncThread(
-               tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
-                  "Kestrin to create it?")
-                   .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
+        tr("Kestrin is synchronizing '%1' but cannot locate a copy of the wallet at '%2'.  Would you like "
+           "Kestrin to create it?")
+            .arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
         tr("If you pick No, Kestrin will no longer attempt to synchronize with this location."), tr("Yes"), tr("No"));
     if (answer == kCancelledAnswer)
         return std::nullopt;
@@ -264,8 +260,7 @@ std::optional<QString> SyncController::askIPhoneNotReady(const QString& deviceNa
     sheet.setDeviceName(deviceName);
     if (!AppSeams::modalRunner().runModal(sheet))
         return std::nullopt;
-    setIpAddressEntered(sheet.address());
-    return m_ipAddressEntered;
+    return sheet.address();
 }
 
 std::optional<std::wstring> SyncController::promptForPassword(const std::wstring& location, bool lastPasswordWrong)
