@@ -54,12 +54,7 @@ protected:
     // once more.
     void SetUp() override
     {
-        {
-            TestWallet wallet(a.home);
-            const uint64_t bank = wallet.addCategory(L"Bank");
-            for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
-                wallet.addCard(name, bank, L"first");
-        }
+        runtest::makeStartingWallet(a.home);
         ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
         carry(a, b);
         ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
