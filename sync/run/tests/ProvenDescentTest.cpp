@@ -61,6 +61,8 @@ void expectNothingLost(const std::wstring& path, const std::vector<const wchar_t
 
 // Two computers that reach one folder; both synced twice.
 using SharedFolder = runtest::InStep;
+// Two computers with a replica each, in step.
+using Replicas = runtest::ReplicasInStep;
 
 } // namespace
 
@@ -176,17 +178,8 @@ TEST_F(ThreeComputers, AFileWhoseCountsAMarksOnlyWriteWipedStillMergesThreeWays)
 // Each computer syncs twice with its own replica before the service carries anything over, then
 // the service keeps B's upload: A merges against the copy both had, two bases back, and the result
 // is exact on both: both computers' edits once, B's deletion applied, nothing doubled.
-TEST(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBothHad)
+TEST_F(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBothHad)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
@@ -219,17 +212,8 @@ TEST(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBoth
 // Gym, which B changed before and deleted after, stays deleted; Visa, edited on B before and after,
 // is there once with B's last notes; Library, changed on B and set back, is set back. Then a second
 // race in a row, resolved the same way.
-TEST(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
+TEST_F(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited on B"));
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 1"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);

@@ -212,4 +212,15 @@ void InStep::SetUp()
     ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
 }
 
+void ReplicasInStep::SetUp()
+{
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
+}
+
 } // namespace runtest

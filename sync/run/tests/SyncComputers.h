@@ -81,6 +81,19 @@ protected:
     void SetUp() override;
 };
 
+// Two computers, each with a replica of its own.
+struct TwoReplicas {
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+};
+
+// Two replicas in step on the starting wallet: A makes the shared copy; the service brings it to B,
+// whose wallet is made from it; both sync once more.
+class ReplicasInStep : public ::testing::Test, public TwoReplicas {
+protected:
+    void SetUp() override;
+};
+
 // The computer's sync data folder (its last-sync copy, kept bases, record and backups).
 std::filesystem::path syncDataOf(const Computer& computer);
 // A home folder copied to another computer: the wallet, the replica's file and the link's sync
