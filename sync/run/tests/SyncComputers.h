@@ -81,17 +81,20 @@ protected:
     void SetUp() override;
 };
 
-// Two computers, each with a replica of its own.
-struct TwoReplicas {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+// Two computers that reach one folder, in step on Visa and Amex (TwoComputers::bringInStep).
+class TwoCardsInStep : public ::testing::Test, public TwoComputers {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(bringInStep()); }
 };
 
-// Two replicas in step on the starting wallet: A makes the shared copy; the service brings it to B,
-// whose wallet is made from it; both sync once more.
-class ReplicasInStep : public ::testing::Test, public TwoReplicas {
+// Two computers, each with a replica of its own, in step on the starting wallet: A makes the shared
+// copy; the service brings it to B, whose wallet is made from it; both sync once more.
+class ReplicasInStep : public ::testing::Test {
 protected:
     void SetUp() override;
+
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
 };
 
 // The computer's sync data folder (its last-sync copy, kept bases, record and backups).
