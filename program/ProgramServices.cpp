@@ -2,8 +2,8 @@
 
 #include "appkit/services/SyncWindowsService.h"
 #include "passgen/window/GeneratePasswordController.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "syncui/run/SyncWindowsRegistration.h"
-#include "syncui/wizards/CloudSignIn.h"
 
 ProgramServices::ProgramServices() : ProgramServices(cloudDriveCachesSigningInThroughTheBrowser()) {}
 

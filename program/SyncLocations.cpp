@@ -4,7 +4,7 @@
 #include "program/FtpKeychainPasswords.h"
 #include "program/ProgramDropboxAccess.h"
 #include "sync/FolderTarget.h"
-#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"

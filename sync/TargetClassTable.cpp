@@ -20,12 +20,6 @@ std::shared_ptr<Target> TargetClassTable::make(const QString& className) const
     return maker ? maker() : nullptr;
 }
 
-std::optional<SyncLocationKind> TargetClassTable::kindOfClass(const QString& className) const
-{
-    const std::shared_ptr<Target> sample = make(className);
-    return sample ? std::optional(sample->kind()) : std::nullopt;
-}
-
 std::shared_ptr<CloudWalletProtocol> TargetClassTable::makeCloudWallet(const Target& target, const QString& walletPath,
                                                                        const CloudDriveCacheMakers& caches) const
 {

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class CloudWalletProtocol;
 class Target;
@@ -32,8 +31,6 @@ public:
     void add(const QString& className, Maker maker, CloudWalletMaker cloudWalletMaker = nullptr);
     // An empty object of the class; null for a class the table does not know.
     std::shared_ptr<Target> make(const QString& className) const;
-    // The kind of the class's targets; none for a class the table does not know.
-    std::optional<SyncLocationKind> kindOfClass(const QString& className) const;
     // The cloud wallet of a wallet at the target, made by its class's maker; null for a class
     // without one or one the table does not know.
     std::shared_ptr<CloudWalletProtocol> makeCloudWallet(const Target& target, const QString& walletPath,

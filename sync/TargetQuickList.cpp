@@ -113,16 +113,6 @@ bool TargetQuickList::doesTargetAlreadyExistWithUserFriendlyName(const QString& 
     return false;
 }
 
-bool TargetQuickList::doesFolderTargetLocationExistWithPath(const QString& path, const Target* targetToSkip) const
-{
-    const Target* skip = heldTargetOf(targetToSkip);
-    for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        if (links->target.get() != skip && links->target->isPlainFolder() &&
-            equalNoCase(links->target->location(), path))
-            return true;
-    return false;
-}
-
 WalletDirection* TargetQuickList::walletDirectionFromTargetLinks(TargetLinks& links, const QString& walletPath) const
 {
     if (walletPath.isEmpty())

@@ -31,7 +31,6 @@ public:
     // its location.
     bool doesExistTarget(const Target& t) const;
     bool doesTargetAlreadyExistWithUserFriendlyName(const QString& name, const Target* targetToSkip) const;
-    bool doesFolderTargetLocationExistWithPath(const QString& path, const Target* targetToSkip) const;
     // The first of the links' directions for the path; null for an empty path.
     WalletDirection* walletDirectionFromTargetLinks(TargetLinks& links, const QString& walletPath) const;
     // One link per held target: a copy of the target, the wallet's direction there (3 when none),

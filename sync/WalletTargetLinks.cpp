@@ -15,15 +15,6 @@ std::vector<WalletTargetLink> WalletTargetLinks::getAll() const
     return all;
 }
 
-bool WalletTargetLinks::isWalletSyncingWithAnyTargets(const QString& walletPath) const
-{
-    for (const std::shared_ptr<TargetLinks>& links : m_parent.targetLinksArray())
-        for (const WalletDirection& direction : links->walletDirectionArray)
-            if (equalNoCase(direction.walletPath, walletPath))
-                return true;
-    return false;
-}
-
 bool WalletTargetLinks::doAnyWalletsSyncWithTarget(const Target& t, const QString& walletPathToSkip) const
 {
     const std::shared_ptr<TargetLinks> links = m_parent.targetLinksFromTarget(t);

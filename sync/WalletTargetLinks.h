@@ -16,7 +16,6 @@ public:
     // Every stored link (the held target, its direction, the wallet), sorted by target class name
     // descending, then user-friendly name, then wallet path.
     std::vector<WalletTargetLink> getAll() const;
-    bool isWalletSyncingWithAnyTargets(const QString& walletPath) const;
     // Whether t's held target has a wallet other than the one to skip (any, when it is empty).
     bool doAnyWalletsSyncWithTarget(const Target& t, const QString& walletPathToSkip) const;
     bool isWalletPathValidForTarget(const Target& t, const QString& walletPath) const;

@@ -10,15 +10,14 @@
 #include "sync/LocationKindFacts.h"
 #include "sync/SyncSetup.h"
 #include "sync/TandrelSyncContext.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/gdrive/app/GDriveTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "synclocations/onedrive/app/OneDriveTarget.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/LocationKindWindows.h"
-#include "syncui/wizards/CloudSignIn.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 #include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -36,8 +35,6 @@ public:
     // Where the newest runs' log is: logPath(), or the place the log went when logPath() could not
     // be written.
     static QString currentLogPath();
-    // Stored under "lastSyncDate"; invalid when there was no run.
-    static QDateTime lastSyncDateTime();
     // Stored under "lastSyncResult": 1 succeeded, 2 finished with messages, 3 failed; 0 before any.
     static int lastSyncResult();
     // Makes the FTP transfers take their time-out path (for tests of it).

@@ -213,8 +213,6 @@ TEST_F(SyncSetupTest, AddingFindsExistingEquivalents)
     EXPECT_FALSE(tql.doesExistTarget(*folderTarget("/home/u/other", "x")));
     EXPECT_TRUE(tql.doesTargetAlreadyExistWithUserFriendlyName(QStringLiteral("home BOX"), nullptr));
     EXPECT_FALSE(tql.doesTargetAlreadyExistWithUserFriendlyName(QStringLiteral("home BOX"), home.get()));
-    EXPECT_TRUE(tql.doesFolderTargetLocationExistWithPath(QStringLiteral("/Home/u/Sync"), nullptr));
-    EXPECT_FALSE(tql.doesFolderTargetLocationExistWithPath(QStringLiteral("/Home/u/Sync"), home.get()));
     EXPECT_TRUE(tql.getTargetsOfKind(Sync::kLocationICloud).empty());
 }
 
@@ -283,7 +281,7 @@ TEST_F(SyncSetupTest, SettingDirections)
     EXPECT_EQ(wtl.setDirection(0, &noPath, nullptr), 4);
 
     WalletTargetLink home = link(target, "/w/Home.wlt");
-    EXPECT_TRUE(wtl.isWalletSyncingWithAnyTargets(QStringLiteral("/W/home.wlt")));
+    EXPECT_EQ(describe(wtl.getAll()), QStringList{QStringLiteral("T|0|/w/Home.wlt")});
     EXPECT_EQ(wtl.setDirection(2, &home, nullptr), 0);
     EXPECT_EQ(home.direction, 2);
 

@@ -154,15 +154,17 @@ TEST(Target, ClassesOfTheTableDecodeWithTheirOwnValues)
     EXPECT_EQ(backCloud->account, QStringLiteral("acct-1"));
     EXPECT_EQ(backCloud->location(), QStringLiteral("/remote"));
 
-    EXPECT_EQ(classes.kindOfClass(QStringLiteral("TestCloudTarget")), Sync::kLocationGoogleDrive);
-    EXPECT_EQ(classes.kindOfClass(QStringLiteral("FolderTarget")), Sync::kLocationFolder);
-    // An abstract class makes no targets, so it has no kind.
-    EXPECT_EQ(classes.kindOfClass(QStringLiteral("CloudTarget")), std::nullopt);
-    EXPECT_EQ(classes.kindOfClass(QStringLiteral("NoSuchTarget")), std::nullopt);
+    ASSERT_NE(classes.make(QStringLiteral("TestCloudTarget")), nullptr);
+    EXPECT_EQ(classes.make(QStringLiteral("TestCloudTarget"))->kind(), Sync::kLocationGoogleDrive);
+    ASSERT_NE(classes.make(QStringLiteral("FolderTarget")), nullptr);
+    EXPECT_EQ(classes.make(QStringLiteral("FolderTarget"))->kind(), Sync::kLocationFolder);
+    // An abstract class makes no targets.
+    EXPECT_EQ(classes.make(QStringLiteral("CloudTarget")), nullptr);
+    EXPECT_EQ(classes.make(QStringLiteral("NoSuchTarget")), nullptr);
 
     // Another table knows only what was added to it.
     EXPECT_EQ(decoded(encoded(cloud)), nullptr);
-    EXPECT_EQ(Sync::TargetClassTable().kindOfClass(QStringLiteral("TestCloudTarget")), std::nullopt);
+    EXPECT_EQ(Sync::TargetClassTable().make(QStringLiteral("TestCloudTarget")), nullptr);
 }
 
 TEST(Target, FileListKeepsWalletFilesOnly)

@@ -1,7 +1,5 @@
 #include "synclocations/cloudcache/CloudCache.h"
 
-#include <algorithm>
-
 namespace Sync {
 
 using cpplib::TCRefPtr;
@@ -14,11 +12,6 @@ CloudCache::CloudCache(cpplib::PlatformFactory* platform, const wchar_t* refresh
 CloudCache::~CloudCache() = default;
 
 void CloudCache::addObserver(TCRefPtr<Observer> observer) { m_observers.push_back(std::move(observer)); }
-
-void CloudCache::removeObserver(const TCRefPtr<Observer>& observer)
-{
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
-}
 
 void CloudCache::notifyObservers(const TCRefPtr<FileCacheChanges>& changes)
 {

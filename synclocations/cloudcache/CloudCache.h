@@ -25,7 +25,6 @@ public:
     void invalidate() { m_fileCache->setStale(true); }
 
     void addObserver(cpplib::TCRefPtr<Observer> observer);
-    void removeObserver(const cpplib::TCRefPtr<Observer>& observer);
 
     const std::wstring& refreshToken() const { return m_refreshToken.text(); }
     const std::wstring& displayName() const { return m_displayName; }

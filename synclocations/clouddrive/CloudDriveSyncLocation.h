@@ -18,6 +18,8 @@ public:
     // Set when a run found the account's authorization revoked.
     bool getAuthorizationRevoked() const { return m_authorizationRevoked; }
     void setAuthorizationRevoked(bool revoked) { m_authorizationRevoked = revoked; }
+    // The drive's name in the windows and the log.
+    virtual const wchar_t* serviceName() const = 0;
 
 protected:
     // Null texts are empty.
@@ -42,6 +44,7 @@ public:
                        const wchar_t* refreshToken);
 
     std::unique_ptr<SyncLocation> clone() const override;
+    const wchar_t* serviceName() const override { return Service::serviceName; }
     std::unique_ptr<WalletView> createWalletView(const std::wstring& walletPath, MessageBoxes* messageBoxes,
                                                  const RunLocations& run, Log& log) override;
     bool ownsWalletView(WalletView* walletView, const std::wstring& walletPath) override;

@@ -31,7 +31,6 @@ public:
                   cpprestlib::OneDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
     ~OneDriveCache() override;
 
-    bool getCachedWalletList(std::vector<std::wstring>& out);
     bool wasRefreshTokenUpdated() const;
     bool getUpdatedRefreshToken(std::wstring& out);
 

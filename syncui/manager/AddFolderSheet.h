@@ -33,3 +33,13 @@ private:
     // The checks, while the sheet runs.
     syncui::SyncLocationChanges* m_changes = nullptr;
 };
+
+namespace syncui {
+
+class LocationAdding;
+
+// The folders' button of the Add page: the folder sheet (made once for the manager window), then
+// the folder saved with the manager's wallet, or the choice among the wallets it holds.
+void addFolderLocation(LocationAdding& manager);
+
+} // namespace syncui

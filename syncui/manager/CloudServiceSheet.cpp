@@ -1,7 +1,10 @@
 #include "syncui/manager/CloudServiceSheet.h"
 
+#include "syncui/manager/LocationAdding.h"
 #include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncLocationIcons.h"
+#include "syncui/manager/SyncManagerWindow.h"
+#include "syncui/manager/pages/SyncLocationsPage.h"
 #include "ui_CloudServiceSheet.h"
 
 CloudServiceSheet::CloudServiceSheet(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CloudServiceSheet>())
@@ -17,3 +20,21 @@ CloudServiceSheet::CloudServiceSheet(QWidget* parent) : QDialog(parent), m_ui(st
 CloudServiceSheet::~CloudServiceSheet() = default;
 
 QPushButton* CloudServiceSheet::serviceButton(const QString& name) const { return findChild<QPushButton*>(name); }
+
+void syncui::chooseCloudService(LocationAdding& manager)
+{
+    SyncManagerWindow& window = manager.managerWindow();
+    auto* sheet = window.findChild<CloudServiceSheet*>();
+    if (!sheet) {
+        sheet = new CloudServiceSheet(&window);
+        for (const LocationKindWindows& service : everyKindsWindows())
+            if (service.serviceSheetButton)
+                QObject::connect(sheet->serviceButton(QString::fromLatin1(service.serviceSheetButton)),
+                                 &QPushButton::clicked, sheet, [sheet, &manager, kind = service.kind] {
+                                     sheet->accept();
+                                     manager.managerWindow().locations->selectRow(-1);
+                                     manager.openCloudServiceWizard(kind, manager.walletPath(), nullptr);
+                                 });
+    }
+    sheet->open();
+}

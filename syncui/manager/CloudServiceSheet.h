@@ -23,3 +23,13 @@ public:
 private:
     std::unique_ptr<Ui::CloudServiceSheet> m_ui;
 };
+
+namespace syncui {
+
+class LocationAdding;
+
+// The cloud services' button of the Add page: the sheet of services (made once for the manager
+// window), each of which opens its set-up wizard for the manager's wallet.
+void chooseCloudService(LocationAdding& manager);
+
+} // namespace syncui

@@ -8,8 +8,10 @@
 #include "sync/SyncSetupError.h"
 #include "synclocations/phone/AvailableTargets.h"
 #include "synclocations/phone/PhoneTarget.h"
+#include "syncui/manager/LocationAdding.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/manager/SheetAlert.h"
+#include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/wizards/DeviceSyncSetupController.h"
 
 DevicePairing::DevicePairing(QWidget* window, phone::AvailableTargets& targets, SyncSetup& syncSetup,
@@ -247,3 +249,30 @@ void DevicePairing::takeWalletList()
                                                             m_save(device, chosen);
                                                     });
 }
+
+namespace syncui {
+
+namespace {
+
+phone::AvailableTargets* phoneTargetsOf(const LocationAdding& manager)
+{
+    return dynamic_cast<phone::AvailableTargets*>(manager.availableTargets().get());
+}
+
+} // namespace
+
+bool canPairDevices(const LocationAdding& manager) { return phoneTargetsOf(manager) != nullptr; }
+
+void pairDevice(LocationAdding& manager)
+{
+    phone::AvailableTargets* targets = phoneTargetsOf(manager);
+    if (!targets)
+        return;
+    DevicePairing pairing(&manager.managerWindow(), *targets, manager.syncSetup(), manager.walletPath(),
+                          [&manager](const std::shared_ptr<Target>& target, const QString& walletPath) {
+                              manager.saveMobileDeviceTarget(target, walletPath);
+                          });
+    pairing.run();
+}
+
+} // namespace syncui

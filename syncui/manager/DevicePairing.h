@@ -61,3 +61,14 @@ private:
     DeviceContinuePanel* m_continuePanel = nullptr;
     DeviceIpAddressSheet* m_ipSheet = nullptr;
 };
+
+namespace syncui {
+
+class LocationAdding;
+
+// The phones' button of the Add page: pairing a device for the manager's wallet, where the program
+// finds devices (`phone::AvailableTargets`).
+void pairDevice(LocationAdding& manager);
+bool canPairDevices(const LocationAdding& manager);
+
+} // namespace syncui

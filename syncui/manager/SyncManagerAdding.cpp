@@ -1,18 +1,13 @@
-// The sync manager's additions: a folder location from the folder sheet, the savers shared with
-// the device pairing, the synchronize-now question and the Download command.
+// The sync manager's additions: the savers of a new or known location the Add page's families
+// share, the synchronize-now question and the Download command.
 #include "syncui/manager/SyncManagerController.h"
 
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
-#include "base/QtStrings.h"
-#include "base/qt/KeyringAdvice.h"
 #include "sync/FolderTarget.h"
-#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "syncui/manager/AddFolderSheet.h"
 #include "syncui/manager/FolderSyncSetupController.h"
-#include "syncui/manager/SheetAlert.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/manager/pages/SyncLocationsPage.h"
@@ -23,70 +18,10 @@
 
 namespace syncui {
 
-namespace {
-
-// The password of a typed "ftp:" address goes to the kept passwords at once and the target holds
-// the address without it, as the set-up stores it: a folder already set up is found again by its
-// address, and takes the password typed. A password that cannot be kept is refused, with why: it
-// is never stored in clear, and a folder without it could not log in.
-std::optional<QString> addressWithoutKeptPassword(const QString& typed, const Sync::FtpPasswords& passwords,
-                                                  QString& refusal)
-{
-    Sync::FtpAddressPassword split = Sync::splitFtpPassword(typed);
-    if (split.password.isNull())
-        return typed;
-    QString why;
-    const bool kept =
-        passwords.keep && passwords.keep(Sync::ftpPasswordAccount(split.address), split.password, &why);
-    wipeString(split.password);
-    if (kept)
-        return split.address;
-    refusal = why.isEmpty() ? QStringLiteral("no keyring") : why;
-    return std::nullopt;
-}
-
-} // namespace
-
 bool SyncManagerController::canDownload(const Target& target) const
 {
     // The other kinds download through their set-up wizards.
     return target.isPlainFolder() || canDownloadFromCloud(target) || (target.isPhone() && phoneTargets());
-}
-
-void SyncManagerController::pressedOtherSyncButton()
-{
-    if (!m_addFolderSheet)
-        m_addFolderSheet = new AddFolderSheet(m_window);
-    if (!m_addFolderSheet->run(*m_changes))
-        return;
-
-    QString refusal;
-    const std::optional<QString> kept =
-        addressWithoutKeptPassword(m_addFolderSheet->path(), m_locationKinds.ftpViews.passwords, refusal);
-    if (!kept) {
-        showAlert(m_window, KeyringAdvice::cannotKeepMessage(tr("the password of the FTP folder")),
-                  KeyringAdvice::cannotKeepAdvice(ErrorObject(QStringLiteral("Keyring"), 0,
-                                                              {{ErrorObject::localizedDescriptionKey, refusal}})),
-                  tr("OK"));
-        return;
-    }
-    const QString& path = *kept;
-    // A server address ("ftp:") is no local folder: it has no bookmark.
-    if (QDir::isAbsolutePath(path))
-        BookmarkController().getBookmarkForUrl(QUrl::fromLocalFile(path), BookmarkController::Folder);
-    auto target = std::make_shared<FolderTarget>(path, m_addFolderSheet->name(), m_locationKinds.ftpViews.passwords);
-    const QStringList wallets = target->fileList();
-    const bool onlyThisWallet = wallets.size() == 1 && !m_walletPath.isEmpty() &&
-                                wallets.first().compare(lastPathComponent(m_walletPath), Qt::CaseInsensitive) == 0;
-    if (wallets.isEmpty() || onlyThisWallet) {
-        saveFolderTarget(target, m_walletPath);
-        return;
-    }
-    FolderSyncSetupController::beginSheetWithParent(m_window, *m_syncSetup, target, m_walletPath,
-                                                    [this, target](const QString& chosen) {
-                                                        if (!chosen.isNull())
-                                                            saveFolderTarget(target, chosen);
-                                                    });
 }
 
 void SyncManagerController::saveFolderTarget(const std::shared_ptr<Target>& target, const QString& walletPath)

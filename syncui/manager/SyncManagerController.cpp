@@ -46,8 +46,6 @@ void SyncManagerController::showSyncManagerWindow(const QString& walletPath)
     m_syncSetup.reset();
     delete m_window;
     m_editSheet = nullptr;
-    m_addFolderSheet = nullptr;
-    m_cloudServiceSheet = nullptr;
     m_directionMenu = nullptr;
     m_walletPath = QString("");
 }
@@ -57,15 +55,13 @@ void SyncManagerController::makeWindow()
     m_window = new SyncManagerWindow;
     SyncLocationsPage& locations = *m_window->locations;
     locations.canDownload = [this](const Target& target) { return canDownload(target); };
-    m_window->addLocation->setDeviceSyncEnabled(phoneTargets() != nullptr);
     connect(m_window->cloudServices, &CloudServicesPage::serviceChosen, this,
             [this](Sync::SyncLocationKind kind) { openCloudServiceWizard(kind, QString(""), nullptr); });
-    connect(m_window->addLocation, &AddLocationPage::cloudClicked, this,
-            &SyncManagerController::pressedCloudSyncButton);
-    connect(m_window->addLocation, &AddLocationPage::deviceClicked, this,
-            &SyncManagerController::pressedDeviceSyncButton);
-    connect(m_window->addLocation, &AddLocationPage::folderClicked, this,
-            &SyncManagerController::pressedOtherSyncButton);
+    LocationAdding& adding = *this;
+    m_window->addLocation->enableButtons(
+        [&adding](const AddLocationButton& button) { return !button.available || button.available(adding); });
+    connect(m_window->addLocation, &AddLocationPage::addClicked, this,
+            [&adding](const AddLocationButton* button) { button->open(adding); });
 
     m_directionMenu = new SyncDirectionMenu(m_window);
     connect(m_directionMenu, &SyncDirectionMenu::directionChosen, this,

@@ -2,6 +2,7 @@
 #include "appkit/services/SyncWindowsService.h"
 #include "sync/SyncLocation.h"
 #include "sync/SyncSetupModel.h"
+#include "syncui/manager/LocationAdding.h"
 #include "syncui/manager/SyncManagerWindow.h"
 
 #include <QObject>
@@ -9,8 +10,6 @@
 
 #include <memory>
 
-class AddFolderSheet;
-class CloudServiceSheet;
 class CloudServiceSyncSetupController;
 namespace phone {
 class AvailableTargets;
@@ -29,8 +28,8 @@ class SyncLocationChanges;
 // the sync log and the kinds of location to add. Runs modally; the set-up is loaded when it opens
 // and saved once, when it closes. It leads the window's pages and sheets, each of which lists and
 // checks for itself, through the flow between them; the set-up's changes and their rules are a
-// SyncLocationChanges'. Main thread only.
-class SyncManagerController : public QObject, public SyncManagerOpener {
+// SyncLocationChanges'. The Add page's families set their locations up over it. Main thread only.
+class SyncManagerController : public QObject, public SyncManagerOpener, private LocationAdding {
     Q_OBJECT
 public:
     // Its set-up wizards' first syncs and the sync log's run close the open wallets and open them again.
@@ -54,8 +53,8 @@ public:
     // Save a new or known location with a two-way link from the wallet ("" for none: the location
     // only), select it, and offer to synchronize now. A refusal of the set-up is presented and
     // changes nothing.
-    void saveFolderTarget(const std::shared_ptr<Target>& target, const QString& walletPath);
-    void saveMobileDeviceTarget(const std::shared_ptr<Target>& target, const QString& walletPath);
+    void saveFolderTarget(const std::shared_ptr<Target>& target, const QString& walletPath) override;
+    void saveMobileDeviceTarget(const std::shared_ptr<Target>& target, const QString& walletPath) override;
 
 private:
     void makeWindow();
@@ -72,18 +71,21 @@ private:
     bool downloadFromDevice(const std::shared_ptr<Target>& target);
     void afterSaving(const QString& walletPath);
 
-    void pressedAddButton();
-    void pressedOtherSyncButton();
-    void pressedDownloadButton();
-    // The cloud services: the limited set-up tab's cloud button, the service sheet, the cloud
-    // set-up tab, and the wizard of a service opened for a wallet path and an account (may be null).
-    void pressedCloudSyncButton();
-    void pressedCloudServiceButton(Sync::SyncLocationKind kind);
+    // What the Add page's families set their locations up over.
+    SyncManagerWindow& managerWindow() const override { return *m_window; }
+    const QString& walletPath() const override { return m_walletPath; }
+    SyncSetup& syncSetup() const override { return *m_syncSetup; }
+    SyncLocationChanges& changes() const override { return *m_changes; }
+    const SyncLocationKinds& locationKinds() const override { return m_locationKinds; }
+    const std::shared_ptr<SyncDeviceFinder>& availableTargets() const override { return m_availableTargets; }
+    // The wizard of a cloud service (its own, or the cloud set-up tab's), kept while its sheet is up.
     void openCloudServiceWizard(Sync::SyncLocationKind kind, const QString& walletPath,
-                                const std::shared_ptr<Target>& target);
+                                const std::shared_ptr<Target>& target) override;
     void cloudServiceWizardEnded();
-    // Pairs a phone or tablet (only with the program's finder of devices).
-    void pressedDeviceSyncButton();
+
+    void pressedAddButton();
+    void pressedDownloadButton();
+    // The program's finder of phones and tablets; null without one.
     phone::AvailableTargets* phoneTargets() const;
     void pressedBackButton();
     void pressedEditButton();
@@ -103,8 +105,6 @@ private:
     const SyncLocationKinds& m_locationKinds;
     QPointer<SyncManagerWindow> m_window;
     EditSyncLocationSheet* m_editSheet = nullptr;
-    AddFolderSheet* m_addFolderSheet = nullptr;
-    CloudServiceSheet* m_cloudServiceSheet = nullptr;
     // The cloud service wizard while its sheet is up.
     std::unique_ptr<CloudServiceSyncSetupController> m_cloudServiceController;
     SyncDirectionMenu* m_directionMenu = nullptr;

@@ -2,8 +2,8 @@
 
 #include "sync/CloudTarget.h"
 #include "sync/SyncSetup.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
+#include "synclocations/drivetable/CloudDrives.h"
 
 bool CloudDriveReportSection::start(SyncSetup& setup, const std::shared_ptr<CloudReportJoin>& join, QString&)
 {

@@ -40,10 +40,6 @@ SyncRunner& SyncController::syncRunner()
     return *m_syncRunner;
 }
 
-QString SyncController::ipAddressEntered() const { return m_ipAddressEntered; }
-
-void SyncController::setIpAddressEntered(const QString& address) { m_ipAddressEntered = address; }
-
 void SyncController::synchronizeUsingStartMethod(SyncStartMethod method)
 {
     if (SyncRunner::isSyncing())
@@ -265,8 +261,7 @@ std::optional<QString> SyncController::askIPhoneNotReady(const QString& deviceNa
     sheet.setDeviceName(deviceName);
     if (!AppSeams::modalRunner().runModal(sheet))
         return std::nullopt;
-    setIpAddressEntered(sheet.address());
-    return m_ipAddressEntered;
+    return sheet.address();
 }
 
 std::optional<std::wstring> SyncController::promptForPassword(const std::wstring& location, bool lastPasswordWrong)

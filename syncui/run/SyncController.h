@@ -38,8 +38,6 @@ public:
     void viewSyncLog();
 
     SyncRunner& syncRunner();
-    QString ipAddressEntered() const;
-    void setIpAddressEntered(const QString& address);
     // The window while it is up.
     SynchronizationWindow* window() const { return m_window; }
     bool canPromptDuringSync() const { return m_canPromptDuringSync; }
@@ -78,7 +76,6 @@ private:
     OpenWallets& m_openWallets;
     const SyncLocationKinds& m_locations;
     SyncStartMethod m_syncStartMethod = SyncStartMethod::SyncNow;
-    QString m_ipAddressEntered;
     QPointer<SynchronizationWindow> m_window;
     std::atomic<bool> m_cancelSync{false};
     std::atomic<bool> m_closingSync{false};

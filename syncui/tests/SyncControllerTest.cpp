@@ -9,6 +9,7 @@
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
+#include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudTarget.h"
 #include "sync/FolderTarget.h"
@@ -24,6 +25,7 @@
 #include "syncui/run/SynchronizationWindow.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,7 +261,7 @@ TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
     EXPECT_TRUE(controller.canPromptDuringSync());
     EXPECT_FALSE(SyncRunner::isSyncing());
     // No run took place.
-    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
+    EXPECT_FALSE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
     EXPECT_TRUE(seams.modal.allRun());
 }
 
@@ -366,13 +368,12 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
     EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt, std::nullopt}));
     EXPECT_EQ(logIns, (std::vector<std::optional<std::wstring>>{L"ftp secret", std::nullopt}));
     EXPECT_EQ(fieldAfterwards, "");
-    EXPECT_EQ(controller.ipAddressEntered(), "10.0.0.5");
     ASSERT_EQ(seams.alerts.shown().size(), 2);
     EXPECT_EQ(seams.alerts.shown()[0].informativeText,
               "If you pick No, Kestrin will no longer attempt to synchronize with this location.");
     EXPECT_EQ(seams.alerts.shown()[0].buttons, (QStringList{"Yes", "No"}));
     EXPECT_TRUE(seams.modal.allRun());
-    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
+    EXPECT_FALSE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -108,11 +109,21 @@ TEST_F(SyncManagerTest, ListsEveryLocationWithItsPictureAndThisWalletsDirection)
         EXPECT_FALSE(manager.paintsPattern());
         EXPECT_EQ(window.grab().toImage().pixelColor(window.width() - 3, window.height() / 2), QColor(40, 40, 44));
         window.setPalette(light);
-        // Add shows the kinds of location with Back; Back returns to the list.
+        // Add shows the kinds of location with Back, a button a family in the order of the kinds
+        // table (phones only where the program finds devices); Back returns to the list.
         apptesting::click(window, "addButton");
         auto* tabs = window.findChild<QStackedWidget*>("setupTabs");
         EXPECT_EQ(tabs->currentWidget()->objectName(), "limitedSetupPage");
         EXPECT_TRUE(window.findChild<QPushButton*>("backButton")->isVisible());
+        QStringList families;
+        QLayout& kinds = *tabs->currentWidget()->layout();
+        for (int item = 0; item < kinds.count(); ++item)
+            if (auto* button = qobject_cast<QPushButton*>(kinds.itemAt(item)->widget()))
+                families << QString("%1|%2|%3").arg(button->objectName(), button->text()).arg(button->isEnabled());
+        EXPECT_EQ(families,
+                  (QStringList{"cloudSyncButton|Cloud Sync with a cloud service…|1",
+                               "deviceSyncButton|iPhone, iPad or Android over Wi-Fi…|0", "otherSyncButton|Folder…|1"}));
+        EXPECT_TRUE(apptesting::grabToPng(window, "sync-manager-add"));
         apptesting::click(window, "backButton");
         EXPECT_EQ(tabs->currentWidget()->objectName(), "fullSetupPage");
         EXPECT_FALSE(window.findChild<QPushButton*>("backButton")->isVisible());
@@ -339,7 +350,7 @@ TEST_F(SyncManagerTest, RemoveSaysWhoLosesTheLocationAndTakesItsLinksAndStoredAc
     SyncSetup stored{standins::locationKinds().targetClasses};
     stored.load();
     EXPECT_EQ(stored.targetLinksArray().size(), 3u);
-    EXPECT_FALSE(stored.walletTargetLinks().isWalletSyncingWithAnyTargets(work));
+    EXPECT_FALSE(getSyncingWalletsArray(stored).contains(work));
 
     // No keeps it; Yes on a Dropbox account held in the credential store forgets its credentials.
     standins::dropboxCredentialStore().insert("dbid:ann", "refresh-token");

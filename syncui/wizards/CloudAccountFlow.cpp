@@ -2,15 +2,19 @@
 
 #include "appkit/Alert.h"
 #include "sync/CloudTarget.h"
+#include "sync/SyncSetup.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudWizardService.h"
 #include "syncui/wizards/CloudWizardSteps.h"
 #include "syncui/wizards/cloudpages/CloudAccountsPage.h"
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
 #include <QTimer>
 
-CloudAccountFlow::CloudAccountFlow(CloudWizardSteps& wizard) : m_wizard(wizard) {}
+CloudAccountFlow::CloudAccountFlow(CloudWizardSteps& wizard, CloudWizardService& service)
+    : m_wizard(wizard), m_service(service), m_requests(service.accountRequests())
+{}
 
 CloudAccountFlow::~CloudAccountFlow() = default;
 
@@ -21,21 +25,42 @@ void CloudAccountFlow::connectPages(CloudServiceSyncSetupWindow& window)
     connect(window.accounts, &CloudAccountsPage::accountChosen, this, &CloudAccountFlow::openTarget);
 }
 
+void CloudAccountFlow::start(const std::shared_ptr<Target>& initialAccount)
+{
+    std::vector<std::shared_ptr<Target>> accounts =
+        m_wizard.syncSetup().targetQuickList().getTargetsOfKind(m_service.kind());
+    const bool noAccount = accounts.empty();
+    m_wizard.pages()->accounts->setAccounts(std::move(accounts));
+    if (initialAccount)
+        openTarget(initialAccount);
+    else
+        m_wizard.showCloudServiceSetupTab(noAccount ? CloudWizardSteps::kWelcomePage
+                                                    : CloudWizardSteps::kCloudAccountsPage);
+}
+
+void CloudAccountFlow::useAccount(const std::shared_ptr<Target>& account)
+{
+    m_account = account;
+    m_displayName = account->name();
+}
+
 void CloudAccountFlow::openTarget(const std::shared_ptr<Target>& target)
 {
-    using ResultCompletion = CloudWizardService::ResultCompletion;
-    m_wizard.state().selectedTarget = target->copy();
-    m_wizard.state().targetDisplayName = target->name();
-    m_wizard.service().dropServiceConnection();
-    m_wizard.service().requestAuthorizationCheck(m_wizard.guarded(ResultCompletion(
-        [this](uint32_t result, const Error& error) { onAuthorizationCheckComplete(result, error); })));
+    if (!m_requests)
+        return;
+    m_account = target->copy();
+    m_displayName = target->name();
+    m_wizard.dropServiceConnection();
+    m_requests->requestAuthorizationCheck(
+        m_account, m_wizard.guarded(CloudAccountRequests::ResultCompletion(
+                       [this](uint32_t result, const Error& error) { onAuthorizationCheckComplete(result, error); })));
     m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
 }
 
 void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error& error)
 {
     if (result == kCloudCacheSuccess) {
-        continueWithAccount();
+        emit accountReady();
     } else if (result == kCloudCacheNotAuthorized) {
         accountNotAuthorized();
     } else {
@@ -47,12 +72,14 @@ void CloudAccountFlow::onAuthorizationCheckComplete(uint32_t result, const Error
 
 void CloudAccountFlow::addAccount()
 {
+    if (!m_requests)
+        return;
     m_wizard.pages()->welcome->setLoginEnabled(false);
-    m_wizard.service().requestLogin(
-        m_wizard.guarded(std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>(
-            [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
-                loginCompletedWithResult(result, error, target);
-            })));
+    m_requests->requestLogin(m_wizard.pages(),
+                             m_wizard.guarded(CloudAccountRequests::LoginCompletion(
+                                 [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
+                                     loginCompletedWithResult(result, error, target);
+                                 })));
 }
 
 void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& error,
@@ -63,7 +90,7 @@ void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& er
     window.raise();
     window.activateWindow();
     if (result != kCloudCacheSuccess || !target) {
-        if (error && m_wizard.service().showsLoginFailure(*error))
+        if (error && m_requests->showsLoginFailure(*error))
             m_wizard.presentError(*error);
         window.welcome->setLoginEnabled(true);
         if (m_wizard.currentTab() == CloudWizardSteps::kWaitingPage)
@@ -71,29 +98,24 @@ void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& er
         return;
     }
     window.welcome->setLoginEnabled(true);
-    m_wizard.state().selectedTarget = target;
+    m_account = target;
     const auto cloudTarget = std::dynamic_pointer_cast<CloudTarget>(target);
     if (!target->name().isEmpty())
-        m_wizard.state().targetDisplayName = target->name();
+        m_displayName = target->name();
     else if (cloudTarget && !cloudTarget->email().isEmpty())
-        m_wizard.state().targetDisplayName = cloudTarget->email();
+        m_displayName = cloudTarget->email();
     else
-        m_wizard.state().targetDisplayName = target->serviceName();
-    continueWithAccount();
-}
-
-void CloudAccountFlow::continueWithAccount()
-{
-    if (m_wizard.state().setupType == 0)
-        m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kChooseWalletPage);
-    else
-        m_wizard.initializeAndShowCloudWalletsPanel();
+        m_displayName = target->serviceName();
+    emit accountReady();
 }
 
 void CloudAccountFlow::accountNotAuthorized()
 {
+    // Only a service of signed-in accounts answers that an account no longer authorizes Kestrin.
+    if (!m_requests)
+        return;
     const int answer =
-        m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_wizard.service().unauthorizedMessage(),
+        m_wizard.showAlert(CloudWizardSteps::wizardText("Unauthorized"), m_requests->unauthorizedMessage(),
                            CloudWizardSteps::wizardText("OK"), CloudWizardSteps::wizardText("Cancel"));
     if (!m_wizard.pages())
         return;

@@ -1,55 +1,49 @@
 #pragma once
-#include "base/qt/ErrorObject.h"
 #include "sync/CloudDriveCacheMakers.h"
-#include "sync/api/CloudWalletProtocol.h"
+#include "syncui/wizards/CloudWizardService.h"
 
-#include <QString>
-#include <QStringList>
-
-#include <functional>
 #include <memory>
-#include <optional>
 
 class CloudServiceCache;
 struct CloudDrive;
-class QObject;
-class Target;
 
-// The cloud-drive wizard's requests to its service (OneDrive, Google Drive) about the selected
-// account, through one service cache made on first use. Results: 0 success, 2 the account no
-// longer authorizes Kestrin, any other a failure with its error (when there is one).
-class CloudServiceRequests {
+// The cloud-drive wizard's service (OneDrive, Google Drive: the drive's row of the drives' table):
+// the requests about an account go through one service cache made on first need, over a core
+// cache the makers make; the cloud wallets are its containers.
+class CloudServiceRequests final : public CloudWizardService, private CloudAccountRequests {
 public:
-    // The service cache's core cache is made by these makers.
-    explicit CloudServiceRequests(const Sync::CloudDriveCacheMakers& makers) : m_makers(makers) {}
+    CloudServiceRequests(const Sync::CloudDriveCacheMakers& makers, const CloudDrive& drive);
+    ~CloudServiceRequests() override;
 
-    using Error = std::optional<ErrorObject>;
-    using ResultCompletion = std::function<void(uint32_t, const Error&)>;
-    using LoginCompletion = std::function<void(uint32_t, const Error&, std::shared_ptr<Target>)>;
-    using ListCompletion = std::function<void(uint32_t, const Error&, const QStringList&)>;
-
-    void setDrive(const CloudDrive* drive) { m_drive = drive; }
-
-    // The service's sign-in, run over the window.
-    void login(QObject* window, const std::shared_ptr<Target>& account, LoginCompletion completion);
-    void checkAuthorization(const std::shared_ptr<Target>& account, ResultCompletion completion);
-    void listCloudWallets(const std::shared_ptr<Target>& account, ListCompletion completion);
-    // The cloud wallet of that name at the account; null before any request.
-    std::shared_ptr<CloudWalletProtocol> cloudWallet(const QString& name);
+    Sync::SyncLocationKind kind() const override;
+    QString serviceName() const override;
+    CloudAccountRequests* accountRequests() override { return this; }
+    void requestCloudWalletList(const std::shared_ptr<Target>& account, ListCompletion completion) override;
     // Forgets the cache, and with it the answers still to come.
-    void drop();
-
-    // The drive's name; empty before a drive is set.
-    QString serviceName() const;
-
-    // Whether a log-in failure is shown (cancelled and not-authorized are not).
-    static bool showsLoginFailure(const ErrorObject& error);
+    void dropConnection() override;
+    std::shared_ptr<CloudWalletProtocol> makeCloudWallet(const std::shared_ptr<Target>& account,
+                                                         const QString& name) override;
+    void fetchWallet(const std::shared_ptr<CloudWalletProtocol>& cloudWallet, const QString& fileName,
+                     const QString& walletPath, const QString& password,
+                     CloudWalletProtocol::Answer completion) override;
+    std::optional<ErrorObject> tokenSealingRefusal(const Target& account) const override;
+    // The stored target of the same drive and account; it takes the name the location has and the
+    // account's values.
+    bool isLinkOfAccount(const WalletTargetLink& link, const Target& account) const override;
+    bool updateLinkOfAccount(SyncSetup& setup, WalletTargetLink* link, const std::shared_ptr<Target>& account,
+                             WalletPathChangeDelegate& delegate) override;
 
 private:
-    // The cache for the account; null before a drive is set.
-    CloudServiceCache* cache(const std::shared_ptr<Target>& account);
+    void requestLogin(QWidget* window, LoginCompletion completion) override;
+    // Cancelled and not-authorized sign-ins are not shown.
+    bool showsLoginFailure(const ErrorObject& error) const override;
+    void requestAuthorizationCheck(const std::shared_ptr<Target>& account, ResultCompletion completion) override;
+    QString unauthorizedMessage() const override;
+
+    // The cache for the account.
+    CloudServiceCache& cache(const std::shared_ptr<Target>& account);
 
     const Sync::CloudDriveCacheMakers& m_makers;
-    const CloudDrive* m_drive = nullptr;
+    const CloudDrive& m_drive;
     std::shared_ptr<CloudServiceCache> m_cache;
 };

@@ -1,18 +1,16 @@
-// The wizard's window and pages: opening, switching pages, ending, presenting errors.
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
 #include "appkit/Alert.h"
 #include "appkit/KestrinError.h"
-#include "base/QtStrings.h"
-#include "sync/CloudTarget.h"
-#include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/wizards/CloudAccountFlow.h"
 #include "syncui/wizards/CloudFirstSyncFlow.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
+#include "syncui/wizards/CloudSetupFirstSync.h"
 #include "syncui/wizards/CloudWalletFetchFlow.h"
+#include "syncui/wizards/CloudWizardService.h"
 #include "syncui/wizards/cloudpages/CloudAccountsPage.h"
 #include "syncui/wizards/cloudpages/CloudChooseWalletPage.h"
 #include "syncui/wizards/cloudpages/CloudCompletePage.h"
@@ -23,19 +21,37 @@
 #include "syncui/wizards/cloudpages/CloudWalletsPage.h"
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
-                                                                 const SyncLocationKinds& locations, QObject* parent)
-    : ManagedNibWindowController(parent), m_openWallets(wallets), m_locations(locations),
-      m_service(locations.cloudDriveCaches), m_accountFlow(std::make_unique<CloudAccountFlow>(*this)),
-      m_walletFetch(std::make_unique<CloudWalletFetchFlow>(*this)),
-      m_firstSyncFlow(std::make_unique<CloudFirstSyncFlow>(*this))
-{}
+                                                                 const SyncLocationKinds& locations,
+                                                                 std::unique_ptr<CloudWizardService> service,
+                                                                 QObject* parent)
+    : ManagedNibWindowController(parent), m_openWallets(wallets), m_locations(locations), m_service(std::move(service)),
+      m_accountFlow(std::make_unique<CloudAccountFlow>(*this, *m_service)),
+      m_walletFetch(std::make_unique<CloudWalletFetchFlow>(*this, *m_service, *m_accountFlow)),
+      m_firstSyncFlow(std::make_unique<CloudFirstSyncFlow>(*this, *m_service, *m_accountFlow, *this, [this] {
+          return std::make_unique<CloudSetupFirstSync>(m_locations, *m_syncSetup, m_availableTargets, m_openWallets,
+                                                       [this](const std::wstring& displayName, bool lastPasswordWrong) {
+                                                           return promptForPassword(displayName, lastPasswordWrong);
+                                                       });
+      }))
+{
+    connect(m_accountFlow.get(), &CloudAccountFlow::accountReady, this,
+            &CloudServiceSyncSetupController::continueWithAccount);
+    connect(m_walletFetch.get(), &CloudWalletFetchFlow::accountNotAuthorized, m_accountFlow.get(),
+            &CloudAccountFlow::accountNotAuthorized);
+    connect(m_walletFetch.get(), &CloudWalletFetchFlow::walletHere, this, [this](const QString& path) {
+        m_walletPath = path;
+        selectedTargetIsKnownOrNamed();
+    });
+}
 
 CloudServiceSyncSetupController::~CloudServiceSyncSetupController()
 {
     // A run still going reaches this object for the password: the flow waits for it.
     m_firstSyncFlow.reset();
-    wipeString(m_state.passwordForSync);
 }
 
 SetupWizardWindow* CloudServiceSyncSetupController::window() const { return m_window; }
@@ -50,18 +66,16 @@ std::function<bool()> CloudServiceSyncSetupController::stillWaiting()
 }
 
 void CloudServiceSyncSetupController::showCloudSetupSheetOnWindow(QWidget* parent, const QString& walletPath,
-                                                                  const std::shared_ptr<CloudTarget>& initialTarget,
-                                                                  Sync::SyncLocationKind kind, SyncSetup& syncSetup,
+                                                                  const std::shared_ptr<Target>& initialTarget,
+                                                                  SyncSetup& syncSetup,
                                                                   std::shared_ptr<SyncDeviceFinder> availableTargets)
 {
     m_parentWindow = parent;
-    m_state.walletPath = walletPath.isNull() ? QString("") : walletPath;
-    m_kind = kind;
-    m_service.setDrive(cloudDriveOfKind(kind));
-    m_state.syncSetup = &syncSetup;
+    m_walletPath = walletPath.isNull() ? QString("") : walletPath;
+    m_syncSetup = &syncSetup;
     m_availableTargets = std::move(availableTargets);
-    m_state.setupType = m_state.walletPath.isEmpty() ? 1 : 0;
-    m_state.completedSetupLink.reset();
+    m_setupType = m_walletPath.isEmpty() ? SetupType::FetchCloudWallet : SetupType::LinkOpenWallet;
+    m_firstSyncFlow->forgetCompletedLink();
     if (!m_window)
         makeWindow();
     if (!m_window)
@@ -110,12 +124,12 @@ void CloudServiceSyncSetupController::connectPages()
     connect(window.complete, &CloudCompletePage::closeClicked, this, &Self::cancelSetup);
     m_accountFlow->connectPages(window);
     m_walletFetch->connectPages(window);
-    m_firstSyncFlow->connectPages(window);
+    m_firstSyncFlow->connectPages(window, [this] { return m_walletPath; });
 }
 
 void CloudServiceSyncSetupController::initializeCloudSetupWindow()
 {
-    m_window->setServiceName(serviceName());
+    m_window->setServiceName(m_service->serviceName());
     if (m_firstSyncFlow->hasLinksToSync()) {
         m_firstSyncFlow->synchronize();
         return;
@@ -125,13 +139,54 @@ void CloudServiceSyncSetupController::initializeCloudSetupWindow()
 
 void CloudServiceSyncSetupController::startSetup()
 {
-    std::vector<std::shared_ptr<Target>> accounts = storedAccounts();
-    const bool noAccount = accounts.empty();
-    m_window->accounts->setAccounts(std::move(accounts));
-    if (m_initialCloudTarget)
-        openTarget(m_initialCloudTarget);
+    // The folder's account (iCloud Drive) needs no choosing: its wallets, or the open wallet saved
+    // at once.
+    if (const std::shared_ptr<Target> account = m_service->folderAccount()) {
+        m_accountFlow->useAccount(account);
+        if (m_setupType == SetupType::FetchCloudWallet)
+            m_walletFetch->showCloudWallets();
+        else
+            m_firstSyncFlow->saveSetupAndBeginSync(m_walletPath);
+        return;
+    }
+    m_accountFlow->start(m_initialCloudTarget);
+}
+
+void CloudServiceSyncSetupController::continueWithAccount()
+{
+    if (m_setupType == SetupType::LinkOpenWallet)
+        showCloudServiceSetupTab(kChooseWalletPage);
     else
-        showCloudServiceSetupTab(noAccount ? kWelcomePage : kCloudAccountsPage);
+        m_walletFetch->showCloudWallets();
+}
+
+void CloudServiceSyncSetupController::pressedChooseWalletNextButton()
+{
+    if (!m_window->chooseWallet->syncsOpenWallet()) {
+        m_walletFetch->showCloudWallets();
+        return;
+    }
+    if (const std::optional<WalletTargetLink> link =
+            getCloudWalletTargetLinkSyncingWithWallet(*m_syncSetup, m_walletPath)) {
+        const QString targetName = link->target->name();
+        showAlert(tr("Already Syncing With Cloud"),
+                  tr("The wallet, %1, is already set up to sync with %2.\r\n\r\nA wallet can only sync with one Cloud "
+                     "Sync account.  If you'd like to sync it with a different Cloud Sync account then use the Sync "
+                     "Manager to first turn off syncing with %3.")
+                      .arg(QFileInfo(m_walletPath).fileName(), targetName, targetName),
+                  tr("OK"));
+        return;
+    }
+    selectedTargetIsKnownOrNamed();
+}
+
+void CloudServiceSyncSetupController::selectedTargetIsKnownOrNamed()
+{
+    const std::shared_ptr<Target>& account = m_accountFlow->account();
+    if (account && m_syncSetup->targetQuickList().doesExistTarget(*account))
+        m_firstSyncFlow->saveSetupAndBeginSync(m_walletPath);
+    else
+        showCloudServiceSetupTab(kLocationNamePage);
 }
 
 void CloudServiceSyncSetupController::showCloudServiceSetupTab(int32_t page)
@@ -149,16 +204,15 @@ void CloudServiceSyncSetupController::preparePage(int32_t page)
     CloudServiceSyncSetupWindow& window = *m_window;
     window.waiting->setRunning(page == kWaitingPage);
     window.syncing->setRunning(page == kSyncingPage);
+    const std::optional<WalletTargetLink>& completed = m_firstSyncFlow->completedSetupLink();
     switch (page) {
     case kCloudAccountsPage: window.accounts->prepare(); break;
-    case kChooseWalletPage: window.chooseWallet->prepare(m_state.walletPath); break;
-    case kLocationNamePage: window.locationName->prepare(m_state.targetDisplayName); break;
+    case kChooseWalletPage: window.chooseWallet->prepare(m_walletPath); break;
+    case kLocationNamePage: window.locationName->prepare(m_accountFlow->displayName()); break;
     case kPasswordPage: window.password->prepare(); break;
     case kCompletePage:
-        window.complete->showLink(m_state.completedSetupLink ? m_state.completedSetupLink->walletPath : QString(),
-                                  m_state.completedSetupLink && m_state.completedSetupLink->target
-                                      ? m_state.completedSetupLink->target->name()
-                                      : QString());
+        window.complete->showLink(completed ? completed->walletPath : QString(),
+                                  completed && completed->target ? completed->target->name() : QString());
         break;
     default: break;
     }
@@ -170,6 +224,12 @@ void CloudServiceSyncSetupController::returnToPreviousTab()
         cancelSetup();
     else
         showCloudServiceSetupTab(m_previousTab);
+}
+
+void CloudServiceSyncSetupController::dropServiceConnection()
+{
+    ++m_generation;
+    m_service->dropConnection();
 }
 
 void CloudServiceSyncSetupController::cancelSetup()
@@ -192,13 +252,6 @@ int CloudServiceSyncSetupController::showAlert(const QString& title, const QStri
     return alert.runModal();
 }
 
-void CloudServiceSyncSetupController::cancelSetupWithError(const Error& error)
-{
-    if (error)
-        presentError(*error);
-    cancelSetup();
-}
-
 ErrorObject CloudServiceSyncSetupController::willPresentError(const ErrorObject& error)
 {
     // The transport's "not connected", "cannot find host" and "network unreachable".
@@ -213,4 +266,25 @@ void CloudServiceSyncSetupController::presentError(const ErrorObject& error)
     Alert::presentError(willPresentError(error), m_window);
 }
 
-QString CloudServiceSyncSetupController::serviceName() const { return m_service.serviceName(); }
+bool CloudServiceSyncSetupController::changeTargetLinkWalletPath(const std::shared_ptr<Target>& target,
+                                                                 const QString& currentWalletPath,
+                                                                 const QString& newWalletPath)
+{
+    const QString question =
+        QCoreApplication::translate("CloudServiceSyncSetup", "The device %1 is already setup to synchronize with "
+                                                             "%2.\n\nAre you sure you want to change it to "
+                                                             "synchronize with %3?")
+            .arg(target ? target->userFriendlyName() : QString(), currentWalletPath, newWalletPath);
+    return showAlert(question, QString(), QCoreApplication::translate("CloudServiceSyncSetup", "Yes"),
+                     QCoreApplication::translate("CloudServiceSyncSetup", "No")) == 1000;
+}
+
+std::optional<std::wstring> CloudServiceSyncSetupController::promptForPassword(const std::wstring&,
+                                                                               bool lastPasswordWrong)
+{
+    // Not changed while the run goes on.
+    const QString& password = m_walletFetch->passwordForSync();
+    if (lastPasswordWrong || password.isNull())
+        return std::nullopt;
+    return password.toStdWString();
+}

@@ -1,7 +1,5 @@
 #include "syncui/wizards/CloudWalletExtraction.h"
 
-#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -25,25 +23,4 @@ std::optional<ErrorObject> moveExtractedWallet(const QString& extractedPath, con
               .arg(walletPath, file.errorString())}});
     QFile::remove(extractedPath);
     return moveError;
-}
-
-void extractCloudServiceWallet(CloudWalletProtocol* cloudWallet, const QString& walletPath, const QString& password,
-                               CloudWalletProtocol::Answer completion)
-{
-    auto* serviceWallet = dynamic_cast<CloudServiceCloudWallet*>(cloudWallet);
-    if (!serviceWallet) {
-        completion(false, std::nullopt);
-        return;
-    }
-    const QString extracted = extractionPathFor(serviceWallet->downloadedCloudWalletPath());
-    serviceWallet->extractWalletToFile(
-        extracted, password, [extracted, walletPath, completion](bool ok, const std::optional<ErrorObject>& error) {
-            if (!ok) {
-                QFile::remove(extracted);
-                completion(false, error);
-                return;
-            }
-            const std::optional<ErrorObject> moveError = moveExtractedWallet(extracted, walletPath);
-            completion(!moveError, moveError);
-        });
 }

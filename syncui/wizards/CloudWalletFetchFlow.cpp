@@ -1,11 +1,17 @@
 #include "syncui/wizards/CloudWalletFetchFlow.h"
 
+#include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/FilePanel.h"
 #include "base/QtStrings.h"
+#include "sync/SyncSetup.h"
+#include "sync/Target.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
+#include "syncui/manager/CloudWalletLinks.h"
+#include "syncui/manager/SyncSetupDelegate.h"
+#include "syncui/wizards/CloudAccountFlow.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
-#include "syncui/wizards/CloudWalletFolder.h"
+#include "syncui/wizards/CloudWizardService.h"
 #include "syncui/wizards/CloudWizardSteps.h"
 #include "syncui/wizards/cloudpages/CloudPasswordPage.h"
 #include "syncui/wizards/cloudpages/CloudWalletsPage.h"
@@ -16,9 +22,18 @@
 #include <QPointer>
 #include <QUrl>
 
-CloudWalletFetchFlow::CloudWalletFetchFlow(CloudWizardSteps& wizard) : m_wizard(wizard) {}
+namespace {
 
-CloudWalletFetchFlow::~CloudWalletFetchFlow() = default;
+QString text(const char* source) { return QCoreApplication::translate("CloudServiceSyncSetup", source); }
+
+} // namespace
+
+CloudWalletFetchFlow::CloudWalletFetchFlow(CloudWizardSteps& wizard, CloudWizardService& service,
+                                           const CloudAccountFlow& account)
+    : m_wizard(wizard), m_service(service), m_account(account)
+{}
+
+CloudWalletFetchFlow::~CloudWalletFetchFlow() { wipeString(m_passwordForSync); }
 
 void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
 {
@@ -29,57 +44,64 @@ void CloudWalletFetchFlow::connectPages(CloudServiceSyncSetupWindow& window)
 
 void CloudWalletFetchFlow::showCloudWallets()
 {
-    CloudWizardSteps& wizard = m_wizard;
-    wizard.service().requestCloudWalletList(wizard.guarded(
-        std::function<void(uint32_t, const Error&, const QStringList&)>([&wizard](uint32_t result, const Error& error,
-                                                                                  const QStringList& names) {
+    m_service.requestCloudWalletList(
+        m_account.account(),
+        m_wizard.guarded(CloudWizardService::ListCompletion([this](uint32_t result, const Error& error,
+                                                                   const QStringList& names) {
             if (result == kCloudCacheNotAuthorized) {
-                wizard.accountNotAuthorized();
+                emit accountNotAuthorized();
                 return;
             }
             if (result != kCloudCacheSuccess) {
                 if (error)
-                    wizard.presentError(*error);
-                wizard.returnToPreviousTab();
+                    m_wizard.presentError(*error);
+                m_wizard.returnToPreviousTab();
                 return;
             }
-            wizard.state().candidateCloudWallets = names;
+            m_candidateCloudWallets = names;
             if (names.isEmpty()) {
-                wizard.showAlert(
-                    QCoreApplication::translate("CloudServiceSyncSetup", "No Wallets"),
-                    QCoreApplication::translate("CloudServiceSyncSetup",
-                                                "There are no wallets to set up.  Either there are no wallets "
-                                                "present or all the wallets are already set up to sync."),
-                    QCoreApplication::translate("CloudServiceSyncSetup", "OK"));
-                if (wizard.pages())
-                    wizard.returnToPreviousTab();
+                m_wizard.showAlert(text("No Wallets"),
+                                   text("There are no wallets to set up.  Either there are no wallets present or all "
+                                        "the wallets are already set up to sync."),
+                                   text("OK"));
+                if (m_wizard.pages())
+                    m_wizard.returnToPreviousTab();
                 return;
             }
-            wizard.pages()->cloudWallets->setWallets(
-                names, [&wizard](const QString& name) { return wizard.service().isWalletAvailableToSync(name); });
-            wizard.showCloudServiceSetupTab(CloudWizardSteps::kCloudWalletsPage);
+            m_wizard.pages()->cloudWallets->setWallets(
+                names, [this](const QString& name) { return isWalletAvailableToSync(name); });
+            m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kCloudWalletsPage);
         })));
-    wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
+    m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kWaitingPage);
+}
+
+bool CloudWalletFetchFlow::isWalletAvailableToSync(const QString& name) const
+{
+    const std::shared_ptr<Target>& account = m_account.account();
+    return m_candidateCloudWallets.contains(name) && account &&
+           !m_wizard.syncSetup().targetQuickList().isCloudWallet(name, account->kind(), account->location());
 }
 
 void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
 {
     const QString name = m_wizard.pages()->cloudWallets->selectedWallet();
-    if (name.isNull() || !m_wizard.service().isWalletAvailableToSync(name)) {
+    if (name.isNull() || !isWalletAvailableToSync(name)) {
         m_wizard.pages()->cloudWallets->showWarning();
         return;
     }
-    m_wizard.cloudWalletChosen(name);
+    chooseCloudWallet(name);
 }
 
 void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
 {
-    m_cloudWallet = m_wizard.service().makeCloudWallet(name);
-    m_wizard.state().walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
+    m_cloudWallet = m_service.makeCloudWallet(m_account.account(), name);
     if (!m_cloudWallet) {
-        m_wizard.cancelSetupWithError(CloudCacheError(kCloudCacheException, m_wizard.service().serviceName()));
+        // A plain wallet file: it keeps its name and has no password of its own.
+        m_walletFileName = name;
+        askForWalletLocation(QString());
         return;
     }
+    m_walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     m_wizard.pages()->cloudWallets->showChecking(true);
     m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
         m_wizard.guarded(CloudWalletProtocol::Answer([this](bool hasPassword, const Error& error) {
@@ -103,7 +125,7 @@ void CloudWalletFetchFlow::completeCheckingForNoPasswordCloudWallet(bool hasPass
                 m_wizard.cancelSetupWithError(hintError);
                 return;
             }
-            m_wizard.pages()->password->setWallet(QFileInfo(m_wizard.state().walletFileName).completeBaseName(), hint);
+            m_wizard.pages()->password->setWallet(QFileInfo(m_walletFileName).completeBaseName(), hint);
             m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kPasswordPage);
         })));
 }
@@ -137,51 +159,74 @@ void CloudWalletFetchFlow::askForWalletLocation(const QString& password)
     panel.kind = FilePanel::Kind::Open;
     panel.canChooseDirectories = true;
     panel.canChooseFiles = false;
-    panel.prompt = QCoreApplication::translate("CloudServiceSyncSetup", "Choose");
-    panel.message = QCoreApplication::translate(
-        "CloudServiceSyncSetup", "Please choose the location where the downloaded wallet will be saved.");
+    panel.prompt = text("Choose");
+    panel.message = text("Please choose the location where the downloaded wallet will be saved.");
     panel.title = panel.message;
     panel.parentWindow = m_wizard.pages();
     // The flow ends with the wizard, which the panel's modal loop may close.
     const QPointer<CloudWalletFetchFlow> self(this);
-    panel.validate = [self](const QString& folder) {
-        if (!self)
-            return false;
-        CloudWizardState& state = self->m_wizard.state();
-        return acceptCloudWalletFolder(self->m_wizard.pages(), *state.syncSetup, folder, state.walletFileName,
-                                       state.selectedTarget.get());
-    };
+    panel.validate = [self](const QString& folder) { return self && self->acceptFolder(folder); };
     const QString folder = panel.run();
     if (!self || !m_wizard.pages())
         return;
     if (folder.isNull()) {
-        m_wizard.folderPanelCancelled();
+        // A container given up ends the wizard; a plain file's list stays.
+        if (m_cloudWallet)
+            m_wizard.cancelSetup();
         return;
     }
-    urlChosenForWallet(QDir(folder).filePath(m_wizard.state().walletFileName), password);
+    urlChosenForWallet(QDir(folder).filePath(m_walletFileName), password);
+}
+
+// At once when the folder holds no such file; otherwise only when the user wants to sync with the
+// file there and, should that file sync with another cloud account than this one, to turn that link
+// off (it is turned off then).
+bool CloudWalletFetchFlow::acceptFolder(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(m_walletFileName);
+    if (!QFileInfo::exists(path))
+        return true;
+    const auto ask = [this](const QString& title, const QString& message) {
+        return m_wizard.showAlert(title, message, text("Yes"), text("No")) == Alert::firstButtonReturn;
+    };
+    if (!ask(text("Use Existing File?"), text("A wallet file with the same name already exists in this location. Do "
+                                              "you want to sync with the existing file?")))
+        return false;
+    SyncSetup& setup = m_wizard.syncSetup();
+    const Target* account = m_account.account().get();
+    std::optional<WalletTargetLink> link = getCloudWalletTargetLinkSyncingWithWallet(setup, path);
+    if (!link || !account || link->target->location() == account->location())
+        return true;
+    const QString oldName = link->target->name();
+    if (!ask(text("Already Syncing With Cloud Account"),
+             text("The wallet '%1' can only be set up to sync with one Cloud Sync account. It is already syncing with "
+                  "%2.\r\n\r\nWould you like to turn off syncing with %3 and turn on syncing with %4?")
+                 .arg(QFileInfo(path).fileName(), oldName, oldName, account->name())))
+        return false;
+    setup.walletTargetLinks().setDirection(3, &*link, &syncui::SyncSetupDelegate::sharedDelegate());
+    return true;
 }
 
 void CloudWalletFetchFlow::urlChosenForWallet(const QString& path, const QString& password)
 {
-    m_wizard.state().walletPath = path;
     if (QFileInfo::exists(path)) {
         // The first sync opens the existing file with the cloud wallet's password.
-        m_wizard.state().passwordForSync = password;
+        m_passwordForSync = password;
         finishUrlChosenForWallet(path);
         return;
     }
-    m_wizard.service().extractCloudWallet(
-        path, password, m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
-            if (ok)
-                finishUrlChosenForWallet(path);
-            else
-                m_wizard.cancelSetupWithError(error);
-        })));
+    m_service.fetchWallet(m_cloudWallet, m_walletFileName, path, password,
+                          m_wizard.guarded(CloudWalletProtocol::Answer([this, path](bool ok, const Error& error) {
+                              if (ok)
+                                  finishUrlChosenForWallet(path);
+                              else
+                                  m_wizard.cancelSetupWithError(error);
+                          })));
 }
 
 void CloudWalletFetchFlow::finishUrlChosenForWallet(const QString& path)
 {
     BookmarkController().saveBookmarkOfSecureUrl(QUrl::fromLocalFile(path));
     m_cloudWallet.reset();
-    m_wizard.selectedTargetIsKnownOrNamed();
+    emit walletHere(path);
 }

@@ -2,6 +2,7 @@
 // copy ("… 2"). When that computer then edits or deletes its card before it takes the merge, the
 // copy's value is one its user edited away or deleted: it does not come back. A copy a user edited
 // is the user's own card and stays.
+#include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "sync/testing/TestWallet.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,11 +17,11 @@
 namespace conflictcopy {
 
 using runtest::Computer;
+using runtest::deleteCard;
+using runtest::edit;
 using synctesting::TestWallet;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The notes of every card of the wallet, sorted: what a user finds, whatever the cards are named.
 std::vector<std::wstring> notesIn(const std::wstring& path)
@@ -50,55 +50,21 @@ std::wstring cardWithNotes(const std::wstring& path, const std::wstring& notes)
     return {};
 }
 
-void editCard(const std::wstring& path, const std::wstring& notes, const wchar_t* newNotes)
-{
-    const std::wstring name = cardWithNotes(path, notes);
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    const uint64_t id = wallet.cardId(name.c_str());
-    ASSERT_NE(id, 0u);
-    ASSERT_EQ(wallet.editNotes(id, newNotes), 0u);
-}
-
-void deleteCard(const std::wstring& path, const std::wstring& notes)
-{
-    const std::wstring name = cardWithNotes(path, notes);
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    const uint64_t id = wallet.cardId(name.c_str());
-    ASSERT_NE(id, 0u);
-    ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(id), true, nullptr); }), 0u);
-}
-
 // A picture (the file's bytes and name) put on the card of that name.
 void addPicture(const std::wstring& path, const std::wstring& name)
 {
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    const uint64_t id = wallet.cardId(name.c_str());
-    ASSERT_NE(id, 0u);
-    const std::vector<uint8_t> picture = synctesting::sampleBytes(300, 7);
-    ASSERT_EQ(wallet.change([&]() -> uint32_t {
-        DBWallet::DDCardRec card;
-        if (const uint32_t code = wallet.wallet.getCard(id, card))
-            return code;
-        if (const uint32_t code = card.DecryptWith(*wallet.wallet.getCryptor()))
-            return code;
-        card.setReadable(true);
-        if (const uint32_t code = card.EmbedFileData(wallet.wallet, DBWallet::DDCardRec::SLOT_PICTURE, picture.data(),
-                                                     uint32_t(picture.size()), L"receipt.png", true))
-            return code;
-        return wallet.wallet.updateCard(id, card, true);
-    }), 0u);
+    runtest::putFile(path, name, DBWallet::DDCardRec::SLOT_PICTURE, synctesting::sampleBytes(300, 7), L"receipt.png");
 }
 
 // Two computers that reach one folder, in step; then both edit Visa, A syncs first and B merges A's
 // upload: B's version keeps the card, A's is kept as a copy, on B and in the folder.
-class ConflictCopy : public ::testing::Test {
+class ConflictCopy : public ::testing::Test, public runtest::TwoComputers {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(makeConflict(false)); }
+
+    // `pictured`: Visa carries a picture from the start, in both versions and in the copy.
+    void makeConflict(bool pictured)
     {
-        fs::create_directories(scratch.path() / "shared");
         {
             TestWallet wallet(a.home);
             const uint64_t bank = wallet.addCategory(L"Bank");
@@ -107,21 +73,10 @@ protected:
         }
         if (pictured)
             ASSERT_NO_FATAL_FAILURE(addPicture(a.home, L"Visa"));
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(syncInStep());
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-        {
-            TestWallet wallet(a.home);
-            ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Visa"), L"edited on A"), 0u);
-        }
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        {
-            TestWallet wallet(b.home);
-            ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-            ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Visa"), L"edited on B"), 0u);
-        }
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
         ASSERT_NE(b.sync(), SyncResult::Failed);
         ASSERT_EQ(notesIn(b.home), (std::vector<std::wstring>{L"edited on A", L"edited on B", L"first"}));
     }
@@ -135,32 +90,32 @@ protected:
         EXPECT_EQ(notesIn(b.home), notes) << "A:\n" << listed(notes) << "B:\n" << listed(notesIn(b.home));
         return notes;
     }
-
-    // Visa carries a picture from the start, in both versions and in the copy.
-    bool pictured = false;
-    ScratchFolder scratch;
-    QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
 };
 
-class PicturedConflictCopy : public ConflictCopy {
+// The conflict with Visa plain or carrying a picture.
+class EitherPicture : public ConflictCopy, public ::testing::WithParamInterface<bool> {
 protected:
-    PicturedConflictCopy() { pictured = true; }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(makeConflict(GetParam())); }
 };
 
 } // namespace
 
-TEST_F(ConflictCopy, AnEditAfterTheCopyWasMadeIsNotUndoneByIt)
+// With a picture, the copy's is the one its source had on both computers: an edit of the source
+// after it still supersedes the copy.
+TEST_P(EitherPicture, AnEditAfterTheCopyWasMadeIsNotUndoneByIt)
 {
-    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, cardWithNotes(a.home, L"edited on A").c_str(), L"edited again on A"));
     const std::vector<std::wstring> notes = settled();
     // A's second edit and B's edit (made without seeing A's) both stay; A's first edit does not.
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first"})) << listed(notes);
 }
 
+INSTANTIATE_TEST_SUITE_P(ConflictCopy, EitherPicture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Pictured" : "Plain"; });
+
 TEST_F(ConflictCopy, ADeletionAfterTheCopyWasMadeIsNotUndoneByIt)
 {
-    ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"edited on A"));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, cardWithNotes(a.home, L"edited on A").c_str()));
     const std::vector<std::wstring> notes = settled();
     // B's edit, made without seeing the deletion, wins over it as always; A's version is gone.
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited on B", L"first"})) << listed(notes);
@@ -168,9 +123,9 @@ TEST_F(ConflictCopy, ADeletionAfterTheCopyWasMadeIsNotUndoneByIt)
 
 TEST_F(ConflictCopy, ACopyAUserEditedStays)
 {
-    ASSERT_NO_FATAL_FAILURE(editCard(b.home, L"edited on A", L"kept on B"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, cardWithNotes(b.home, L"edited on A").c_str(), L"kept on B"));
     ASSERT_NE(b.sync(), SyncResult::Failed);
-    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, cardWithNotes(a.home, L"edited on A").c_str(), L"edited again on A"));
     const std::vector<std::wstring> notes = settled();
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first", L"kept on B"}))
         << listed(notes);
@@ -182,19 +137,10 @@ TEST_F(ConflictCopy, FaultACopyWhosePictureAUserAddedStays)
 {
     ASSERT_NO_FATAL_FAILURE(addPicture(b.home, cardWithNotes(b.home, L"edited on A")));
     ASSERT_NE(b.sync(), SyncResult::Failed);
-    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, cardWithNotes(a.home, L"edited on A").c_str(), L"edited again on A"));
     const std::vector<std::wstring> notes = settled();
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on A", L"edited on B", L"first"}))
         << listed(notes);
-}
-
-// The copy's picture is the one its source had on both computers: an edit of the source after it
-// still supersedes the copy.
-TEST_F(PicturedConflictCopy, AnEditAfterTheCopyWasMadeIsNotUndoneByIt)
-{
-    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"edited on A", L"edited again on A"));
-    const std::vector<std::wstring> notes = settled();
-    EXPECT_EQ(notes, (std::vector<std::wstring>{L"edited again on A", L"edited on B", L"first"})) << listed(notes);
 }
 
 // Three computers, each with its own replica of a file-sync service's folder. C's edit of Visa reaches
@@ -214,12 +160,12 @@ TEST(ConflictCopyRace, FaultTwoComputersThatEachKeptAThirdsVersionAsACopyKeepIt)
         runtest::carry(a, *other);
         ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
     }
-    ASSERT_NO_FATAL_FAILURE(editCard(c.home, L"first", L"edited on C"));
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, cardWithNotes(c.home, L"first").c_str(), L"edited on C"));
     ASSERT_EQ(c.sync(), SyncResult::Succeeded);
     runtest::carry(c, a);
     runtest::carry(c, b);
-    ASSERT_NO_FATAL_FAILURE(editCard(a.home, L"first", L"edited on A"));
-    ASSERT_NO_FATAL_FAILURE(editCard(b.home, L"first", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, cardWithNotes(a.home, L"first").c_str(), L"edited on A"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, cardWithNotes(b.home, L"first").c_str(), L"edited on B"));
     ASSERT_NE(a.sync(), SyncResult::Failed);
     ASSERT_NE(b.sync(), SyncResult::Failed);
     // The service keeps A's upload; B's is lost.

@@ -22,10 +22,7 @@ using runtest::Computer;
 
 namespace {
 
-class CopyValues : public ::testing::Test, public runtest::TwoComputers {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(bringInStep()); }
-};
+using CopyValues = runtest::TwoCardsInStep;
 
 bool holdsFile(const std::vector<CardValues>& cards, const std::vector<uint8_t>& bytes)
 {

@@ -28,19 +28,13 @@ using runtest::Computer;
 using runtest::Content;
 using runtest::deleteCard;
 using runtest::edit;
+using runtest::expectExactly;
 using runtest::listed;
 using runtest::logTells;
+using runtest::makeStartingWallet;
 using runtest::syncDataOf;
 using runtest::work;
 using synctesting::TestWallet;
-
-void makeWallet(const std::wstring& path)
-{
-    TestWallet wallet(path);
-    const uint64_t bank = wallet.addCategory(L"Bank");
-    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
-        wallet.addCard(name, bank, L"first");
-}
 
 void addCards(const std::wstring& path, const wchar_t* who, int count)
 {
@@ -50,19 +44,6 @@ void addCards(const std::wstring& path, const wchar_t* who, int count)
     for (int i = 0; i < count; ++i)
         ASSERT_NE(wallet.addCard((std::wstring(L"Added on ") + who + L" " + std::to_wstring(i)).c_str(), folder, who),
                   0u);
-}
-
-// Exactly these cards with these notes: nothing brought back, nothing doubled ("… 2").
-void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
-                   const std::string& where)
-{
-    const Content content = synctesting::contentOf(path, L"secret");
-    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
-    for (const auto& [name, notes] : expected) {
-        ASSERT_EQ(content.count(name), 1u) << where << ": " << QString::fromStdWString(name).toStdString() << "\n"
-                                           << listed(content);
-        EXPECT_EQ(content.at(name).second, notes) << where << "\n" << listed(content);
-    }
 }
 
 // Whether some card holds these notes.
@@ -114,7 +95,7 @@ class ThreeReplicas : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        makeWallet(a.home);
+        makeStartingWallet(a.home);
         ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
         for (Computer* other : {&b, &c}) {
             carry(a, *other);
@@ -147,7 +128,7 @@ TEST(RestoredBeforeFirstSync, AWalletEditedPastTheStoredCommitCountKeepsEveryCar
     fs::create_directories(scratch.path() / "shared");
     const QString shared = QString::fromStdString((scratch.path() / "shared").string());
     Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
-    makeWallet(a.home);
+    makeStartingWallet(a.home);
     const fs::path backup = scratch.path() / "Home.wlt.backup";
     fs::copy_file(runtest::pathOf(a.home), backup);
     ASSERT_NO_FATAL_FAILURE(addCards(a.home, L"A", 5));
@@ -188,7 +169,7 @@ TEST(RestoredSyncData, TheCopyThisComputerLastWroteIsTheBase)
     fs::create_directories(scratch.path() / "shared");
     const QString shared = QString::fromStdString((scratch.path() / "shared").string());
     Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
-    makeWallet(a.home);
+    makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -224,7 +205,7 @@ TEST(RestoredSyncData, WithAnotherUploadSinceIsAWarnedUnion)
     fs::create_directories(scratch.path() / "shared");
     const QString shared = QString::fromStdString((scratch.path() / "shared").string());
     Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
-    makeWallet(a.home);
+    makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -262,7 +243,7 @@ TEST(CopiedHome, CountsWithoutTheirMarksProveNothing)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
-    makeWallet(a.home);
+    makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     runtest::copyHome(a, copy);
@@ -326,7 +307,7 @@ TEST(CopiedHome, TheFreshWriterIdOutlivesTheEarlierBase)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
-    makeWallet(a.home);
+    makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     runtest::copyHome(a, copy);

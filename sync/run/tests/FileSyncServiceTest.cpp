@@ -48,26 +48,8 @@ void expectBothComputersWork(const std::wstring& path, const std::string& when)
             EXPECT_EQ(content.count(std::wstring(L"New on ") + who + L" " + std::to_wstring(i)), 1u) << when;
 }
 
-class FileSyncService : public ::testing::Test {
+class FileSyncService : public runtest::ReplicasInStep {
 protected:
-    // A makes the shared copy; the service brings it to B, whose wallet is made from it; both sync
-    // once more.
-    void SetUp() override
-    {
-        {
-            TestWallet wallet(a.home);
-            const uint64_t bank = wallet.addCategory(L"Bank");
-            for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
-                wallet.addCard(name, bank, L"first");
-        }
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        carry(a, b);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
-    }
-
     // Each works and syncs with its own replica before the service carried the other's upload.
     void workApart()
     {
@@ -91,9 +73,6 @@ protected:
             expectBothComputersWork(computer->home, when + (computer == &a ? " (on A)" : " (on B)"));
         EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret")) << when;
     }
-
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
 };
 
 } // namespace

@@ -37,10 +37,7 @@ QString lineStart(const wchar_t* key, const std::wstring& first)
 
 std::wstring card(const wchar_t* name, bool startsSentence = true) { return Sync::cardReference(name, startsSentence); }
 
-class MergeLog : public ::testing::Test, public runtest::TwoComputers {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(bringInStep()); }
-};
+using MergeLog = runtest::TwoCardsInStep;
 
 // The name of the card whose password that is.
 std::wstring cardWithPassword(const std::wstring& path, const std::wstring& password)

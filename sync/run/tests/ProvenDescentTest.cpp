@@ -6,7 +6,6 @@
 #include "SyncComputers.h"
 
 #include "sync/CopyMarks.h"
-#include "sync/SyncDataFolder.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -27,10 +26,14 @@ using synctesting::TestWallet;
 namespace {
 
 namespace fs = std::filesystem;
+using runtest::addCard;
 using runtest::Content;
 using runtest::deleteCard;
 using runtest::edit;
+using runtest::expectExactly;
 using runtest::listed;
+using runtest::makeStartingWallet;
+using runtest::syncDataOf;
 using runtest::work;
 
 // Whether some card holds these notes.
@@ -56,37 +59,10 @@ void expectNothingLost(const std::wstring& path, const std::vector<const wchar_t
                                            << listed(content);
 }
 
-fs::path dataFolderOf(const Computer& computer)
-{
-    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
-}
-
-void makeWallet(const std::wstring& path)
-{
-    TestWallet wallet(path);
-    const uint64_t bank = wallet.addCategory(L"Bank");
-    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
-        wallet.addCard(name, bank, L"first");
-}
-
 // Two computers that reach one folder; both synced twice.
-class SharedFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(scratch.path() / "shared");
-        makeWallet(a.home);
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
-    }
-
-    ScratchFolder scratch;
-    QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
-};
+using SharedFolder = runtest::InStep;
+// Two computers with a replica each, in step.
+using Replicas = runtest::ReplicasInStep;
 
 } // namespace
 
@@ -117,7 +93,7 @@ TEST_F(SharedFolder, ALocalWalletRestoredFromBeforeTheLastSyncAndEditedLosesNoth
 // takes the other computer's later edit and deletion exactly, doubling and bringing back nothing.
 TEST_F(SharedFolder, AnEarlierBaseThatCannotBeSavedFailsNothingThatWasDone)
 {
-    ASSERT_TRUE(fs::create_directory(dataFolderOf(a) / "Home.wlt.lastsync.previous.pending"));
+    ASSERT_TRUE(fs::create_directory(syncDataOf(a) / "Home.wlt.lastsync.previous.pending"));
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
     EXPECT_EQ(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
@@ -141,12 +117,11 @@ TEST_F(SharedFolder, AnEarlierBaseThatCannotBeSavedFailsNothingThatWasDone)
 namespace {
 
 // Three computers with one folder, as SharedFolder.
-class ThreeComputers : public ::testing::Test {
+class ThreeComputers : public ::testing::Test, public runtest::TwoComputers {
 protected:
     void SetUp() override
     {
-        fs::create_directories(scratch.path() / "shared");
-        makeWallet(a.home);
+        makeStartingWallet(a.home);
         ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
         for (Computer* computer : {&b, &c})
             ASSERT_EQ(computer->sync(true), SyncResult::Succeeded);
@@ -154,9 +129,7 @@ protected:
             ASSERT_EQ(computer->sync(), SyncResult::Succeeded);
     }
 
-    ScratchFolder scratch;
-    QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared}, c{scratch.path(), "C", shared};
+    Computer c{scratch.path(), "C", shared};
 };
 
 } // namespace
@@ -205,17 +178,8 @@ TEST_F(ThreeComputers, AFileWhoseCountsAMarksOnlyWriteWipedStillMergesThreeWays)
 // Each computer syncs twice with its own replica before the service carries anything over, then
 // the service keeps B's upload: A merges against the copy both had, two bases back, and the result
 // is exact on both: both computers' edits once, B's deletion applied, nothing doubled.
-TEST(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBothHad)
+TEST_F(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBothHad)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
@@ -243,44 +207,13 @@ TEST(Replicas, TwoSyncsEachBeforeTheServiceKeepsOneUploadMergeAgainstTheCopyBoth
     }
 }
 
-namespace {
-
-// Exactly these cards with these notes: nothing brought back, nothing doubled ("… 2").
-void expectExactly(const std::wstring& path, const Content& expected, const std::string& where)
-{
-    const Content content = synctesting::contentOf(path, L"secret");
-    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
-    for (const auto& [name, card] : expected) {
-        ASSERT_EQ(content.count(name), 1u) << where << "\n" << listed(content);
-        EXPECT_EQ(content.at(name).second, card.second) << where << "\n" << listed(content);
-    }
-}
-
-void addCard(const std::wstring& path, const wchar_t* name)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
-}
-
-} // namespace
-
 // A's run reads B's upload and writes over it; B's next upload, made before the service carried
 // A's over, builds on the copy A read, not on what A wrote. The race is merged against that copy:
 // Gym, which B changed before and deleted after, stays deleted; Visa, edited on B before and after,
 // is there once with B's last notes; Library, changed on B and set back, is set back. Then a second
 // race in a row, resolved the same way.
-TEST(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
+TEST_F(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Gym", L"edited on B"));
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 1"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
@@ -302,10 +235,8 @@ TEST(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
     QString log = runtest::newestRun();
     EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("changed on both sides"))) << log.toStdString();
-    const Content once{{L"Visa", {L"", L"B 2"}},
-                       {L"Amex", {L"", L"edited on A"}},
-                       {L"Library", {L"", L"first"}},
-                       {L"Bike", {L"", L"new"}}};
+    const std::map<std::wstring, std::wstring> once{
+        {L"Visa", L"B 2"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}, {L"Bike", L"new"}};
     ASSERT_NO_FATAL_FAILURE(expectExactly(a.home, once, "first race, on A"));
 
     // A second race, before the service carried A's merge to B.
@@ -319,10 +250,8 @@ TEST(Replicas, ARaceAfterASyncThatReadTheOtherUploadMergesAgainstTheCopyRead)
     EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
     carry(a, b);
     EXPECT_EQ(b.sync(), SyncResult::Succeeded);
-    const Content twice{{L"Visa", {L"", L"B 3"}},
-                        {L"Amex", {L"", L"edited on A"}},
-                        {L"Library", {L"", L"first"}},
-                        {L"Bike", {L"", L"edited on A"}}};
+    const std::map<std::wstring, std::wstring> twice{
+        {L"Visa", L"B 3"}, {L"Amex", L"edited on A"}, {L"Library", L"first"}, {L"Bike", L"edited on A"}};
     for (const Computer* computer : {&a, &b})
         ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, twice, computer == &a ? "second race, on A" : "on B"));
 }
@@ -334,15 +263,10 @@ TEST(CopiedHome, TwoComputersWritingUnderOneIdLoseNothing)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
+    makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    fs::copy_file(runtest::pathOf(a.home), runtest::pathOf(b.home));
-    fs::copy_file(runtest::pathOf(a.copy), runtest::pathOf(b.copy));
-    fs::create_directories(dataFolderOf(b));
-    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolderOf(a)))
-        if (entry.path().filename().string().rfind("Home.wlt.lastsync", 0) == 0)
-            fs::copy_file(entry.path(), dataFolderOf(b) / entry.path().filename());
+    runtest::copyHome(a, b);
 
     ASSERT_NO_FATAL_FAILURE(work(a.home, L"A", L"Visa", L"Library"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -368,7 +292,7 @@ class HandMadeCopy : public runtest::SyncRunTest {};
 
 TEST_F(HandMadeCopy, IsMergedThreeWaysFromTheSecondSync)
 {
-    makeWallet(home);
+    makeStartingWallet(home);
     fs::copy_file(runtest::pathOf(home), runtest::pathOf(remote));
     knowPassword();
     link();

@@ -6,9 +6,7 @@
 #include "SyncComputers.h"
 
 #include "base/testing/FileModesEnforced.h"
-#include "sync/SyncDataFolder.h"
 #include "sync/testing/TestSyncDelegate.h"
-#include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
@@ -25,66 +23,20 @@
 namespace stoppedmerge {
 
 using runtest::Computer;
-using synctesting::TestWallet;
 
 namespace {
 
 namespace fs = std::filesystem;
-using runtest::Content;
+using runtest::addCard;
 using runtest::deleteCard;
 using runtest::edit;
-using runtest::listed;
-
-void addCard(const std::wstring& path, const wchar_t* name)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
-}
-
-void makeWallet(const std::wstring& path)
-{
-    TestWallet wallet(path);
-    const uint64_t bank = wallet.addCategory(L"Bank");
-    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
-        wallet.addCard(name, bank, L"first");
-}
-
-// Exactly these cards with these notes: nothing brought back, nothing kept twice ("… 2").
-void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
-                   const std::string& where)
-{
-    const Content content = synctesting::contentOf(path, L"secret");
-    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
-    for (const auto& [name, notes] : expected) {
-        ASSERT_EQ(content.count(name), 1u) << where << "\n" << listed(content);
-        EXPECT_EQ(content.at(name).second, notes) << where << "\n" << listed(content);
-    }
-}
-
-fs::path dataFolderOf(const Computer& computer)
-{
-    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
-}
+using runtest::expectExactly;
+using runtest::syncDataOf;
 
 // Two computers that reach one folder, both synced twice.
-class TwoComputers : public ::testing::Test {
+class TwoComputers : public runtest::InStep {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(scratch.path() / "shared");
-        makeWallet(a.home);
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    }
-
     void killAtEachFlush(const std::function<void(const std::string& when)>& after);
-
-    ScratchFolder scratch;
-    QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
 };
 
 } // namespace
@@ -100,7 +52,7 @@ void TwoComputers::killAtEachFlush(const std::function<void(const std::string& w
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited on A"));
 
     const runtest::SavedFolders saved(
-        {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", dataFolderOf(a), dataFolderOf(b)},
+        {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", syncDataOf(a), syncDataOf(b)},
         scratch.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
@@ -179,7 +131,7 @@ TEST_F(TwoComputers, WhatAKilledRunLeftMeetsTheFolderPutBackAsItWasBefore)
 // A Sync Now with nothing new on either side writes nothing, the last-sync copy included.
 TEST_F(TwoComputers, ARunWithNothingToMergeLeavesTheLastSyncCopyAsItWas)
 {
-    const fs::path copy = dataFolderOf(a) / "Home.wlt.lastsync";
+    const fs::path copy = syncDataOf(a) / "Home.wlt.lastsync";
     const auto bytesOf = [](const fs::path& path) {
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -197,7 +149,7 @@ TEST_F(TwoComputers, ARunWithNothingToMergeLeavesTheLastSyncCopyAsItWas)
 // last-sync copy is in force, so B's later edit and deletion are taken exactly.
 TEST_F(TwoComputers, ACopyAsReadThatCannotBeSavedFailsNothingThatWasDone)
 {
-    const fs::path obstacle = dataFolderOf(a) / "Home.wlt.lastsync.read";
+    const fs::path obstacle = syncDataOf(a) / "Home.wlt.lastsync.read";
     ASSERT_TRUE(fs::create_directory(obstacle));
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
@@ -231,7 +183,7 @@ class ReadOnlyFolder : public runtest::SyncRunTest {};
 
 TEST_F(ReadOnlyFolder, WithAHandMadeCopySyncsWhileNothingChanges)
 {
-    makeWallet(home);
+    runtest::makeStartingWallet(home);
     fs::copy_file(runtest::pathOf(home), runtest::pathOf(remote));
     knowPassword();
     link();

@@ -6,6 +6,7 @@
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -103,7 +104,9 @@ void edit(const std::wstring& path, const wchar_t* card, const std::wstring& not
 {
     synctesting::TestWallet wallet(path);
     ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes.c_str()), 0u);
+    const uint64_t id = wallet.cardId(card);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(wallet.editNotes(id, notes.c_str()), 0u);
 }
 
 void deleteCard(const std::wstring& path, const wchar_t* card)
@@ -113,6 +116,33 @@ void deleteCard(const std::wstring& path, const wchar_t* card)
     const uint64_t gone = wallet.cardId(card);
     ASSERT_NE(gone, 0u);
     ASSERT_EQ(wallet.change([&] { return wallet.wallet.deleteCard(static_cast<int64_t>(gone), true, nullptr); }), 0u);
+}
+
+void addCard(const std::wstring& path, const wchar_t* name)
+{
+    synctesting::TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
+}
+
+void makeStartingWallet(const std::wstring& path)
+{
+    synctesting::TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
+        wallet.addCard(name, bank, L"first");
+}
+
+void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
+                   const std::string& where)
+{
+    const Content content = synctesting::contentOf(path, L"secret");
+    EXPECT_EQ(content.size(), expected.size()) << where << "\n" << listed(content);
+    for (const auto& [name, notes] : expected) {
+        ASSERT_EQ(content.count(name), 1u) << where << ": " << QString::fromStdWString(name).toStdString() << "\n"
+                                           << listed(content);
+        EXPECT_EQ(content.at(name).second, notes) << where << "\n" << listed(content);
+    }
 }
 
 void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted)
@@ -153,6 +183,11 @@ void TwoComputers::bringInStep()
                   0u);
         ASSERT_NE(wallet.addCard(L"Amex", bank, L"first"), 0u);
     }
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+}
+
+void TwoComputers::syncInStep()
+{
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -168,6 +203,24 @@ void TwoComputers::settle()
 std::vector<std::pair<const char*, std::wstring>> TwoComputers::everyWallet() const
 {
     return {{"on A", a.home}, {"on B", b.home}, {"in the folder", a.copy}};
+}
+
+void InStep::SetUp()
+{
+    makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
+}
+
+void ReplicasInStep::SetUp()
+{
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
 }
 
 } // namespace runtest

@@ -2,6 +2,7 @@
 #include "SyncRunFixture.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -42,6 +43,13 @@ std::string listed(const Content& content);
 // A card's notes set, or the card deleted, in the wallet at `path` (password "secret").
 void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes);
 void deleteCard(const std::wstring& path, const wchar_t* card);
+// A card of that name, notes "new", in a new category "Added".
+void addCard(const std::wstring& path, const wchar_t* name);
+// The starting wallet: Visa, Amex, Library and Gym, notes "first", in the category Bank.
+void makeStartingWallet(const std::wstring& path);
+// Exactly these cards with these notes: nothing brought back, nothing doubled ("… 2").
+void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
+                   const std::string& where);
 // A user's work on one computer: five new cards ("New on <who> 0" …) in a new category, one card's
 // notes set to "edited on <who>" and one card deleted.
 void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted);
@@ -53,6 +61,8 @@ void carry(const Computer& from, const Computer& to);
 struct TwoComputers {
     // Visa (notes "first", password "1111") and Amex in the category Bank, on A; then both sync twice.
     void bringInStep();
+    // Both sync twice, A first, B making its wallet from the folder's.
+    void syncInStep();
     // Each computer syncs in turn, A first, until both took the other's last upload.
     void settle();
     // The wallets a user can open: each computer's and the folder's, with where they are.
@@ -63,6 +73,28 @@ struct TwoComputers {
     Computer a, b;
 
     TwoComputers();
+};
+
+// Two computers that reach one folder, in step on the starting wallet.
+class InStep : public ::testing::Test, public TwoComputers {
+protected:
+    void SetUp() override;
+};
+
+// Two computers that reach one folder, in step on Visa and Amex (TwoComputers::bringInStep).
+class TwoCardsInStep : public ::testing::Test, public TwoComputers {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(bringInStep()); }
+};
+
+// Two computers, each with a replica of its own, in step on the starting wallet: A makes the shared
+// copy; the service brings it to B, whose wallet is made from it; both sync once more.
+class ReplicasInStep : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
 };
 
 // The computer's sync data folder (its last-sync copy, kept bases, record and backups).

@@ -22,6 +22,7 @@
 #include "walletdb/DDCardRec.h"
 #include "walletdb/DDCardRecLister.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST_F(SyncMainTest, TwoWalletsEditedApartEndEqual)
     run(&delegate);
     EXPECT_TRUE(delegate.passwordQuestions.empty());
     EXPECT_EQ(SyncMain::lastSyncResult(), 1);
-    EXPECT_TRUE(SyncMain::lastSyncDateTime().isValid());
+    EXPECT_TRUE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
     EXPECT_EQ(cardsOf(remote), cardsOf(home));
     const std::filesystem::path lastSync =
         QString::fromStdWString(Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()) +

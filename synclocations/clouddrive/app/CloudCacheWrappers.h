@@ -24,8 +24,8 @@ public:
     {}
 
     const cpplib::TCRefPtr<Cache>& coreCache();
-    void setCoreCache(cpplib::TCRefPtr<Cache> cache) { m_cache = std::move(cache); }
-    bool hasCoreCache() const { return bool(m_cache); }
+    // Tests give a core cache of their own making.
+    void setCoreCacheForTesting(cpplib::TCRefPtr<Cache> cache) { m_cache = std::move(cache); }
 
     void verifyLoginWithController(QObject* controller,
                                    ValueCompletion<std::shared_ptr<CloudTarget>> completion) override;
@@ -36,10 +36,6 @@ public:
     void uploadWalletWithName(const QString& name, const QString& sourcePath, const QString& revision,
                               ValueCompletion<QString> completion) override;
     void doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion) override;
-    void getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion) override;
-    void deleteFileWithName(const QString& name, Completion completion);
-    // The names the core cache last listed; empty when it knows none.
-    QStringList getCachedWalletList();
     // The core cache's temporary download path, in the private sync folder.
     QString generateTempDownloadPath() override;
     ErrorObject cloudCacheErrorWithResult(uint32_t result) const;

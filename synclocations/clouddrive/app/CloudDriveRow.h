@@ -1,8 +1,8 @@
 #pragma once
 #include "base/PlatformFactory.h"
 #include "base/gui/OpenUrlInBrowser.h"
+#include "synclocations/clouddrive/app/CloudDrive.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
 
 // A drive's row of the drives, from its service (CloudDriveServices.h), its windows' cache wrapper
 // and its target class.

@@ -2,14 +2,8 @@
 
 #include "rest/SecretText.h"
 #include "sync/SyncDebugLog.h"
-#include "sync/TargetClassTable.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
-#include "synclocations/clouddrive/app/CloudServiceCache.h"
-#include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
-
-#include <QFileInfo>
 
 Sync::CloudDriveSyncLocation* CloudDriveTarget::driveLocation() const
 {
@@ -34,11 +28,7 @@ bool CloudDriveTarget::authorizationRevoked() const { return driveLocation()->ge
 
 void CloudDriveTarget::setAuthorizationRevoked(bool revoked) { driveLocation()->setAuthorizationRevoked(revoked); }
 
-QString CloudDriveTarget::serviceName() const
-{
-    const CloudDrive* drive = cloudDriveOfKind(kind());
-    return drive ? drive->serviceName() : Target::serviceName();
-}
+QString CloudDriveTarget::serviceName() const { return QString::fromWCharArray(driveLocation()->serviceName()); }
 
 bool CloudDriveTarget::updateFromTarget(const Target& other)
 {
@@ -66,23 +56,6 @@ std::shared_ptr<Target> CloudDriveTarget::copy() const
     drive->m_encryptedToken = m_encryptedToken;
     drive->m_email = m_email;
     return result;
-}
-
-std::shared_ptr<CloudWalletProtocol> CloudDriveTarget::cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
-                                                                           const QString& walletPath) const
-{
-    return createCloudWalletWithName(makers, QFileInfo(walletPath).completeBaseName() + ".cwlt");
-}
-
-// The cache the cloud wallet works through keeps the target, held by the set-up's copy of the link.
-std::shared_ptr<CloudWalletProtocol>
-CloudDriveTarget::createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers, const QString& name) const
-{
-    const auto self = std::static_pointer_cast<CloudTarget>(std::const_pointer_cast<Target>(weak_from_this().lock()));
-    const CloudDrive* drive = cloudDriveOfKind(kind());
-    if (!drive)
-        return nullptr;
-    return drive->makeCache(makers, self)->createCloudWalletWithName(name);
 }
 
 void CloudDriveTarget::encodeValues(QDataStream& out) const
@@ -125,23 +98,4 @@ void CloudDriveTarget::decodeValues(QDataStream& in)
     token.fill(QChar(0));
     setAuthorizationRevoked(revoked);
     setAccountId(account);
-}
-
-namespace {
-
-std::shared_ptr<CloudWalletProtocol> cloudWalletAt(const Target& target, const QString& walletPath,
-                                                   const Sync::CloudDriveCacheMakers& makers)
-{
-    const auto* drive = dynamic_cast<const CloudDriveTarget*>(&target);
-    return drive ? drive->cloudWalletOfWallet(makers, walletPath) : nullptr;
-}
-
-} // namespace
-
-void addCloudDriveTargetClasses(Sync::TargetClassTable& table)
-{
-    for (const CloudDrive& drive : everyCloudDrive())
-        table.add(
-            drive.makeTarget()->className(), [&drive] { return std::shared_ptr<Target>(drive.makeTarget()); },
-            cloudWalletAt);
 }

@@ -3,8 +3,7 @@
 
 namespace Sync {
 class CloudDriveSyncLocation;
-class TargetClassTable;
-} // namespace Sync
+}
 
 // A cloud-drive account as a target: the account id and the refresh token live in the
 // sync location, so the run and the windows see the same values. The set-up archive holds the
@@ -22,20 +21,13 @@ public:
     const QString& encryptedToken() const { return m_encryptedToken; }
     QString email() const override { return m_email; }
     void setEmail(const QString& email) override { m_email = email; }
-    // The drive's own name, as its row of the drives gives it.
+    // The drive's own name, as its location gives it.
     QString serviceName() const override;
 
     // Takes another target's account id and refresh token (clearing the revoked flag for a new
     // token); false when the other is of another class or nothing changed.
     bool updateFromTarget(const Target& other) override;
     std::shared_ptr<Target> copy() const override;
-    // A cloud wallet of the account by its file name there, over a new cache wrapper of the
-    // service for this target, which the cache keeps.
-    std::shared_ptr<CloudWalletProtocol> createCloudWalletWithName(const Sync::CloudDriveCacheMakers& makers,
-                                                                   const QString& name) const;
-    // The cloud wallet "<name>.cwlt" of the wallet at the path.
-    std::shared_ptr<CloudWalletProtocol> cloudWalletOfWallet(const Sync::CloudDriveCacheMakers& makers,
-                                                             const QString& walletPath) const;
 
     // The keychain account of the token's key.
     virtual QString keychainAccount() const = 0;
@@ -51,6 +43,3 @@ private:
     mutable QString m_encryptedToken;
     QString m_email;
 };
-
-// Adds the class of every cloud drive to the table, each with its cloud wallet maker.
-void addCloudDriveTargetClasses(Sync::TargetClassTable& table);

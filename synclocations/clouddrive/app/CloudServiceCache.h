@@ -55,7 +55,6 @@ public:
     virtual void uploadWalletWithName(const QString& name, const QString& sourcePath, const QString& revision,
                                       ValueCompletion<QString> completion);
     virtual void doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion);
-    virtual void getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion);
 
 protected:
     // The answer "not implemented", on a later turn.

@@ -1,7 +1,7 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "sync/TargetClassTable.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/gdrive/app/GDriveTarget.h"
 #include "synclocations/onedrive/app/OneDriveTarget.h"
 

@@ -7,9 +7,9 @@
 #include "sync/testing/TestWallet.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/gdrive/GDriveCache.h"
 #include "synclocations/gdrive/app/GDriveTarget.h"
 #include "synclocations/gdrive/app/GoogleDriveRow.h"
@@ -99,24 +99,23 @@ TEST(CloudServiceCache, EveryRequestOfThePlainCacheAnswersNotImplementedLater)
 {
     kestrintesting::ensureQtApplication();
     const auto cache = std::make_shared<CloudServiceCache>();
-    Answer<QString> download, upload, revision;
+    Answer<QString> download, upload;
     Answer<bool> exists, authorized;
     Answer<QStringList> list;
     Answer<std::shared_ptr<CloudTarget>> login;
     cache->downloadWalletWithName("Home.cwlt", "/nowhere", download.completion());
     cache->uploadWalletWithName("Home.cwlt", "/nowhere", QString(), upload.completion());
-    cache->getWalletRevisionWithName("Home.cwlt", revision.completion());
     cache->doesWalletExistWithName("Home.cwlt", exists.completion());
     cache->isCloudAccountAuthorized(nullptr, authorized.plain());
     cache->getCloudWalletList(nullptr, list.completion());
     cache->verifyLoginWithController(nullptr, login.completion());
-    for (auto* answer : {&download, &upload, &revision})
+    for (auto* answer : {&download, &upload})
         answer->started();
     exists.started();
     authorized.started();
     list.started();
     login.started();
-    for (auto* answer : {&download, &upload, &revision}) {
+    for (auto* answer : {&download, &upload}) {
         answer->wait();
         EXPECT_EQ(answer->result, 8u);
         EXPECT_FALSE(answer->error);
@@ -244,7 +243,8 @@ TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissin
 {
     kestrintesting::ensureQtApplication();
     const auto wrapper = std::make_shared<GDriveCacheWrapper>(Sync::CloudDriveCacheMakers{});
-    wrapper->setCoreCache(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
+    wrapper->setCoreCacheForTesting(
+        new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
     Answer<std::shared_ptr<CloudTarget>> login;
     wrapper->verifyLoginWithController(nullptr, login.completion());
     login.started().wait();
@@ -254,14 +254,11 @@ TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissin
     EXPECT_TRUE(login.errorText().contains("KESTRIN_GOOGLE_CLIENT_ID")) << login.errorText().toStdString();
 }
 
-TEST(CloudServiceCacheOneDrive, ANotImplementedAnswerAndTheRenewedToken)
+TEST(CloudServiceCacheOneDrive, ANotImplementedAnswer)
 {
     const auto fake = makeFakeOneDrive();
     const auto target = fake->makeTarget("stored-token");
-    const auto wrapper = std::static_pointer_cast<OneDriveCacheWrapper>(
-        cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target));
-    EXPECT_FALSE(wrapper->wasRefreshTokenUpdated()) << "before any request";
-    EXPECT_TRUE(wrapper->getUpdatedRefreshToken().isNull());
+    const auto wrapper = cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target);
 
     fake->failNextListing(501);
     Answer<bool> exists;
@@ -269,9 +266,6 @@ TEST(CloudServiceCacheOneDrive, ANotImplementedAnswerAndTheRenewedToken)
     exists.started().wait();
     EXPECT_EQ(exists.result, 8u);
     EXPECT_EQ(exists.errorText(), "Not Implemented.");
-
-    EXPECT_TRUE(wrapper->wasRefreshTokenUpdated()) << "the fake hands out a new refresh token";
-    EXPECT_TRUE(wrapper->getUpdatedRefreshToken().startsWith("refresh-"));
 }
 
 } // namespace

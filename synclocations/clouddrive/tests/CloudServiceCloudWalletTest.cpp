@@ -8,8 +8,10 @@
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -80,8 +82,9 @@ protected:
 
     std::shared_ptr<CloudServiceCloudWallet> cloudWallet()
     {
-        return std::static_pointer_cast<CloudServiceCloudWallet>(
-            target->createCloudWalletWithName(fake->windowCaches(), "Home.cwlt"));
+        return cloudDriveOfKind(target->kind())
+            ->makeCache(fake->windowCaches(), target)
+            ->createCloudWalletWithName("Home.cwlt");
     }
 
     size_t downloads() const

@@ -1,6 +1,6 @@
 #pragma once
 #include "synclocations/clouddrive/app/CloudCacheWrappers.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/clouddrive/app/CloudDrive.h"
 #include "synclocations/gdrive/GoogleDriveService.h"
 
 // Google Drive in the windows: an account over a core cache of its own.

@@ -321,7 +321,6 @@ TEST_F(GDriveCacheTest, RequestsOnFiles)
     // Delete moves the file to the trash, then tells the observers.
     TCRefPtr<Recorder> removal = new Recorder;
     TCRefPtr<ChangeRecorder> deletion = new ChangeRecorder(removal.get());
-    cache->removeObserver(observer);
     cache->addObserver(deletion);
     ASSERT_TRUE(cache->deleteFile(L"A.cwlt", removal));
     ASSERT_TRUE(runEventsUntil([&] { return removal->calls > 0; }));

@@ -19,18 +19,4 @@ std::shared_ptr<CloudTarget> OneDriveCacheWrapper::targetOf(const Args& args) co
     return target;
 }
 
-bool OneDriveCacheWrapper::wasRefreshTokenUpdated() const
-{
-    return hasCoreCache() && const_cast<OneDriveCacheWrapper*>(this)->coreCache()->wasRefreshTokenUpdated();
-}
-
-QString OneDriveCacheWrapper::getUpdatedRefreshToken()
-{
-    if (!wasRefreshTokenUpdated())
-        return QString();
-    std::wstring token;
-    coreCache()->getUpdatedRefreshToken(token);
-    return QString::fromStdWString(token);
-}
-
 CloudDrive oneDriveRow() { return cloudDriveRow<Sync::OneDriveService, OneDriveCacheWrapper, OneDriveTarget>(); }

@@ -1,17 +1,12 @@
 #pragma once
 #include "synclocations/clouddrive/app/CloudCacheWrappers.h"
-#include "synclocations/clouddrive/app/CloudDrives.h"
+#include "synclocations/clouddrive/app/CloudDrive.h"
 #include "synclocations/onedrive/OneDriveService.h"
 
-// OneDrive in the windows: an account over a core cache of its own, whose client may have been
-// handed a new refresh token.
+// OneDrive in the windows: an account over a core cache of its own.
 class OneDriveCacheWrapper : public CloudCacheWrapper<Sync::OneDriveService> {
 public:
     using CloudCacheWrapper::CloudCacheWrapper;
-    // Whether the core cache's client was handed a new refresh token; false without a core cache.
-    bool wasRefreshTokenUpdated() const;
-    // The renewed token; null without a core cache or a renewal.
-    QString getUpdatedRefreshToken();
 
 protected:
     std::shared_ptr<CloudTarget> targetOf(const Args& login) const override;

@@ -171,9 +171,7 @@ TEST_F(OneDriveCacheTest, AListingWithoutItsListKeepsTheKnownWallets)
         graph.failNext(kList, resttesting::jsonReply(200, "OK", body));
         EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
         EXPECT_TRUE(cache->fileCache()->isStale());
-        Names known;
-        EXPECT_TRUE(cache->getCachedWalletList(known));
-        EXPECT_EQ(known, Names{L"A.cwlt"});
+        EXPECT_EQ(cache->fileCache()->getWalletList(), Names{L"A.cwlt"});
     }
 }
 
@@ -208,7 +206,6 @@ TEST_F(OneDriveCacheTest, UploadsEnterNewFilesAndUpdatesKeepTheirPrecondition)
     const size_t afterConflict = graph.requests().size();
     EXPECT_EQ(codeOf([&](auto c) { return cache->getVersion(L"New.cwlt", c); }), 0u);
     EXPECT_EQ(graphLines(afterConflict), std::vector<std::string>{kList});
-    cache->removeObserver(observer);
 }
 
 TEST_F(OneDriveCacheTest, DeleteRemovesTheFileThenTellsTheObservers)

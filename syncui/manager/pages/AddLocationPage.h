@@ -1,27 +1,29 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class AddLocationPage;
 }
+namespace syncui {
+struct AddLocationButton;
+}
 
-// The sync manager's choice of the kind of location to add: a cloud service, a phone or tablet,
-// or a folder.
+// The sync manager's choice of the kind of location to add: a button a family of kinds, as the
+// kinds table lists them (a cloud service, a phone or tablet, a folder).
 class AddLocationPage : public QWidget {
     Q_OBJECT
 public:
     explicit AddLocationPage(QWidget* parent = nullptr);
     ~AddLocationPage() override;
 
-    // Phones and tablets pair only where the program finds devices.
-    void setDeviceSyncEnabled(bool enabled);
+    // Enables the buttons of the families the manager can set up.
+    void enableButtons(const std::function<bool(const syncui::AddLocationButton&)>& available);
 
 signals:
-    void cloudClicked();
-    void deviceClicked();
-    void folderClicked();
+    void addClicked(const syncui::AddLocationButton* button);
 
 private:
     std::unique_ptr<Ui::AddLocationPage> m_ui;

@@ -1,4 +1,3 @@
-#include "syncui/wizards/CloudSignIn.h"
 #include "ApplicationState.h"
 #include "CloudWizardTestSupport.h"
 #include "CurrentDocuments.h"
@@ -7,6 +6,7 @@
 #include "base/testing/ForwardingPageReader.h"
 #include "rest/testing/FakeBrowser.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 

@@ -9,6 +9,7 @@
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -4,7 +4,7 @@
 #include "base/testing/EventLoopTesting.h"
 #include "rest/testing/FakeGraphServer.h"
 #include "rest/testing/FakeOAuthServer.h"
-#include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/onedrive/OneDriveCache.h"
 #include "synclocations/onedrive/app/OneDriveTarget.h"
 #include "syncui/report/SyncReport.h"

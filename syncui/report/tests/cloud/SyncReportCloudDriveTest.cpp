@@ -1,6 +1,7 @@
 #include "app/tests/keyring/KeyringTestSupport.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "syncui/report/tests/support/SyncReportTestSupport.h"
 
 using clouddrivetesting::FakeCloudDrive;

@@ -4,6 +4,7 @@
 #include "sync/run/SyncMain.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
+#include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "synclocations/phone/PhoneTarget.h"

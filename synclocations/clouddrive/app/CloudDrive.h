@@ -5,14 +5,13 @@
 #include <QString>
 
 #include <memory>
-#include <span>
 
 class CloudDriveTarget;
 class CloudServiceCache;
 class CloudTarget;
 
-// What the windows ask of a cloud drive, one row a drive: a new drive adds its row here
-// (synclocations/DESIGN.md lists the rest it takes).
+// What the windows ask of a cloud drive: its row of the drives' table (synclocations/drivetable/),
+// made by the drive's own folder (CloudDriveRow.h).
 struct CloudDrive {
     Sync::SyncLocationKind kind;
     // The service's name in the windows, their errors and the log.
@@ -26,7 +25,3 @@ struct CloudDrive {
     // An empty target of the drive's class, as the stored set-up's reading makes it.
     std::shared_ptr<CloudDriveTarget> (*makeTarget)();
 };
-
-std::span<const CloudDrive> everyCloudDrive();
-// Null for a kind that is no cloud drive.
-const CloudDrive* cloudDriveOfKind(Sync::SyncLocationKind kind);

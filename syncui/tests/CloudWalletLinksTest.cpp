@@ -1,0 +1,45 @@
+#include "syncui/manager/CloudWalletLinks.h"
+#include "ApplicationState.h"
+#include "LocationStandIns.h"
+#include "base/qt/ErrorObject.h"
+#include "sync/FolderTarget.h"
+#include "sync/SyncSetup.h"
+
+#include <gtest/gtest.h>
+
+using standins::CloudAccountTarget;
+
+namespace {
+
+class CloudWalletLinksTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetApplicationState(); }
+    void TearDown() override { resetApplicationState(); }
+
+    void link(const std::shared_ptr<Target>& target, const QString& wallet, int32_t direction)
+    {
+        ErrorObject error;
+        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(target, wallet, nullptr, &error);
+        ASSERT_TRUE(made.target);
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(direction, &made, nullptr), 0);
+    }
+
+    SyncSetup setup{standins::locationKinds().targetClasses};
+};
+
+} // namespace
+
+TEST_F(CloudWalletLinksTest, TheActiveCloudLinkSkipsCloudLocationsThatAreOff)
+{
+    // OneDrive sorts before Google Drive ("OneDriveTarget" > "GDriveTarget"); its link is off.
+    const auto oneDrive = std::make_shared<CloudAccountTarget>("OneDriveTarget", "od", "OneDrive");
+    const auto gdrive = std::make_shared<CloudAccountTarget>("GDriveTarget", "gd", "Google Drive");
+    link(std::make_shared<FolderTarget>("/f", "Folder"), "/w/Home.wlt", 0);
+    setup.targetQuickList().addTarget(oneDrive);
+    EXPECT_FALSE(getCloudWalletTargetLinkSyncingWithWallet(setup, "/w/Home.wlt"));
+    link(gdrive, "/w/Home.wlt", 2);
+    const auto active = getCloudWalletTargetLinkSyncingWithWallet(setup, "/w/Home.wlt");
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->target->name(), "Google Drive");
+    EXPECT_EQ(active->direction, 2);
+}
