@@ -5,10 +5,10 @@
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
+#include "walletcrypto/Sha256.h"
 #include "walletdb/DDRecFldLister.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/WalletDatabase.h"
-#include "walletcrypto/Sha256.h"
 
 #include <algorithm>
 #include <cstdarg>

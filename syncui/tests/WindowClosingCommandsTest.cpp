@@ -486,7 +486,8 @@ struct QuitDuringTheReopening {
                     quitChosen = true;
                     choose(*window, "quitAction", "", Way::Keys);
                     // A turn later, what was queued before the key has been delivered.
-                    QMetaObject::invokeMethod(qApp, [&] { turnAfterQuit = true; }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        qApp, [&] { turnAfterQuit = true; }, Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         });
@@ -577,10 +578,12 @@ TEST_F(WindowClosingCommandsTest, ABackupThatFailsAtTheRunsCloseJoinsTheRunsOneA
     const Alert shown = seams.alerts.shown().first();
     const QString path = QDir::toNativeSeparators(pathB);
     EXPECT_EQ(shown.informativeText,
-              path + QString::fromUtf8(": The file \u201cB.wlt\u201d couldn\u2019t be opened because there is no such "
-                                       "file.\n\n") +
-                  path + QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no "
-                                           "longer exists."));
+              path +
+                  QString::fromUtf8(": The file \u201cB.wlt\u201d couldn\u2019t be opened because there is no such "
+                                    "file.\n\n") +
+                  path +
+                  QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no "
+                                    "longer exists."));
     EXPECT_EQ(SyncMain::lastSyncResult(), 1);
     ASSERT_EQ(documents().documents().size(), 1);
     EXPECT_EQ(documents().documents().first()->fileURL(), QUrl::fromLocalFile(pathA));
@@ -616,9 +619,10 @@ TEST_F(WindowClosingCommandsTest, ABackupThatFailsAtTheQuitRunsCloseIsToldOnceAf
     EXPECT_EQ(terminated.count(), 1);
     EXPECT_EQ(SyncMain::lastSyncResult(), 1);
     ASSERT_EQ(seams.alerts.shown().size(), 1);
-    EXPECT_EQ(seams.alerts.shown().first().informativeText,
-              QDir::toNativeSeparators(pathB) +
-                  QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no longer exists."));
+    EXPECT_EQ(
+        seams.alerts.shown().first().informativeText,
+        QDir::toNativeSeparators(pathB) +
+            QString::fromUtf8(": The automatic backup failed because the file \u201cB.wlt\u201d no longer exists."));
     EXPECT_FALSE(SyncRunner::isSyncing());
     EXPECT_TRUE(documents().documents().isEmpty());
 }

@@ -114,7 +114,7 @@ void World::randomStep()
     } else if (roll < 64) {
         const uint64_t points = std::max<uint64_t>(chosen.mostFlushes, 20);
         perform(m_scenario.kills && chance(0.15) ? "sync " + who + " kill " + std::to_string(1 + pick(points))
-                                              : "sync " + who);
+                                                 : "sync " + who);
     } else if (roll < 78) {
         const bool conflict =
             uploadPending(chosen, folder) && chosen.replicas.at(folder).delivered != m_folders[folder].size();

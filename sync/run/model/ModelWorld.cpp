@@ -402,11 +402,10 @@ void World::sync(Computer& computer, uint64_t killAt)
     // What the run returned and what its log says agree: success without a warning or error line,
     // a failure never under a SUCCESS line.
     const bool successLogged = log.resultLine.find("SUCCESS") != std::string::npos;
-    if (!outcome.killed && ((outcome.result == 1 && (!successLogged || !log.warnings.empty())) ||
-                            (outcome.result == 3 && successLogged)))
-        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") logged \"" +
-                                log.resultLine + "\" with " + std::to_string(log.warnings.size()) +
-                                " warning or error lines");
+    if (!outcome.killed &&
+        ((outcome.result == 1 && (!successLogged || !log.warnings.empty())) || (outcome.result == 3 && successLogged)))
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") logged \"" + log.resultLine +
+                                "\" with " + std::to_string(log.warnings.size()) + " warning or error lines");
 
     // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
     const size_t run = m_runs.size() - 1;
