@@ -29,11 +29,12 @@ import subprocess
 import sys
 from pathlib import Path
 
+from check_links import prose_lines
+
 NOTE_NAMES = {"DESIGN.md", "ARCHITECTURE.md"}
 # Files whose words are no code: the documents, and pictures and other binary files.
 NOT_CODE = re.compile(r"\.(md|png|tiff?|jpe?g|gif|ico|icns|pdf|wlt|cwlt|bin|gz|zip)$", re.IGNORECASE)
 
-FENCE = re.compile(r"^\s*(```|~~~)")
 CODE_SPAN = re.compile(r"(`+)(.+?)\1")
 WORD = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 IDENTIFIER = re.compile(r"~?[A-Za-z_][A-Za-z0-9_]*(?:::~?[A-Za-z_][A-Za-z0-9_]*)*(?:\(\))?")
@@ -132,21 +133,6 @@ class Tree:
                 if any(fnmatch.fnmatchcase(entry, candidate) for entry in self.entries):
                     return True
         return False
-
-
-def prose_lines(path):
-    """The lines outside fenced code, with their numbers."""
-    fenced = None
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        fence = FENCE.match(line)
-        if fence:
-            if fenced is None:
-                fenced = fence.group(1)
-            elif fence.group(1) == fenced:
-                fenced = None
-            continue
-        if fenced is None:
-            yield number, line
 
 
 def is_source_name(name):
