@@ -130,16 +130,11 @@ RunLog newestRun(const std::string& before, const std::string& after)
     RunLog run;
     if (after.empty() || after == before)
         return run;
-    // The log puts each run above the older ones (and cuts the oldest off at its size bound).
-    size_t end = before.empty() ? after.size() : after.find(before.substr(0, std::min<size_t>(before.size(), 400)));
-    if (end == std::string::npos) {
-        const size_t ended = after.find("Sync Ended");
-        end = ended == std::string::npos ? after.size() : after.find("<hr>", ended);
-    }
-    if (end == 0)
-        return run;
+    // The log puts each run above the older ones, from its start line to its end line.
+    const size_t ended = after.find("Sync Ended");
+    const size_t end = ended == std::string::npos ? after.size() : after.find('\n', ended);
     run.written = true;
-    const std::string text = after.substr(0, end == std::string::npos ? after.size() : end);
+    const std::string text = after.substr(0, end);
     for (size_t start = 0; start < text.size();) {
         size_t stop = text.find("<br/>", start);
         if (stop == std::string::npos)

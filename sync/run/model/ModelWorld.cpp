@@ -626,6 +626,7 @@ void World::settle()
         for (auto& each : m_computers) {
             for (const std::string& folder : each->links)
                 deliver(*each, folder);
+            m_clock += 60;
             sync(*each, 0);
             for (const std::string& folder : each->links) {
                 uploaded = uploaded || uploadPending(*each, folder);
