@@ -52,11 +52,23 @@ bool Oracle::removedAfter(const ValueKey& key, int event, const Knowledge* withi
     });
 }
 
+// A value given again while another computer, not knowing it, replaced the same value: the merge
+// sees one side as it was and the other changed, and rightly takes the change. Such a giving keeps
+// the value where it is found, but does not make it one that every file must hold.
+bool Oracle::givenAgainstRemoval(const ValueKey& key, int event) const
+{
+    const auto found = m_removed.find(key);
+    return found != m_removed.end() && std::any_of(found->second.begin(), found->second.end(), [&](const Taken& taken) {
+               return !m_knew[size_t(taken.event)].count(event) && !m_knew[size_t(event)].count(taken.event);
+           });
+}
+
 bool Oracle::live(const ValueKey& key, const Knowledge* within) const
 {
     const auto found = m_given.find(key);
     return found != m_given.end() && std::any_of(found->second.begin(), found->second.end(), [&](int event) {
-               return (!within || within->count(event)) && !removedAfter(key, event, within, true);
+               return (!within || within->count(event)) && !removedAfter(key, event, within, true) &&
+                      !givenAgainstRemoval(key, event);
            });
 }
 

@@ -56,6 +56,7 @@ private:
     // held, merged as its fields go.
     bool removedAfter(const ValueKey& key, int event, const Knowledge* within, bool contestedToo) const;
     bool contested(const Taken& taken, int lineage, const Knowledge* within) const;
+    bool givenAgainstRemoval(const ValueKey& key, int event) const;
 
     std::vector<Knowledge> m_knew;         // by event
     std::vector<std::set<int>> m_lineages; // by event: the lineages it gave or kept values of

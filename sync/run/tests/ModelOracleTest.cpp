@@ -131,6 +131,21 @@ TEST(ModelOracle, ASetBackValueIsLiveAgainAndAValueNoPlaceHoldsIsGoneForAll)
     EXPECT_TRUE(seed.oracle.live(notes(L"t0")));
     EXPECT_FALSE(seed.oracle.live(notes(L"t1")));
 
+    // Another computer that still had t0 replaced it, not knowing of the set-back: a merge sees that
+    // side changed and the other as the base had it, so t0 may go, or stay.
+    Made raced = Made();
+    const int replaced = raced.oracle.event({raced.made});
+    raced.oracle.gave(replaced, notes(L"t1"));
+    raced.oracle.removed(replaced, notes(L"t0"), Removal::Edit);
+    const int setBack = raced.oracle.event({raced.made, replaced});
+    raced.oracle.gave(setBack, notes(L"t0"));
+    raced.oracle.removed(setBack, notes(L"t1"), Removal::Edit);
+    const int elsewhere = raced.oracle.event({raced.made});
+    raced.oracle.gave(elsewhere, notes(L"t2"));
+    raced.oracle.removed(elsewhere, notes(L"t0"), Removal::Edit);
+    EXPECT_FALSE(raced.oracle.live(notes(L"t0")));
+    EXPECT_TRUE(raced.oracle.keptSomewhere(notes(L"t0")));
+
     // The set-back value lost with a restore no other place survived: gone, whatever a file knows.
     const int vanished = seed.oracle.event({seed.made, away, back});
     seed.oracle.removed(vanished, notes(L"t0"), Removal::Restore);
