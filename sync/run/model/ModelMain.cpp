@@ -201,6 +201,9 @@ int usage(const char* program)
 
 int main(int argc, char** argv)
 {
+    // The model judges merges, not keys: a wallet key timed to 100 ms would make a run eight times
+    // longer. A value given in the environment still holds.
+    setenv("KESTRIN_PASSWORD_KEY_MS", "0", 0);
     uint64_t first = 1, last = 20;
     std::vector<std::string> classes = syncmodel::scenarioNames();
     int jobs = 1;
