@@ -27,6 +27,8 @@ void Oracle::kept(int event, const ValueKey& key)
 
 void Oracle::removed(int event, const ValueKey& key, Removal how) { m_removed[key].push_back({event, how}); }
 
+void Oracle::heldWhenSynced(int deletion, const ValueKey& key) { m_heldWhenSynced[key].push_back(deletion); }
+
 // A removal made knowing the event takes what the event gave or kept.
 bool Oracle::contested(const Taken& taken, int lineage, const Knowledge* within) const
 {
@@ -82,7 +84,25 @@ bool Oracle::keptSomewhere(const ValueKey& key, const Knowledge* within) const
                    return (!within || within->count(event)) && !removedAfter(key, event, within, false);
                });
     };
-    return keeps(m_given) || keeps(m_kept);
+    // A deleted card brought back by a change made without knowing the deletion, the value edited
+    // away only in the deleting computer's own past (no removal made apart from the deletion).
+    const auto removedApart = [&](int deletion) {
+        const auto found = m_removed.find(key);
+        return found != m_removed.end() &&
+               std::any_of(found->second.begin(), found->second.end(), [&](const Taken& taken) {
+                   return !m_knew[size_t(deletion)].count(taken.event) && !m_knew[size_t(taken.event)].count(deletion);
+               });
+    };
+    const auto broughtBack = [&] {
+        const auto found = m_heldWhenSynced.find(key);
+        return found != m_heldWhenSynced.end() &&
+               std::any_of(found->second.begin(), found->second.end(), [&](int deletion) {
+                   return (!within || within->count(deletion)) &&
+                          contested({deletion, Removal::Delete}, key.lineage, within) && !removedApart(deletion) &&
+                          !removedAfter(key, deletion, within, false);
+               });
+    };
+    return keeps(m_given) || keeps(m_kept) || broughtBack();
 }
 
 Removal Oracle::lastRemoval(const ValueKey& key, const Knowledge* within) const

@@ -34,6 +34,10 @@ public:
     void kept(int event, const ValueKey& key);
     // The event took the value out of its computer's wallet.
     void removed(int event, const ValueKey& key, Removal how);
+    // The deletion took a card whose computer last synced it holding the value, edited away since in
+    // that wallet alone: where a change made without knowing the deletion brings the card back, it
+    // comes back as the other side holds it, with the value.
+    void heldWhenSynced(int deletion, const ValueKey& key);
 
     // What follows is judged by the givings and removals a file that knows `within` knows (all: null).
     bool everGiven(const ValueKey& key) const { return m_given.count(key) != 0; }
@@ -60,7 +64,7 @@ private:
 
     std::vector<Knowledge> m_knew;         // by event
     std::vector<std::set<int>> m_lineages; // by event: the lineages it gave or kept values of
-    std::map<ValueKey, std::vector<int>> m_given, m_kept;
+    std::map<ValueKey, std::vector<int>> m_given, m_kept, m_heldWhenSynced;
     std::map<ValueKey, std::vector<Taken>> m_removed;
 };
 

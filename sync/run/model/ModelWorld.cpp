@@ -170,8 +170,8 @@ WalletContent World::replicaContent(const Computer& computer, const std::string&
     return readAny(computer.replicas.at(folder).file, computer.password);
 }
 
-void World::changed(Computer& computer, const WalletContent& before, const WalletContent& after,
-                    const std::set<ValueKey>& given, uint64_t keptCard, Removal how)
+int World::changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+                   const std::set<ValueKey>& given, uint64_t keptCard, Removal how)
 {
     const int event = m_oracle.event(computer.knowledge);
     for (const ValueKey& key : given) {
@@ -191,6 +191,20 @@ void World::changed(Computer& computer, const WalletContent& before, const Walle
             m_oracle.removed(event, key, how);
     computer.knowledge.insert(event);
     computer.content = after;
+    return event;
+}
+
+// A replica holds what its computer last wrote there or read: the state the other computers build on.
+std::set<ValueKey> World::editedAwaySinceSynced(const Computer& computer, const WalletContent& wallet,
+                                                int lineage) const
+{
+    const std::set<ValueKey> held = wallet.held();
+    std::set<ValueKey> away;
+    for (const std::string& folder : computer.links)
+        for (const ValueKey& key : replicaContent(computer, folder).held())
+            if (key.lineage == lineage && !held.count(key))
+                away.insert(key);
+    return away;
 }
 
 void World::perform(const std::string& line)
@@ -266,7 +280,9 @@ void World::perform(const std::string& line)
         WalletContent after = before;
         after.cards.erase(std::find_if(after.cards.begin(), after.cards.end(),
                                        [&](const ModelCard& each) { return each.id == card->id; }));
-        changed(user, before, after, {}, 0, Removal::Delete);
+        const int deletion = changed(user, before, after, {}, 0, Removal::Delete);
+        for (const ValueKey& key : editedAwaySinceSynced(user, before, card->lineage))
+            m_oracle.heldWhenSynced(deletion, key);
     } else if (verb == "password") {
         Computer& user = computer(word(1));
         const std::wstring next = wide(word(2));

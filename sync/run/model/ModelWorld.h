@@ -82,8 +82,11 @@ private:
 
     // A user's change, seen by the oracle: the values given, the card whose other values the user
     // kept (0: none), and what the wallet held before and after.
-    void changed(Computer& computer, const WalletContent& before, const WalletContent& after,
-                 const std::set<ValueKey>& given, uint64_t keptCard, Removal how);
+    // The event of the change.
+    int changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+                const std::set<ValueKey>& given, uint64_t keptCard, Removal how);
+    // What the computer's replicas hold of the lineage that its wallet no longer does.
+    std::set<ValueKey> editedAwaySinceSynced(const Computer& computer, const WalletContent& wallet, int lineage) const;
     const WalletContent& content(Computer& computer);
     WalletContent replicaContent(const Computer& computer, const std::string& folder) const;
     // The file read with the first password that opens it: `first`, else the newest that does.

@@ -102,6 +102,38 @@ TEST(ModelOracle, ADeletionComesBackOnlyWhereAChangeMadeWithoutKnowingItContests
     }
 }
 
+// A edits the notes and syncs (t1), edits them again (t2) and deletes the card; B, not knowing, had
+// changed the password. The card comes back as the other side holds it: with the notes both last
+// had, which A edited away only in its own wallet. Uncontested, those notes back are an edit doubled.
+TEST(ModelOracle, ADeletedCardComesBackWithWhatItsComputerLastSynced)
+{
+    for (const bool contested : {false, true}) {
+        Made seed;
+        const int synced = seed.oracle.event({seed.made});
+        seed.oracle.gave(synced, notes(L"t1"));
+        seed.oracle.kept(synced, password(L"p0"));
+        seed.oracle.removed(synced, notes(L"t0"), Removal::Edit);
+        const int again = seed.oracle.event({seed.made, synced});
+        seed.oracle.gave(again, notes(L"t2"));
+        seed.oracle.kept(again, password(L"p0"));
+        seed.oracle.removed(again, notes(L"t1"), Removal::Edit);
+        const int deletion = seed.oracle.event({seed.made, synced, again});
+        for (const ValueKey& key : {ValueKey{1, Slot::Name, L"L1n0"}, notes(L"t2"), password(L"p0")})
+            seed.oracle.removed(deletion, key, Removal::Delete);
+        seed.oracle.heldWhenSynced(deletion, notes(L"t1"));
+        if (contested) {
+            const int edit = seed.oracle.event({seed.made});
+            seed.oracle.gave(edit, password(L"p1"));
+            seed.oracle.kept(edit, notes(L"t0"));
+            seed.oracle.removed(edit, password(L"p0"), Removal::Edit);
+        }
+        const Anomalies found = seed.judge(wallet({{L"t1", contested ? L"p1" : L"p0"}}));
+        EXPECT_EQ(found.editedBack.empty() && found.deletedBack.empty(), contested)
+            << (contested ? "contested" : "uncontested");
+        EXPECT_TRUE(found.lost.empty());
+    }
+}
+
 TEST(ModelOracle, AFileIsJudgedByWhatItKnows)
 {
     Made seed;
