@@ -104,10 +104,12 @@ TEST(ModelOracle, ADeletionComesBackOnlyWhereAChangeMadeWithoutKnowingItContests
 
 // A edits the notes and syncs (t1), edits them again (t2) and deletes the card; B, not knowing, had
 // changed the password. The card comes back as the other side holds it: with the notes both last
-// had, which A edited away only in its own wallet. Uncontested, those notes back are an edit doubled.
+// had, which A edited away only in its own wallet. Uncontested, those notes back are an edit doubled,
+// and so are they where B, having taken them, edited them away apart from the deletion.
 TEST(ModelOracle, ADeletedCardComesBackWithWhatItsComputerLastSynced)
 {
-    for (const bool contested : {false, true}) {
+    enum class Other { Nothing, ChangesPassword, EditsNotesAway };
+    for (const Other other : {Other::Nothing, Other::ChangesPassword, Other::EditsNotesAway}) {
         Made seed;
         const int synced = seed.oracle.event({seed.made});
         seed.oracle.gave(synced, notes(L"t1"));
@@ -121,16 +123,24 @@ TEST(ModelOracle, ADeletedCardComesBackWithWhatItsComputerLastSynced)
         for (const ValueKey& key : {ValueKey{1, Slot::Name, L"L1n0"}, notes(L"t2"), password(L"p0")})
             seed.oracle.removed(deletion, key, Removal::Delete);
         seed.oracle.heldWhenSynced(deletion, notes(L"t1"));
-        if (contested) {
+        const wchar_t* passwordValue = L"p0";
+        if (other == Other::ChangesPassword) {
             const int edit = seed.oracle.event({seed.made});
             seed.oracle.gave(edit, password(L"p1"));
             seed.oracle.kept(edit, notes(L"t0"));
             seed.oracle.removed(edit, password(L"p0"), Removal::Edit);
+            passwordValue = L"p1";
+        } else if (other == Other::EditsNotesAway) {
+            const int edit = seed.oracle.event({seed.made, synced});
+            seed.oracle.gave(edit, notes(L"tB"));
+            seed.oracle.kept(edit, password(L"p0"));
+            seed.oracle.removed(edit, notes(L"t1"), Removal::Edit);
         }
-        const Anomalies found = seed.judge(wallet({{L"t1", contested ? L"p1" : L"p0"}}));
-        EXPECT_EQ(found.editedBack.empty() && found.deletedBack.empty(), contested)
-            << (contested ? "contested" : "uncontested");
-        EXPECT_TRUE(found.lost.empty());
+        const Anomalies found = seed.judge(wallet({{L"t1", passwordValue}}));
+        EXPECT_EQ(found.editedBack.empty() && found.deletedBack.empty(), other == Other::ChangesPassword)
+            << static_cast<int>(other);
+        if (other != Other::EditsNotesAway)
+            EXPECT_TRUE(found.lost.empty()) << static_cast<int>(other);
     }
 }
 
