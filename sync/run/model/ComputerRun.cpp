@@ -49,6 +49,20 @@ std::string lineAfter(const std::string& text, const std::string& prefix)
     return text.substr(start, text.find('\n', start) - start);
 }
 
+// A line that one card was kept in two versions (changed on both sides, or differing where no base
+// holds it) or renamed beside another card of its name tells of a conflict, not of what a merge may
+// have lost or brought back: no warning.
+bool namesOneCardKeptTwice(const std::string& line)
+{
+    if (line.rfind("The card ", 0) != 0)
+        return false;
+    for (const char* said : {"changed on both sides", "differs between the two wallets, and without a last-sync",
+                             "has the name of another card in its category; it was renamed"})
+        if (line.find(said) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string bytesOf(const fs::path& file)
@@ -146,10 +160,7 @@ RunLog newestRun(const std::string& before, const std::string& after)
             run.resultLine = plain;
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
             run.warnings.push_back(plain);
-            // That a card was kept in two versions tells of a conflict, not of what a merge lost or
-            // brought back.
-            run.warned = run.warned || plain.rfind("The card ", 0) != 0 ||
-                         plain.find("changed on both sides") == std::string::npos;
+            run.warned = run.warned || !namesOneCardKeptTwice(plain);
         }
     }
     return run;

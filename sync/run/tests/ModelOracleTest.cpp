@@ -2,6 +2,7 @@
 // what. A judge that calls a sound merge wrong, or a wrong one sound, makes the long run's figures
 // worthless, so its rules are pinned here on wallets written out by hand.
 #include "sync/run/model/ModelOracle.h"
+#include "sync/run/model/ComputerRun.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,39 @@ TEST(ModelOracle, ASetBackValueIsLiveAgainAndAValueNoPlaceHoldsIsGoneForAll)
     seed.oracle.removed(vanished, notes(L"t0"), Removal::Restore);
     const Knowledge none{seed.made, away, back};
     EXPECT_FALSE(seed.oracle.live(notes(L"t0"), &none));
+}
+
+// A run is warned only by a line that tells what its merge may have brought back or kept twice; a
+// line naming one card kept in two versions (a conflict) or renamed beside another of its name tells
+// of that card alone, whatever its colour.
+TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
+{
+    auto runWith = [](const std::string& line) {
+        const std::string log = "<span>Sync Starting at 15 Dec 2026 14:00:00</span><br/>"
+                                "<span style=\"color:blue\">" +
+                                line +
+                                "</span><br/><span>SYNC RESULT: SUCCESS - Kestrin was able to sync all wallets to all "
+                                "locations.</span><br/><span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n";
+        return syncmodel::newestRun(std::string(), log);
+    };
+    for (const char* line :
+         {"The card \"L1n0\" was changed on both sides; one copy was renamed \"L1n0 2\".",
+          "The card \"L1n0\" was changed on both sides; the other version was kept as the card \"L1n1\".",
+          "The card \"L6n0\" differs between the two wallets, and without a last-sync copy of it neither version can "
+          "be taken as the newer, so both were kept; one was renamed \"L6n0 2\".",
+          "The card \"L2n0\" differs between the two wallets, and without a last-sync copy of it neither version can "
+          "be taken as the newer, so the other version was kept as the card \"L2n1\".",
+          "The card \"L6n0\" has the name of another card in its category; it was renamed \"L6n0 2\"."}) {
+        const syncmodel::RunLog run = runWith(line);
+        EXPECT_FALSE(run.warned) << line;
+        EXPECT_EQ(run.warnings.size(), 1u) << line;
+    }
+    for (const char* line :
+         {"The copy on Shared does not hold this computer's last upload there, made at 14:32 (another copy was kept in "
+          "its place); it was merged as on a first sync, so nothing was deleted: a card deleted on either side since "
+          "the last sync is back, and a card changed on either side since was kept in both versions.",
+          "The card \"L3n0\" on the device will be ignored because it has the same card ID as another card \"L4n0\"."})
+        EXPECT_TRUE(runWith(line).warned) << line;
 }
 
 } // namespace
