@@ -6,11 +6,10 @@
 
 namespace Sync {
 
-HeldVersions::HeldVersions(WalletView& base)
+HeldVersions::HeldVersions(WalletView& base, WalletView& remote)
 {
     // Read through a file manager of its own: the pair's takes each file from the first wallet it
-    // meets it in, which must be one of the sides, and a card that carries a file is never based
-    // anew (its file ids would be another manager's).
+    // meets it in, which must be one of the sides as the merge reads them.
     AttachedFileManager own;
     struct HandedBack {
         WalletView& view;
@@ -18,34 +17,20 @@ HeldVersions::HeldVersions(WalletView& base)
         ~HandedBack() { view.setAttachedFiles(files); }
     } handedBack{base, base.attachedFiles()};
     base.setAttachedFiles(&own);
-    for (const auto& [id, info] : base.cardIndex()) {
+    for (const auto& [id, info] : remote.cardIndex()) {
+        if (!sameStoredCard(remote, base, id))
+            continue;
         BufferedCard card;
         base.getCardIfPresent(id, card);
-        if (card.findField(BufferedCard::CARD_ID) && !card.GetFieldPtr(DBWallet::DDCardRec::PICTURE_PATH) &&
-            !card.GetFieldPtr(DBWallet::DDCardRec::ATTACHMENT_PATH))
-            m_cards.emplace(id, std::make_unique<BufferedCard>(card, false, false));
+        if (card.findField(BufferedCard::CARD_ID) && !card.hasFileIds())
+            m_cards.push_back(std::make_unique<BufferedCard>(card, false, false));
     }
 }
 
-int HeldVersions::baseCopyOn(WalletView& earlier, WalletView& remote) const
+void HeldVersions::baseOn(WalletView& earlier) const
 {
-    int taken = 0;
-    for (const auto& [id, info] : remote.cardIndex()) {
-        const auto held = m_cards.find(id);
-        if (held == m_cards.end())
-            continue;
-        BufferedCard copy;
-        remote.getCard(id, copy);
-        if (copy.hasFileIds() || !BufferedCard::cardsEqual(copy, *held->second))
-            continue;
-        BufferedCard base;
-        loadBaseCard(earlier, id, base);
-        if (base.findField(BufferedCard::CARD_ID) && BufferedCard::cardsEqual(base, *held->second))
-            continue;
-        earlier.addCard(*held->second);
-        ++taken;
-    }
-    return taken;
+    for (const std::unique_ptr<BufferedCard>& card : m_cards)
+        earlier.addCard(*card);
 }
 
 } // namespace Sync

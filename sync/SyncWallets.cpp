@@ -223,10 +223,10 @@ void adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent&
 {
     std::optional<HeldVersions> held;
     if (localHoldsBase && !descent.staleBase)
-        held.emplace(lastSync);
+        held.emplace(lastSync, remote);
     lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
     if (held)
-        held->baseCopyOn(lastSync, remote);
+        held->baseOn(lastSync);
 }
 
 void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, Log& log, BaseQALog& qaLog,
