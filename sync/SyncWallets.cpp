@@ -339,10 +339,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // warning above says so instead.
     if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
-    // Only the copy's writer counts show a copied home (one writer id, two computers): where an older
-    // version left them out, a version kept twice may be this computer's own past.
+    // Only the mark of this link's count in the copy shows a copied home (one writer id, two
+    // computers): where an older version left it unknown (no counts, or counts without their marks),
+    // a version kept twice may be this computer's own past.
     if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
-        !evidence->copyCounts.empty() && remoteMarks.counts().empty())
+        evidence->copyCounts.countOf(evidence->writer) != 0 && remoteMarks.counts().markOf(evidence->writer) == 0)
         log.logWriterUnchecked(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
