@@ -4,6 +4,7 @@
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
 #include "sync/HeldLogLines.h"
+#include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
 #include "sync/LastSyncView.h"
 #include "sync/Log.h"
@@ -215,6 +216,19 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
     return key;
 }
 
+// The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
+// local wallet held it after the earlier base: the versions it held there that the copy still holds
+// are no change of the copy's.
+void adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
+{
+    std::optional<HeldVersions> held;
+    if (localHoldsBase && !descent.staleBase)
+        held.emplace(lastSync, remote);
+    lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
+    if (held)
+        held->baseOn(lastSync);
+}
+
 void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, Log& log, BaseQALog& qaLog,
                  const std::atomic<bool>* cancelFlag, MessageBoxes* messageBoxes, MergeResult& result)
 {
@@ -248,7 +262,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
     if (ancestry == Ancestry::EarlierBase)
-        lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
+        adoptEarlierBase(lastSync, remote, descent,
+                         evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -324,6 +339,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // warning above says so instead.
     if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    // Only the mark of this link's count in the copy shows a copied home (one writer id, two
+    // computers): where an older version left it unknown (no counts, or counts without their marks),
+    // a version kept twice may be this computer's own past.
+    if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
+        evidence->copyCounts.countOf(evidence->writer) != 0 && remoteMarks.counts().markOf(evidence->writer) == 0)
+        log.logWriterUnchecked(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

@@ -300,6 +300,31 @@ TEST(CopiedHome, CountsWithoutTheirMarksProveNothing)
     }
 }
 
+// A card edited on A before its home folder was copied; the copy uploads it, A syncs it too, the
+// service keeps the copy's upload, and A's user edits the card again. The copy's version is one A
+// held after the base both had and replaced since: A's edit is taken, the card is not kept twice.
+TEST(CopiedHome, AVersionTheOriginalHeldAndChangedSinceIsNoChangeOfTheCopy)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited before the copy"));
+    runtest::copyHome(a, copy);
+    ASSERT_EQ(copy.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(copy, a);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited after"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    for (const std::wstring& path : {a.home, a.copy}) {
+        const Content content = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(content.size(), 4u) << listed(content);
+        EXPECT_FALSE(holds(content, L"edited before the copy")) << listed(content);
+        ASSERT_NO_FATAL_FAILURE(expectHeld(path, {{L"Visa", L"edited after"}, {L"Gym", L"first"}}, "on A"));
+    }
+}
+
 // A home folder copied to a second computer; each syncs its own replica twice and the service keeps
 // the copy's upload. The original finds its writer id used by the other, merges against the base
 // both had before, and from then on writes under a new id: that merge's write and the next one.
