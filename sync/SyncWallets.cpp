@@ -189,17 +189,14 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
 // The copy a merge writes holds what the base it descends from held (`baseCounts`) and, where the
 // local wallet descends from the copy this computer last wrote or read (`heldByLocal`), that copy
 // too: the merge's result is a successor of the local wallet. A union, or a merge against an
-// earlier base, that left that copy's mark and counts out would make the computer that wrote it
-// merge its own later edit against an older base, where its earlier edit reads as the other side's.
+// earlier base, that left that copy's counts out would make the computer that wrote it merge its
+// own later edit against an older base, where its earlier edit reads as the other side's. Only the
+// counts say so: the marks are the file's own writes in order, and that copy's mark put among them
+// would seem newer than writes it never saw.
 CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
                            const DescentEvidence* heldByLocal)
 {
-    if (!heldByLocal)
-        return lastSync.nextWrite(remoteMarks, baseCounts);
-    CopyWrite write = lastSync.nextWrite(remoteMarks, baseCounts.joinedWith(heldByLocal->copyCounts));
-    if (!remoteMarks.contains(heldByLocal->copyMark))
-        write.taken = heldByLocal->copyMark;
-    return write;
+    return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
 }
 
 // Whether the user wants a different wallet of the same name merged as on a first sync.
