@@ -146,10 +146,12 @@ RunLog newestRun(const std::string& before, const std::string& after)
             run.resultLine = plain;
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
             run.warnings.push_back(plain);
-            // That a card was kept in two versions tells of a conflict, not of what a merge lost or
-            // brought back.
+            // That a card changed on both sides was kept in two versions tells of a conflict, not of
+            // what a merge lost or brought back. A copy that stays a card of its own although its side
+            // changed its source is a warning: the version it kept beside it may hold what that side
+            // changed.
             run.warned = run.warned || plain.rfind("The card ", 0) != 0 ||
-                         plain.find("changed on both sides") == std::string::npos;
+                         plain.find(" was changed on both sides;") == std::string::npos;
         }
     }
     return run;

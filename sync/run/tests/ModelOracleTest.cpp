@@ -2,6 +2,7 @@
 // what. A judge that calls a sound merge wrong, or a wrong one sound, makes the long run's figures
 // worthless, so its rules are pinned here on wallets written out by hand.
 #include "sync/run/model/ModelOracle.h"
+#include "sync/run/model/ComputerRun.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,38 @@ TEST(ModelOracle, ASetBackValueIsLiveAgainAndAValueNoPlaceHoldsIsGoneForAll)
     seed.oracle.removed(vanished, notes(L"t0"), Removal::Restore);
     const Knowledge none{seed.made, away, back};
     EXPECT_FALSE(seed.oracle.live(notes(L"t0"), &none));
+}
+
+// A run's log as the sync writes it: the newest run first, each line ended by "<br/>", a warning
+// in blue.
+std::string runLogWith(const std::string& line)
+{
+    return "<hr>\n<span>Sync Starting at 15 Dec 2026 10:00:00 with Tandrel 1.0.0.0</span><br/>\n"
+           "&nbsp;<span style=\"color:blue\">" +
+           line +
+           "</span><br/>\n<span>SYNC RESULT: SUCCESS - Kestrin was able to sync the wallet.</span><br/>\n"
+           "<span>Sync Ended at 15 Dec 2026 10:00:00</span><br/>\n<hr>\n";
+}
+
+// A card changed on both sides and kept in two versions tells of a conflict, and warns of nothing
+// lost or brought back; a copy that stays a card of its own although its side changed its source
+// is a warning (the version kept beside it may hold what that side changed), though its line names
+// a card changed on both sides too.
+TEST(ModelRunLog, AConflictIsNoWarningAndACopyKeptAsACardIsOne)
+{
+    const char* conflicts[] = {
+        "The card \"Visa\" was changed on both sides; one copy was renamed \"Visa 2\".",
+        "The card \"Visa\" was changed on both sides; the other version was kept as the card \"Visa 2\"."};
+    for (const char* line : conflicts) {
+        const syncmodel::RunLog run = syncmodel::newestRun("", runLogWith(line));
+        EXPECT_EQ(run.warnings.size(), 1u) << line;
+        EXPECT_FALSE(run.warned) << line;
+    }
+    const syncmodel::RunLog kept = syncmodel::newestRun(
+        "", runLogWith("The card \"Visa\", the version of a card changed on both sides that Home.wlt had then, "
+                       "stays a card of its own, as it holds a value that no other card has, and it takes the "
+                       "changes made to that card there since."));
+    EXPECT_TRUE(kept.warned);
 }
 
 } // namespace
