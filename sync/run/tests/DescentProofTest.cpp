@@ -445,4 +445,27 @@ TEST_F(ThreeReplicas, AMergeAgainstAnEarlierBaseHoldsTheUploadItsWalletTook)
                                                                : "on C"));
 }
 
+// B's first sync made its wallet from the folder's copy and left no record of it (stopped before the
+// record, or the sync data folder lost); B's user then deletes a card. The local wallet took the
+// copy as it is, so the copy is the state both had: the deletion is B's, and stays.
+TEST(FirstSyncWithoutRecord, TheCopyTheWalletTookIsTheBase)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    fs::remove_all(syncDataOf(b));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Gym"));
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}};
+    ASSERT_NO_FATAL_FAILURE(expectExactly(b.home, expected, "on B"));
+    carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(expectExactly(a.home, expected, "on A"));
+}
+
 } // namespace descentproof
