@@ -187,6 +187,19 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     recordRemote(lastSync, remoteSide, RemoteIdentity::of(remoteSide));
 }
 
+// The copy a merge writes holds what the base it descends from held (`baseCounts`) and, where the
+// local wallet descends from the copy this computer last wrote or read (`heldByLocal`), that copy
+// too: the merge's result is a successor of the local wallet. A union, or a merge against an
+// earlier base, that left that copy's counts out would make the computer that wrote it merge its
+// own later edit against an older base, where its earlier edit reads as the other side's. Only the
+// counts say so: the marks are the file's own writes in order, and that copy's mark put among them
+// would seem newer than writes it never saw.
+CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
+                           const DescentEvidence* heldByLocal)
+{
+    return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
+}
+
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -367,7 +380,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // local wallet unless it is exactly as the last sync left it, so that a local wallet put back
     // from a backup or copied from elsewhere is known for what it is.
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
-    CopyWrite write = lastSync.nextWrite(remote.copyMarks(), baseProven ? descent.known : WriterCounts());
+    const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
+                                    evidence->localDescends(localMarks) && !descent.sharedWriter &&
+                                    !remote.hasWritersWithoutMarks();
+    CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
+                                       localHoldsEvidence ? &*evidence : nullptr);
     write.origins = copies;
     remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
