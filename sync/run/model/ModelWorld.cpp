@@ -312,6 +312,9 @@ void World::perform(const std::string& line)
         saveData(computer(word(1)));
     } else if (verb == "restoredata") {
         restoreData(computer(word(1)), std::stoul(word(2)));
+    } else if (verb == "losedata") {
+        for (const fs::path& folder : syncDataFolders(computer(word(1)).home()))
+            fs::remove_all(folder);
     } else if (verb == "copyhome") {
         copyHome(computer(word(1)), word(2));
     } else if (verb == "restorefolder") {
