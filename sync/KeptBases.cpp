@@ -33,6 +33,10 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent.ancestry = copyTakenByLocal(copy, local, withoutMarks) ? Ancestry::CopyIsBase : Ancestry::LastBase;
         if (descent.ancestry == Ancestry::CopyIsBase)
             descent.known = copy.counts();
+        // A state both had, since written over: the record of it is lost, and the union brings back
+        // what either side deleted since and keeps what both changed twice.
+        else if (copy.newestAlsoIn(local) != 0)
+            descent.ancestry = Ancestry::NoEvidence;
         return descent;
     }
     const std::optional<DescentEvidence> last = lastSync.descentEvidence();

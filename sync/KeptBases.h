@@ -28,7 +28,8 @@ enum class Ancestry {
     // The last-sync copy has evidence, and the copy descends from no base that serves.
     NotShown,
     // The last-sync copy has no evidence (made by an older version, or its evidence unreadable) and
-    // no earlier base shows anything either.
+    // no earlier base shows anything either; or there is no record, yet the copy holds a write the
+    // local wallet took (the sync data folder lost) and was written over since.
     NoEvidence,
 };
 

@@ -1,5 +1,5 @@
 // Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
-// its commits, and homes copied from copies that write under one writer id.
+// its commits, homes copied from copies that write under one writer id, and a lost sync data folder.
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
@@ -120,6 +120,32 @@ TEST(CopiedHome, ANameSetBackIsReplacedOnlyWithAWarning)
             << "B's set-back name is replaced with no warning\n"
             << listed(synctesting::contentOf(b.home, L"secret")) << log.toStdString();
         EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+    }
+}
+
+// A and B in step; B deletes Doomed and uploads, A deletes Amex, and A's sync data folder is lost
+// before the service carries B's upload over. The copy holds a write A's wallet took, since written
+// over: with no record of it, the union brings both cards back, and only with a line saying why.
+TEST(LostSyncData, AUnionOverACopyBothHadSaysTheRecordWasLost)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Doomed"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
+    fs::remove_all(a.identity().parent_path());
+    runtest::carry(b, a);
+    const SyncResult taken = a.sync();
+    const QString log = runtest::newestRun();
+    if (holdsCard(a.home, L"Doomed") || holdsCard(a.home, L"Amex")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "a deleted card is back with no warning\n"
+            << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
     }
 }
 
