@@ -24,7 +24,7 @@ struct CopyWrite {
     // the location as the merge read it): the file holds that copy's state from then on.
     uint64_t taken = 0;
     // Marks of other files' states the write carries in (CarriedMarks), the newest first.
-    std::vector<uint64_t> carried;
+    std::vector<uint64_t> carried{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a

@@ -19,9 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using runtest::Content;
 using runtest::edit;
+using runtest::folderKinds;
 using runtest::listed;
 using runtest::logTells;
 using runtest::pathOf;
+using runtest::TestPasswordCache;
 
 // One computer with a replica of its own of each of two file-sync services' folders, "Shared" and
 // "Second", both linked two-way with its wallet.
