@@ -50,6 +50,14 @@ std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMa
     return {};
 }
 
+// The copy as it is is a state the local wallet took (its newest write is one the local wallet
+// wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
+// marks may have changed it since.
+bool copyTakenByLocal(const CopyMarks& copy, const CopyMarks& local, bool withoutMarks)
+{
+    return !withoutMarks && copy.newest() != 0 && local.holds(copy.newest());
+}
+
 } // namespace
 
 Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
@@ -62,11 +70,10 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     descent.sharedWriter = last && last->writerSharedIn(copy, local);
     if (descent.sharedWriter)
         lastSync.takeFreshWriter();
-    // The copy as it is is a state the local wallet took (or holds, carried in from another file),
-    // and the last-sync copy does not name it: the copy is the base. Not where a writer that keeps no
-    // marks may have changed it since.
-    const uint64_t newest = copy.newest();
-    if (!withoutMarks && local.holds(newest) && (!last || last->copyMark != newest)) {
+    // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
+    // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
+    // data folder lost): that copy is the state both had, not nothing.
+    if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest())) {
         descent.ancestry = Ancestry::CopyIsBase;
         descent.known = copy.counts();
         descent.staleBase = last.has_value();
