@@ -202,16 +202,6 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
     return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
 }
 
-// Only the mark of this link's count in the copy shows a copied home (one writer id, two computers):
-// where an older version left it unknown (no counts, or this link's count without its mark), a
-// version kept twice may be this computer's own past. Counts kept without this link's writer show
-// that no write under its id, this computer's or a copied home's, led to the copy.
-bool writerUnchecked(const DescentEvidence& last, const WriterCounts& copyCounts)
-{
-    return last.copyCounts.countOf(last.writer) != 0 && copyCounts.markOf(last.writer) == 0 &&
-           (copyCounts.empty() || copyCounts.countOf(last.writer) != 0);
-}
-
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -370,8 +360,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    // Only the mark of this link's count in the copy shows a copied home (one writer id, two
+    // computers): where an older version left it unknown (no counts, or counts without their marks),
+    // a version kept twice may be this computer's own past.
     if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
-        writerUnchecked(*evidence, remoteMarks.counts()))
+        evidence->copyCounts.countOf(evidence->writer) != 0 && remoteMarks.counts().markOf(evidence->writer) == 0)
         log.logWriterUnchecked(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
