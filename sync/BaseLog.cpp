@@ -243,6 +243,11 @@ void BaseLog::logWriterShared(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));
 }
 
+void BaseLog::logWriterUnchecked(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKED, escape(location));
+}
+
 void BaseLog::logMergedAgainstCopy(const wchar_t* location)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTCOPY, escape(location));

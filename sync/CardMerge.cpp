@@ -22,30 +22,6 @@ namespace {
 
 using DBWallet::DDCardRec;
 
-// Whether two sides hold one card alike, seen without decoding either: each holds the record it
-// read, and the other's is the same words, or their plain part (the last-sync copy keeps only that,
-// up to a delimiter saying the rest is encrypted) which is all a comparison of cards looks at. A
-// card with a picture or attachment is compared whole: its record only points at each wallet's file.
-bool sameStoredCard(WalletView& side, WalletView& other, int64_t id)
-{
-    const DDCardRec* full = side.unchangedStoredRecord(id);
-    const DDCardRec* kept = full ? other.unchangedStoredRecord(id) : nullptr;
-    if (!kept)
-        return false;
-    const uint32_t length = kept->GetLength();
-    if (length > full->GetLength())
-        return false;
-    if (length < full->GetLength()) {
-        const uint32_t delimiter = kept->FindField(DDCardRec::DELIMITER);
-        if (delimiter == 0 || delimiter != length - 1 ||
-            !(kept->GetRecord()[delimiter] & DBWallet::DDRecord::DELIMITER_OPAQUE))
-            return false;
-    }
-    if (kept->GetFieldPtr(DDCardRec::PICTURE_SECTION) || kept->GetFieldPtr(DDCardRec::ATTACHMENT_SECTION))
-        return false;
-    return std::memcmp(full->GetRecord() + 1, kept->GetRecord() + 1, (length - 1) * sizeof(uint16_t)) == 0;
-}
-
 bool hashesEqual(const BufferedCard& a, const BufferedCard& b)
 {
     uint8_t x[16], y[16];
@@ -139,6 +115,26 @@ void tellVerdict(const CopyVerdict& verdict, WalletView& local, WalletView& remo
 }
 
 } // namespace
+
+bool sameStoredCard(WalletView& side, WalletView& other, int64_t id)
+{
+    const DDCardRec* full = side.unchangedStoredRecord(id);
+    const DDCardRec* kept = full ? other.unchangedStoredRecord(id) : nullptr;
+    if (!kept)
+        return false;
+    const uint32_t length = kept->GetLength();
+    if (length > full->GetLength())
+        return false;
+    if (length < full->GetLength()) {
+        const uint32_t delimiter = kept->FindField(DDCardRec::DELIMITER);
+        if (delimiter == 0 || delimiter != length - 1 ||
+            !(kept->GetRecord()[delimiter] & DBWallet::DDRecord::DELIMITER_OPAQUE))
+            return false;
+    }
+    if (kept->GetFieldPtr(DDCardRec::PICTURE_SECTION) || kept->GetFieldPtr(DDCardRec::ATTACHMENT_SECTION))
+        return false;
+    return std::memcmp(full->GetRecord() + 1, kept->GetRecord() + 1, (length - 1) * sizeof(uint16_t)) == 0;
+}
 
 void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
 {

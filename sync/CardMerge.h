@@ -24,6 +24,11 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 
+// Whether two sides hold one card alike, seen without decoding either: each holds the record it
+// read, and the other's is the same words, or their plain part (the last-sync copy keeps only that,
+// up to a delimiter saying the rest is encrypted) which is all a comparison of cards looks at. A
+// card with a picture or attachment is never alike: its record only points at each wallet's file.
+bool sameStoredCard(WalletView& side, WalletView& other, int64_t id);
 // The base's copy of a card, its buffered one first; an empty card when the base lacks it.
 void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
 

@@ -13,17 +13,28 @@ struct KeptBase {
     DescentEvidence evidence;
 };
 
+// The copy as it is is a state the local wallet took (its newest write is one the local wallet
+// wrote or took in a merge). Not where a writer that keeps no marks may have changed it since.
+bool copyTakenByLocal(const CopyMarks& copy, const CopyMarks& local, bool withoutMarks)
+{
+    return !withoutMarks && copy.newest() != 0 && local.contains(copy.newest());
+}
+
 } // namespace
 
 Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
 {
     Descent descent;
-    if (lastSync.wasCreated()) {
-        descent.ancestry = Ancestry::LastBase;
-        return descent;
-    }
     const CopyMarks copy = remote.copyMarks();
     const bool withoutMarks = remote.hasWritersWithoutMarks();
+    if (lastSync.wasCreated()) {
+        // No record, yet the local wallet took the copy as it is (a first sync stopped before its
+        // record, or the sync data folder lost): that copy is the state both had, not nothing.
+        descent.ancestry = copyTakenByLocal(copy, local, withoutMarks) ? Ancestry::CopyIsBase : Ancestry::LastBase;
+        if (descent.ancestry == Ancestry::CopyIsBase)
+            descent.known = copy.counts();
+        return descent;
+    }
     const std::optional<DescentEvidence> last = lastSync.descentEvidence();
     // Counts set by two computers under one id prove nothing: the marks decide.
     descent.sharedWriter = last && last->writerSharedIn(copy, local);
@@ -40,7 +51,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     };
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
     // the copy is the base. Not where a writer that keeps no marks may have changed it since.
-    const bool copyIsShared = !withoutMarks && common != 0 && common == copy.newest();
+    const bool copyIsShared = copyTakenByLocal(copy, local, withoutMarks);
     if (copyIsShared && (!last || last->copyMark != common)) {
         descent.ancestry = Ancestry::CopyIsBase;
         descent.known = copy.counts();

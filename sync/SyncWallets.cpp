@@ -4,6 +4,7 @@
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
 #include "sync/HeldLogLines.h"
+#include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
 #include "sync/LastSyncView.h"
 #include "sync/Log.h"
@@ -186,6 +187,19 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     recordRemote(lastSync, remoteSide, RemoteIdentity::of(remoteSide));
 }
 
+// The copy a merge writes holds what the base it descends from held (`baseCounts`) and, where the
+// local wallet descends from the copy this computer last wrote or read (`heldByLocal`), that copy
+// too: the merge's result is a successor of the local wallet. A union, or a merge against an
+// earlier base, that left that copy's counts out would make the computer that wrote it merge its
+// own later edit against an older base, where its earlier edit reads as the other side's. Only the
+// counts say so: the marks are the file's own writes in order, and that copy's mark put among them
+// would seem newer than writes it never saw.
+CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
+                           const DescentEvidence* heldByLocal)
+{
+    return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
+}
+
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -213,6 +227,19 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
     std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(local, remote);
     refuseDamagedWallet(remote, true, key.get());
     return key;
+}
+
+// The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
+// local wallet held it after the earlier base: the versions it held there that the copy still holds
+// are no change of the copy's.
+void adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
+{
+    std::optional<HeldVersions> held;
+    if (localHoldsBase && !descent.staleBase)
+        held.emplace(lastSync, remote);
+    lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
+    if (held)
+        held->baseOn(lastSync);
 }
 
 void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, Log& log, BaseQALog& qaLog,
@@ -248,7 +275,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
     if (ancestry == Ancestry::EarlierBase)
-        lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
+        adoptEarlierBase(lastSync, remote, descent,
+                         evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -324,6 +352,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // warning above says so instead.
     if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    // Only the mark of this link's count in the copy shows a copied home (one writer id, two
+    // computers): where an older version left it unknown (no counts, or counts without their marks),
+    // a version kept twice may be this computer's own past.
+    if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
+        evidence->copyCounts.countOf(evidence->writer) != 0 && remoteMarks.counts().markOf(evidence->writer) == 0)
+        log.logWriterUnchecked(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);
@@ -346,7 +380,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // local wallet unless it is exactly as the last sync left it, so that a local wallet put back
     // from a backup or copied from elsewhere is known for what it is.
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
-    CopyWrite write = lastSync.nextWrite(remote.copyMarks(), baseProven ? descent.known : WriterCounts());
+    const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
+                                    evidence->localDescends(localMarks) && !descent.sharedWriter &&
+                                    !remote.hasWritersWithoutMarks();
+    CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
+                                       localHoldsEvidence ? &*evidence : nullptr);
     write.origins = copies;
     remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&

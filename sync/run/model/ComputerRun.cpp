@@ -51,12 +51,13 @@ std::string lineAfter(const std::string& text, const std::string& prefix)
 
 // A line that one card was kept in two versions (changed on both sides, or differing where no base
 // holds it) or renamed beside another card of its name tells of a conflict, not of what a merge may
-// have lost or brought back: no warning.
+// have lost or brought back: no warning. A copy that stays a card of its own although its side changed
+// its source is one: the version kept beside it may hold what that side changed.
 bool namesOneCardKeptTwice(const std::string& line)
 {
     if (line.rfind("The card ", 0) != 0)
         return false;
-    for (const char* said : {"changed on both sides", "differs between the two wallets, and without a last-sync",
+    for (const char* said : {" was changed on both sides;", "differs between the two wallets, and without a last-sync",
                              "has the name of another card in its category; it was renamed"})
         if (line.find(said) != std::string::npos)
             return true;

@@ -589,6 +589,11 @@ void World::restore(Computer& computer, size_t backup)
     for (const ValueKey& key : gone)
         if (!elsewhere.count(key))
             m_oracle.removed(event, key, Removal::Restore);
+    // A value an earlier restore took out of every file, put back by this one: the user's own doing,
+    // as a value given again.
+    for (const ValueKey& key : heldAfter)
+        if (m_oracle.everGiven(key) && !m_oracle.keptSomewhere(key) && m_oracle.lastRemoval(key) == Removal::Restore)
+            m_oracle.gave(event, key);
     computer.knowledge = chosen.knowledge;
     computer.knowledge.insert(event);
     computer.content = after;

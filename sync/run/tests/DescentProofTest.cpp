@@ -300,6 +300,31 @@ TEST(CopiedHome, CountsWithoutTheirMarksProveNothing)
     }
 }
 
+// A card edited on A before its home folder was copied; the copy uploads it, A syncs it too, the
+// service keeps the copy's upload, and A's user edits the card again. The copy's version is one A
+// held after the base both had and replaced since: A's edit is taken, the card is not kept twice.
+TEST(CopiedHome, AVersionTheOriginalHeldAndChangedSinceIsNoChangeOfTheCopy)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited before the copy"));
+    runtest::copyHome(a, copy);
+    ASSERT_EQ(copy.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(copy, a);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited after"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    for (const std::wstring& path : {a.home, a.copy}) {
+        const Content content = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(content.size(), 4u) << listed(content);
+        EXPECT_FALSE(holds(content, L"edited before the copy")) << listed(content);
+        ASSERT_NO_FATAL_FAILURE(expectHeld(path, {{L"Visa", L"edited after"}, {L"Gym", L"first"}}, "on A"));
+    }
+}
+
 // A home folder copied to a second computer; each syncs its own replica twice and the service keeps
 // the copy's upload. The original finds its writer id used by the other, merges against the base
 // both had before, and from then on writes under a new id: that merge's write and the next one.
@@ -411,6 +436,61 @@ TEST_F(ThreeReplicas, ARaceAfterAnEarlierBaseWasAdoptedMergesAgainstTheUploadItR
                                               computer == &a   ? "on A"
                                               : computer == &b ? "on B"
                                                                : "on C"));
+}
+
+// A merges another replica's upload against an earlier base after its wallet took B's edit: the copy
+// it writes holds B's upload, so B's next edit of the card is merged against that upload and taken,
+// not kept beside its own earlier edit as the other side's change.
+TEST_F(ThreeReplicas, AMergeAgainstAnEarlierBaseHoldsTheUploadItsWalletTook)
+{
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 1"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Gym", L"C 1"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    carry(c, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B 2"));
+    carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
+    for (Computer* other : {&a, &c}) {
+        carry(b, *other);
+        EXPECT_EQ(other->sync(), SyncResult::Succeeded);
+    }
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"B 2"}, {L"Amex", L"first"}, {L"Gym", L"C 1"}, {L"Library", L"first"}};
+    for (const Computer* computer : {&a, &b, &c})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected,
+                                              computer == &a   ? "on A"
+                                              : computer == &b ? "on B"
+                                                               : "on C"));
+}
+
+// B's first sync made its wallet from the folder's copy and left no record of it (stopped before the
+// record, or the sync data folder lost); B's user then deletes a card. The local wallet took the
+// copy as it is, so the copy is the state both had: the deletion is B's, and stays.
+TEST(FirstSyncWithoutRecord, TheCopyTheWalletTookIsTheBase)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    fs::remove_all(syncDataOf(b));
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Gym"));
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}};
+    ASSERT_NO_FATAL_FAILURE(expectExactly(b.home, expected, "on B"));
+    carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(expectExactly(a.home, expected, "on A"));
 }
 
 } // namespace descentproof

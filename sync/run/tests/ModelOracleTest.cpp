@@ -198,7 +198,8 @@ TEST(ModelOracle, ASetBackValueIsLiveAgainAndAValueNoPlaceHoldsIsGoneForAll)
 
 // A run is warned only by a line that tells what its merge may have brought back or kept twice; a
 // line naming one card kept in two versions (a conflict) or renamed beside another of its name tells
-// of that card alone, whatever its colour.
+// of that card alone, whatever its colour. A copy that stays a card of its own although its side
+// changed its source is a warning: the version kept beside it may hold what that side changed.
 TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
 {
     auto runWith = [](const std::string& line) {
@@ -225,7 +226,9 @@ TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
          {"The copy on Shared does not hold this computer's last upload there, made at 14:32 (another copy was kept in "
           "its place); it was merged as on a first sync, so nothing was deleted: a card deleted on either side since "
           "the last sync is back, and a card changed on either side since was kept in both versions.",
-          "The card \"L3n0\" on the device will be ignored because it has the same card ID as another card \"L4n0\"."})
+          "The card \"L3n0\" on the device will be ignored because it has the same card ID as another card \"L4n0\".",
+          "The card \"L1n0\", the version of a card changed on both sides that Home.wlt had then, stays a card of its "
+          "own, as it holds a value that no other card has, and it takes the changes made to that card there since."})
         EXPECT_TRUE(runWith(line).warned) << line;
 }
 

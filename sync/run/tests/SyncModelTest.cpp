@@ -60,10 +60,9 @@ TEST_P(SyncModel, HoldsTheClassThresholds)
     EXPECT_EQ(failures(figures, scenario), "");
 }
 
-// Older-writer seed 2 is an open finding: its steps are in data/model-scripts-open.
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncModel,
                          ::testing::Values(ShortRun{"plain", 1, 2}, ShortRun{"restores", 1, 2},
-                                           ShortRun{"copied-home", 1, 2}, ShortRun{"older-writer", 5, 6},
+                                           ShortRun{"copied-home", 1, 2}, ShortRun{"older-writer", 1, 2},
                                            ShortRun{"sync-data", 1, 2}),
                          runName);
 

@@ -1,0 +1,36 @@
+#include "sync/HeldVersions.h"
+
+#include "sync/AttachedFileManager.h"
+#include "sync/CardMerge.h"
+#include "sync/WalletView.h"
+
+namespace Sync {
+
+HeldVersions::HeldVersions(WalletView& base, WalletView& remote)
+{
+    // Read through a file manager of its own: the pair's takes each file from the first wallet it
+    // meets it in, which must be one of the sides as the merge reads them.
+    AttachedFileManager own;
+    struct HandedBack {
+        WalletView& view;
+        AttachedFileManager* files;
+        ~HandedBack() { view.setAttachedFiles(files); }
+    } handedBack{base, base.attachedFiles()};
+    base.setAttachedFiles(&own);
+    for (const auto& [id, info] : remote.cardIndex()) {
+        if (!sameStoredCard(remote, base, id))
+            continue;
+        BufferedCard card;
+        base.getCardIfPresent(id, card);
+        if (card.findField(BufferedCard::CARD_ID) && !card.hasFileIds())
+            m_cards.push_back(std::make_unique<BufferedCard>(card, false, false));
+    }
+}
+
+void HeldVersions::baseOn(WalletView& earlier) const
+{
+    for (const std::unique_ptr<BufferedCard>& card : m_cards)
+        earlier.addCard(*card);
+}
+
+} // namespace Sync
