@@ -185,6 +185,13 @@ void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwic
            escape(location));
 }
 
+void BaseLog::logMergedAgainstOtherLinkBase(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE,
+           escape(location));
+}
+
 void BaseLog::logCardDeletedBySync(const wchar_t* card, const wchar_t* from, const wchar_t* deletedIn)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_CARDDELETEDBYSYNC, escape(card), escape(from), escape(deletedIn));

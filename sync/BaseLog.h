@@ -66,6 +66,7 @@ public:
     // The copy descends from the base before the last one, and was merged three ways against it;
     // `keptTwice`: the merge kept a card changed on both sides in both versions.
     virtual void logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice);
+    virtual void logMergedAgainstOtherLinkBase(const wchar_t* location, bool keptTwice);
     // What a merge removed from a wallet (`from`), and because of which wallet: a card deleted there
     // since the last sync, a picture or attachment removed or replaced there, a conflict copy whose
     // values were changed or deleted there (its side of origin), a copy held twice.

@@ -31,7 +31,14 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     const size_t countsAt = kCopyMarksHeaderSize + count * 8;
     size_t used = 0;
     marks.m_counts = WriterCounts::fromBytes(bytes + countsAt, size - countsAt, used);
-    marks.m_origins = CopyOrigins::fromBytes(bytes + countsAt + used, size - countsAt - used);
+    const size_t originsAt = countsAt + used;
+    marks.m_origins = CopyOrigins::fromBytes(bytes + originsAt, size - originsAt);
+    // The carried marks follow a list that was read as stored (a list that is none ends nothing).
+    const size_t originsSize = CopyOrigins::kHeaderSize + marks.m_origins.entries().size() * CopyOrigins::kEntrySize;
+    if (size >= originsAt + originsSize &&
+        marks.m_origins.toBytes() == std::vector<uint8_t>(bytes + originsAt, bytes + originsAt + originsSize))
+        marks.m_carried =
+            CarriedMarks::fromBytes(bytes + originsAt + originsSize, size - originsAt - originsSize, marks.newest());
     return marks;
 }
 
@@ -49,6 +56,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     }
     const std::vector<uint8_t> origins = m_origins.toBytes();
     bytes.insert(bytes.end(), origins.begin(), origins.end());
+    const std::vector<uint8_t> carried = m_carried.toBytes(newest());
+    bytes.insert(bytes.end(), carried.begin(), carried.end());
     return bytes;
 }
 
@@ -73,10 +82,13 @@ bool CopyMarks::isNewer(uint64_t mark, uint64_t than) const
 
 CopyMarks CopyMarks::after(const CopyWrite& write) const
 {
-    CopyMarks next =
-        write.taken && write.taken != write.mark ? after(write.taken).after(write.mark) : after(write.mark);
+    // A copy taken in again keeps its place: the marks stay in the order their states were first held.
+    CopyMarks next = write.taken && write.taken != write.mark && !contains(write.taken)
+                         ? after(write.taken).after(write.mark)
+                         : after(write.mark);
     next.m_counts = m_counts.joinedWith(write.known).after(write.writer, write.count, write.mark);
     next.m_origins = write.origins;
+    next.m_carried = m_carried.joinedWith(write.carried, next.m_marks);
     return next;
 }
 
@@ -85,11 +97,19 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     CopyMarks next;
     next.m_counts = m_counts;
     next.m_origins = m_origins;
+    next.m_carried = m_carried;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)
             next.m_marks.push_back(earlier);
     return next;
+}
+
+std::vector<uint64_t> CopyMarks::carriedOnward() const
+{
+    std::vector<uint64_t> onward(m_marks.begin(), m_marks.begin() + std::min(m_marks.size(), kCarriedOwn));
+    onward.insert(onward.end(), m_carried.marks().begin(), m_carried.marks().end());
+    return onward;
 }
 
 uint64_t CopyMarks::newMark()

@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/CarriedMarks.h"
 #include "sync/CopyOrigins.h"
 #include "sync/WriterCounts.h"
 
@@ -22,6 +23,8 @@ struct CopyWrite {
     // The newest mark of a copy the write took in whole (a local wallet's write takes the copy at
     // the location as the merge read it): the file holds that copy's state from then on.
     uint64_t taken = 0;
+    // Marks of other files' states the write carries in (CarriedMarks), the newest first.
+    std::vector<uint64_t> carried{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -30,7 +33,8 @@ struct CopyWrite {
 // other replica) does not; and it raises its own count among the file's writer counts, which
 // follow the marks and which versions that keep only marks leave as they were; then which of its
 // cards are conflict copies (CopyOrigins), a list every write puts down whole, so that a shorter one
-// never leaves an older one's entries behind to be read. Kept in the file's
+// never leaves an older one's entries behind to be read; then the marks of other files' states it
+// holds (CarriedMarks). Kept in the file's
 // extra settings section, which the wallet engine carries through every change, which the
 // location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
@@ -39,7 +43,10 @@ public:
     // The most bytes the marks take in the file.
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
     // The most bytes the marks, the writer counts and the conflict copies take.
-    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes;
+    static constexpr size_t kMaxBytes =
+        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes;
+    // How many of its newest marks a wallet's write carries into another file.
+    static constexpr size_t kCarriedOwn = 16;
 
     // The marks stored in these bytes; none when they are not marks (an older file, or a section
     // that holds something else).
@@ -50,6 +57,13 @@ public:
     // The mark of the last write; 0 when there is none.
     uint64_t newest() const { return m_marks.empty() ? 0 : m_marks.front(); }
     bool contains(uint64_t mark) const;
+    // Whether the file holds the state marked `mark`: one of its own writes, or one it carries.
+    bool holds(uint64_t mark) const { return contains(mark) || m_carried.contains(mark); }
+    // The marks, the newest first.
+    const std::vector<uint64_t>& marks() const { return m_marks; }
+    const CarriedMarks& carried() const { return m_carried; }
+    // What a write from this wallet carries into another file: its newest marks, then those it carries.
+    std::vector<uint64_t> carriedOnward() const;
     // The newest of these marks that `other` holds too (the newest write both descend from, as far
     // as the marks go back); 0 when none.
     uint64_t newestAlsoIn(const CopyMarks& other) const;
@@ -71,6 +85,7 @@ private:
     std::vector<uint64_t> m_marks;
     WriterCounts m_counts;
     CopyOrigins m_origins;
+    CarriedMarks m_carried;
 };
 
 } // namespace Sync

@@ -13,11 +13,49 @@ struct KeptBase {
     DescentEvidence evidence;
 };
 
+// The newest state both sides hold, by the local wallet's order (the copy's own marks cannot
+// order a state carried in from another file): 0 when the local wallet holds none the copy holds.
+uint64_t newestHeldByBoth(const CopyMarks& copy, const CopyMarks& local)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks)
+            if (copy.holds(mark))
+                return mark;
+    return 0;
+}
+
+// Whether the local wallet took the state marked `one` after the one marked `other` (or holds only
+// the first).
+bool heldBefore(const CopyMarks& local, uint64_t one, uint64_t other)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == one)
+                return true;
+            if (mark == other)
+                return false;
+        }
+    return false;
+}
+
+// Another link's kept base of the state marked `mark`, which the local wallet descends from; empty
+// when there is none.
+std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMarks& local)
+{
+    for (const std::wstring& path : lastSync.otherLinkBases()) {
+        const std::optional<DescentEvidence> evidence = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
+        if (evidence && evidence->copyMark == mark && evidence->knowsLocal && evidence->localDescends(local))
+            return path;
+    }
+    return {};
+}
+
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
-// wrote or took in a merge). Not where a writer that keeps no marks may have changed it since.
+// wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
+// marks may have changed it since.
 bool copyTakenByLocal(const CopyMarks& copy, const CopyMarks& local, bool withoutMarks)
 {
-    return !withoutMarks && copy.newest() != 0 && local.contains(copy.newest());
+    return !withoutMarks && copy.newest() != 0 && local.holds(copy.newest());
 }
 
 } // namespace
@@ -27,37 +65,43 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     Descent descent;
     const CopyMarks copy = remote.copyMarks();
     const bool withoutMarks = remote.hasWritersWithoutMarks();
-    if (lastSync.wasCreated()) {
-        // No record, yet the local wallet took the copy as it is (a first sync stopped before its
-        // record, or the sync data folder lost): that copy is the state both had, not nothing.
-        descent.ancestry = copyTakenByLocal(copy, local, withoutMarks) ? Ancestry::CopyIsBase : Ancestry::LastBase;
-        if (descent.ancestry == Ancestry::CopyIsBase)
-            descent.known = copy.counts();
-        return descent;
-    }
     const std::optional<DescentEvidence> last = lastSync.descentEvidence();
     // Counts set by two computers under one id prove nothing: the marks decide.
     descent.sharedWriter = last && last->writerSharedIn(copy, local);
     if (descent.sharedWriter)
         lastSync.takeFreshWriter();
-    const bool countsTrusted = !descent.sharedWriter;
-    const uint64_t linkWriter = last ? last->writer : 0;
-    // The newest write of the copy's that the local wallet took too (wrote, or took in a merge): a
-    // state both had. A base older than it is not the latest one both had.
-    const uint64_t common = copy.newestAlsoIn(local);
-    auto serves = [&](const DescentEvidence& evidence) {
-        return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) &&
-               !evidence.olderThanShared(local, copy, linkWriter);
-    };
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
-    // the copy is the base. Not where a writer that keeps no marks may have changed it since.
-    const bool copyIsShared = copyTakenByLocal(copy, local, withoutMarks);
-    if (copyIsShared && (!last || last->copyMark != common)) {
+    // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
+    // data folder lost): that copy is the state both had, not nothing.
+    if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest())) {
         descent.ancestry = Ancestry::CopyIsBase;
         descent.known = copy.counts();
         descent.staleBase = last.has_value();
         return descent;
     }
+    // A computer that syncs this wallet with another location too may have carried that location's
+    // state into the copy: the newest state both hold, where it is none of this link's writes.
+    const uint64_t shared = newestHeldByBoth(copy, local);
+    const std::wstring otherBase =
+        shared && !copy.contains(shared) ? otherLinkBaseOf(lastSync, shared, local) : std::wstring();
+    auto fromOtherLink = [&] {
+        descent.ancestry = Ancestry::OtherLinkBase;
+        descent.earlierPath = otherBase;
+        return descent;
+    };
+    // This link's first sync: that state rather than none.
+    if (lastSync.wasCreated()) {
+        if (!otherBase.empty())
+            return fromOtherLink();
+        descent.ancestry = Ancestry::LastBase;
+        return descent;
+    }
+    const bool countsTrusted = !descent.sharedWriter;
+    const uint64_t linkWriter = last ? last->writer : 0;
+    auto serves = [&](const DescentEvidence& evidence) {
+        return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) &&
+               !evidence.olderThanShared(local, copy, linkWriter);
+    };
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
         descent.known = last->copyCounts;
@@ -82,6 +126,10 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     for (const KeptBase& base : serving)
         if (!chosen || newer(base.evidence, chosen->evidence))
             chosen = &base;
+    // Rather than an earlier base of this link's, the other link's state where the local wallet took
+    // that one later (the marks stay in the order their states were first held).
+    if (!otherBase.empty() && (!chosen || heldBefore(local, shared, chosen->evidence.copyMark)))
+        return fromOtherLink();
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
         descent.known = chosen->evidence.copyCounts;

@@ -25,6 +25,10 @@ enum class Ancestry {
     // The copy is a write this computer's local wallet took too, and no kept base names it: the copy
     // as it is is the state both had.
     CopyIsBase,
+    // The newest state both sides hold is one of another link's file that a computer syncing both
+    // carried into this one (CarriedMarks): the copy is merged three ways against this computer's
+    // base of that link, kept at `earlierPath`.
+    OtherLinkBase,
     // The last-sync copy has evidence, and the copy descends from no base that serves.
     NotShown,
     // The last-sync copy has no evidence (made by an older version, or its evidence unreadable) and
@@ -40,7 +44,7 @@ struct Descent {
     bool sharedWriter = false;
     // The last-sync copy is older than a write of this link that both sides hold.
     bool staleBase = false;
-    // The kept earlier base the copy descends from (EarlierBase).
+    // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;
 };
 

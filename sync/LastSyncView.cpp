@@ -267,6 +267,20 @@ void LastSyncView::adoptBase(const std::wstring& earlier, bool keepOld)
     open(kOpenOrCreate);
 }
 
+void LastSyncView::adoptOtherLinkBase(const std::wstring& base, bool keepOld)
+{
+    loadCounts();
+    if (m_writer == 0)
+        m_writer = WriterCounts::newWriter();
+    const uint64_t writer = m_writer, ownCount = m_ownCount;
+    // That base's evidence names the other link's writer: this link writes under its own.
+    m_writerGiven = true;
+    adoptBase(base, keepOld);
+    loadCounts();
+    m_writer = writer;
+    m_ownCount = ownCount;
+}
+
 void LastSyncView::takeBaseFrom(WalletView& remote)
 {
     dropBase(false);
@@ -499,6 +513,16 @@ std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath
         files.push_back(earlier + L".pending");
     }
     return files;
+}
+
+std::vector<std::wstring> LastSyncView::otherLinkBases() const
+{
+    std::vector<std::wstring> bases;
+    for (const std::wstring& other : m_otherLinks)
+        for (const std::wstring& file : filesOf(other))
+            if (file != other + L".identity")
+                bases.push_back(file);
+    return bases;
 }
 
 void LastSyncView::finish()

@@ -81,6 +81,9 @@ public:
     // The kept earlier base (`earlier`'s file) is the base of this merge instead; the base in force
     // is kept as above.
     void adoptBase(const std::wstring& earlier, bool keepOld);
+    // Another link's kept base (`base`'s file) is the base of this merge: its cards, not its counts or
+    // writer, which are of the other link's file. The base in force is kept as above.
+    void adoptOtherLinkBase(const std::wstring& base, bool keepOld);
     // The copy at the location, as read, is the base of this merge: a state both sides had that no
     // kept base names. The base in force, older than it, goes.
     void takeBaseFrom(WalletView& remote);
@@ -125,6 +128,11 @@ public:
     // Where the copy as read is committed until finish keeps it ("<copy>.read", through its
     // ".pending" copy).
     static std::wstring readCopyPathOf(const std::wstring& lastSyncPath);
+    // The last-sync copies of the wallet's other links.
+    void setOtherLinks(std::vector<std::wstring> lastSyncPaths) { m_otherLinks = std::move(lastSyncPaths); }
+    // Every file of the other links that may hold a base with its evidence: their last-sync copies
+    // (also as this run changed them, not yet in place), the copies as read and the earlier bases.
+    std::vector<std::wstring> otherLinkBases() const;
     // The wallet this copy was last made with; nothing when that is not known (a copy made before
     // identities were kept, or none at all).
     std::optional<RemoteIdentity> recordedRemote();
@@ -174,6 +182,7 @@ private:
     std::unique_ptr<LastSyncView> m_readCopy;
     // Why the copy as read could not be kept; empty when nothing failed.
     std::wstring m_readCopyNotKept;
+    std::vector<std::wstring> m_otherLinks;
 };
 
 // Brings an older ".lastsync" file to the version the sync needs, carrying its counts over. The

@@ -24,7 +24,7 @@ namespace {
 // The views the run made (it owns them, in creation order) and, per link that got its views, what
 // the commit pass finishes.
 struct RunViews {
-    explicit RunViews(const RunLocations& run) : locations(run) {}
+    RunViews(const RunLocations& run, const SyncLinkList& runLinks) : locations(run), links(runLinks) {}
 
     struct Commit {
         uint32_t* state;
@@ -36,6 +36,7 @@ struct RunViews {
     std::vector<Commit> commits;
     // What the locations are handed for the views they make.
     const RunLocations& locations;
+    const SyncLinkList& links;
 };
 
 void releaseAllFtpConnections(const FtpViews& ftpViews)
@@ -132,6 +133,19 @@ WalletView& remoteViewFor(SyncLinkInfo& record, RunViews& views, MessageBoxes* m
     return *views.walletViews.back();
 }
 
+// The last-sync copies of the wallet's other links: another computer may carry their states into
+// this link's file.
+std::vector<std::wstring> otherLastSyncPaths(const SyncLinkInfo& record, const SyncLinkList& links)
+{
+    std::vector<std::wstring> paths;
+    for (const SyncLinkInfo& other : links)
+        if (&other != &record && other.walletPath == record.walletPath)
+            paths.push_back(lastSyncPathFor(other, other.walletPath));
+    const std::wstring own = lastSyncPathFor(record, record.walletPath);
+    std::erase(paths, own);
+    return paths;
+}
+
 void syncLinkSteps(SyncLinkInfo& record, bool& changed, RunViews& views, Log& log, MessageBoxes* messageBoxes,
                    const std::atomic<bool>& cancelled, WalletPasswordPrompter* prompter)
 {
@@ -149,6 +163,7 @@ void syncLinkSteps(SyncLinkInfo& record, bool& changed, RunViews& views, Log& lo
     views.walletViews.push_back(std::make_unique<LastSyncView>(
         TandrelSyncContext::instance(), lastSyncPathFor(record, walletPath).c_str(), keepsSections));
     auto& lastSync = static_cast<LastSyncView&>(*views.walletViews.back());
+    lastSync.setOtherLinks(otherLastSyncPaths(record, views.links));
     views.commits.push_back({&record.state, &local, &remote, &lastSync});
 
     log.logSyncingPair(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), static_cast<int>(direction));
@@ -309,7 +324,7 @@ void runSyncDriver(SyncLinkList& links, const RunLocations& run, const std::atom
 {
     releaseAllFtpConnections(run.ftpViews);
     // Declared before the guard: the views are rolled back only after the result lines went out.
-    RunViews views(run);
+    RunViews views(run, links);
     EndOfRun endOfRun(log, links, cancelled, run.ftpViews);
     try {
         runPasses(links, cancelled, views, log, messageBoxes, steps, prompter);

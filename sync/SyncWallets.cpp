@@ -161,6 +161,8 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
         destinationWrite.taken = source.copyMarks().newest();
+    destinationWrite.carried =
+        localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carried().marks();
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
@@ -277,6 +279,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (ancestry == Ancestry::EarlierBase)
         adoptEarlierBase(lastSync, remote, descent,
                          evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+    if (ancestry == Ancestry::OtherLinkBase)
+        lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -292,7 +296,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // base every record counts as new on both sides, so nothing made here since is taken as deleted
     // or changed back.
     // The counts stored with a base older than what both sides hold say nothing of the sides.
-    const bool countsApply = ancestry != Ancestry::CopyIsBase && !descent.staleBase;
+    // Nor those of another link's base, which are of the other location's file.
+    const bool countsApply =
+        ancestry != Ancestry::CopyIsBase && ancestry != Ancestry::OtherLinkBase && !descent.staleBase;
     const bool localOlder =
         countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder =
@@ -352,6 +358,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // warning above says so instead.
     if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
+        log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // Only the mark of this link's count in the copy shows a copied home (one writer id, two
     // computers): where an older version left it unknown (no counts, or counts without their marks),
     // a version kept twice may be this computer's own past.
@@ -386,6 +394,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
                                        localHoldsEvidence ? &*evidence : nullptr);
     write.origins = copies;
+    // The copy holds what the local wallet holds from its other files from now on, and the local
+    // wallet what the copy carries.
+    write.carried = localMarks.carriedOnward();
     remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
@@ -393,6 +404,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     localWrite.origins = copies;
     // The local wallet takes the copy as read: it holds that copy's state from now on.
     localWrite.taken = remoteMarks.newest();
+    localWrite.carried = remoteMarks.carried().marks();
     local.markNextCommit(localWrite, !localAsLeft);
     // The merge is kept as a base before either wallet takes it (and the copy as read before it),
     // so that a stop after the location's commit leaves the state both then hold behind; the

@@ -1,0 +1,113 @@
+// A wallet synced with two locations that another computer syncs too: that computer carries one
+// location's states into the other's file, which no mark of that file shows. A merge there is made
+// against the state both hold, not against this link's own older base.
+#include "SyncComputers.h"
+
+#include "base/qt/ErrorObject.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+// Named apart: the test programs compile several sources as one.
+namespace twolocations {
+
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::Content;
+using runtest::edit;
+using runtest::folderKinds;
+using runtest::listed;
+using runtest::logTells;
+using runtest::pathOf;
+using runtest::TestPasswordCache;
+
+// One computer with a replica of its own of each of two file-sync services' folders, "Shared" and
+// "Second", both linked two-way with its wallet.
+struct TwoLinkComputer {
+    TwoLinkComputer(const fs::path& root, const char* name)
+    {
+        fs::create_directories(root / name / "wallet");
+        home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
+        for (const char* location : {"Shared", "Second"}) {
+            fs::create_directories(root / name / location);
+            const QString folder = QString::fromStdString((root / name / location).string());
+            copies.push_back(folder.toStdWString() + L"/Home.wlt");
+            const auto target = std::make_shared<FolderTarget>(folder, QString::fromLatin1(location));
+            ErrorObject error;
+            WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
+                target, QString::fromStdWString(home), nullptr, &error);
+            EXPECT_TRUE(made.target);
+            EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        }
+        passwords = std::make_shared<TestPasswordCache>(QString::fromStdWString(home), L"secret");
+    }
+
+    // Sync Now; a missing wallet is made when asked.
+    SyncResult sync()
+    {
+        synctesting::TestSyncDelegate delegate;
+        delegate.createAnswers = {true, true};
+        const SyncResult result = SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(),
+                                                               &delegate, setup, nullptr, passwords);
+        EXPECT_TRUE(delegate.mergeQuestions.empty());
+        return result;
+    }
+
+    std::wstring home;
+    // The replicas' files: Shared's, then Second's.
+    std::vector<std::wstring> copies;
+    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
+    std::shared_ptr<Sync::SyncPasswordCache> passwords;
+};
+
+// The service carries one replica's file of location `n` over the other's.
+void carry(const TwoLinkComputer& from, const TwoLinkComputer& to, size_t n)
+{
+    fs::copy_file(pathOf(from.copies[n]), pathOf(to.copies[n]), fs::copy_options::overwrite_existing);
+}
+
+constexpr size_t kShared = 0, kSecond = 1;
+
+} // namespace
+
+// B edits a card and syncs both locations; A takes the edit from Shared and carries it into its
+// Second, whose upload the service keeps in place of B's. B then sets the notes back and syncs: its
+// Second copy holds the edit, and this link's own base before the race is older than it. Merged
+// against that base the set-back was lost, under the line that every change was kept once; merged
+// against B's base of Shared, which the copy holds, the set-back stays.
+TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    carry(a, b, kSecond);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+    carry(b, a, kSecond);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kSecond);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"first"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE)) << log.toStdString();
+    for (const std::wstring& path : {b.home, b.copies[kShared], b.copies[kSecond]}) {
+        const Content content = synctesting::contentOf(path, L"secret");
+        ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content);
+        EXPECT_EQ(content.at(L"Visa").second, L"first") << listed(content);
+        EXPECT_EQ(content.count(L"Visa 2"), 0u) << listed(content);
+    }
+}
+
+} // namespace twolocations
