@@ -104,6 +104,19 @@ const CopyOrigin* twinOf(const CopyOrigin& origin, const std::vector<const CopyO
     return nullptr;
 }
 
+// Whether the merge deletes the card from the side that holds it: the base holds it, the other side
+// deleted it since, and this side left it as the base has it.
+bool deletedByOther(int64_t id, WalletView& holder, WalletView& lastSync, const CardIds& otherIds,
+                    const CardIds& baseIds)
+{
+    if (!holdsCard(baseIds, id) || holdsCard(otherIds, id))
+        return false;
+    BufferedCard held, base;
+    holder.getCard(id, held);
+    loadBaseCard(lastSync, id, base);
+    return BufferedCard::cardsEqual(held, base);
+}
+
 // The card under another id and name.
 void identify(BufferedCard& card, int64_t id, const std::wstring& name)
 {
@@ -169,8 +182,10 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
         const CardIds& otherIds = inLocal ? remoteIds : localIds;
         // The other side kept the same version as a copy of its own (both met one upload before the
         // other's): its change of the source was not made from that version, which is no value either
-        // side superseded. Of two copies alike, the one with the larger id goes.
-        if (const CopyOrigin* twin = twinOf(origin, recorded, otherIds)) {
+        // side superseded. Of two copies alike, the one with the larger id goes; not for a twin this
+        // merge deletes, which would take the version from both sides.
+        const CopyOrigin* twin = twinOf(origin, recorded, otherIds);
+        if (twin && !deletedByOther(twin->copyId, other, lastSync, sideIds, baseIds)) {
             if (twin->copy == origin.copy && twin->copyId < origin.copyId) {
                 verdicts.push_back({CopyVerdict::Twin, origin.copyId, inLocal, referenceOf(side, origin.copyId),
                                     referenceOf(other, twin->copyId)});

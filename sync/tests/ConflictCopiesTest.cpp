@@ -205,3 +205,31 @@ TEST(ConflictCopies, FaultTwoComputersThatEachKeptTheSameVersionAsACopyKeepIt)
     merged.merge();
     EXPECT_EQ(agreedNumbers(merged), (std::vector<std::wstring>{L"2222", L"3333", L"4444"}));
 }
+
+// As above, but the computer whose copy has the smaller id (X) merged first, and a third computer then
+// folded X's copy into a card of the same value and deleted it; Y, whose copy has the larger id, had
+// uploaded since. X merges Y's upload: its copy, unchanged here, goes as deleted there, so Y's copy
+// is no twin that stays, and must not go with it: 2222 stays, once.
+TEST(ConflictCopies, FaultACopyWhoseTwinTheMergeDeletesStays)
+{
+    const WalletSpec before = walletWith({visa(10, L"1111")});
+    const WalletSpec fromC = walletWith({visa(10, L"2222")});
+    Trio a(walletWith({visa(10, L"3333")}), fromC, before);
+    a.merge();
+    Trio b(walletWith({visa(10, L"4444")}), fromC, before);
+    b.merge();
+    ASSERT_EQ(a.copies.entries().size(), 1u);
+    ASSERT_EQ(b.copies.entries().size(), 1u);
+    const bool aFirst = a.copies.entries()[0].copyId < b.copies.entries()[0].copyId;
+    Trio& x = aFirst ? a : b;
+    Trio& y = aFirst ? b : a;
+    const int64_t twinId = x.copies.entries()[0].copyId;
+    WalletSpec deletedThere = specOf(y.local);
+    ASSERT_EQ(deletedThere.cards.size(), 2u);
+
+    Trio merged(specOf(x.local), deletedThere, specOf(x.local));
+    merged.copies = x.copies.joinedWith(y.copies);
+    merged.merge();
+    EXPECT_EQ(agreedNumbers(merged), (std::vector<std::wstring>{L"2222", aFirst ? L"4444" : L"3333"}));
+    EXPECT_EQ(cardsOf(merged.local).count(twinId), 0u);
+}
