@@ -184,42 +184,45 @@ TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
     EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"3333", L"4444"}));
 }
 
+namespace {
+
 // A and B each edited card 10 (3333, 4444) while C's upload (2222) was on its way, and each merged
-// that upload first, keeping C's version as a copy of its own. B then merges A's upload against C's,
-// which both read: each side changed card 10 since 2222, but neither from it; each keeps it as a
-// copy. 2222 is no value either side superseded: it stays, once.
-TEST(ConflictCopies, FaultTwoComputersThatEachKeptTheSameVersionAsACopyKeepIt)
-{
+// that upload first, keeping C's version as a copy of its own.
+class TwoCopiesOfOneVersion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a.merge();
+        b.merge();
+        ASSERT_EQ(a.copies.entries().size(), 1u);
+        ASSERT_EQ(b.copies.entries().size(), 1u);
+        ASSERT_NE(a.copies.entries()[0].copyId, b.copies.entries()[0].copyId);
+    }
+
     const WalletSpec before = walletWith({visa(10, L"1111")});
     const WalletSpec fromC = walletWith({visa(10, L"2222")});
-    Trio a(walletWith({visa(10, L"3333")}), fromC, before);
-    a.merge();
-    Trio b(walletWith({visa(10, L"4444")}), fromC, before);
-    b.merge();
-    ASSERT_EQ(a.copies.entries().size(), 1u);
-    ASSERT_EQ(b.copies.entries().size(), 1u);
-    ASSERT_NE(a.copies.entries()[0].copyId, b.copies.entries()[0].copyId);
+    Trio a{walletWith({visa(10, L"3333")}), fromC, before};
+    Trio b{walletWith({visa(10, L"4444")}), fromC, before};
+};
 
+} // namespace
+
+// B merges A's upload against C's, which both read: each side changed card 10 since 2222, but neither
+// from it; each keeps it as a copy. 2222 is no value either side superseded: it stays, once.
+TEST_F(TwoCopiesOfOneVersion, FaultTwoComputersThatEachKeptTheSameVersionAsACopyKeepIt)
+{
     Trio merged(specOf(b.local), specOf(a.remote), fromC);
     merged.copies = b.copies.joinedWith(a.copies);
     merged.merge();
     EXPECT_EQ(agreedNumbers(merged), (std::vector<std::wstring>{L"2222", L"3333", L"4444"}));
 }
 
-// As above, but the computer whose copy has the smaller id (X) merged first, and a third computer then
-// folded X's copy into a card of the same value and deleted it; Y, whose copy has the larger id, had
-// uploaded since. X merges Y's upload: its copy, unchanged here, goes as deleted there, so Y's copy
-// is no twin that stays, and must not go with it: 2222 stays, once.
-TEST(ConflictCopies, FaultACopyWhoseTwinTheMergeDeletesStays)
+// The computer whose copy has the smaller id (X) merged first, and a third computer then folded X's
+// copy into a card of the same value and deleted it; Y, whose copy has the larger id, had uploaded
+// since. X merges Y's upload: its copy, unchanged here, goes as deleted there, so Y's copy is no twin
+// that stays, and must not go with it: 2222 stays, once.
+TEST_F(TwoCopiesOfOneVersion, FaultACopyWhoseTwinTheMergeDeletesStays)
 {
-    const WalletSpec before = walletWith({visa(10, L"1111")});
-    const WalletSpec fromC = walletWith({visa(10, L"2222")});
-    Trio a(walletWith({visa(10, L"3333")}), fromC, before);
-    a.merge();
-    Trio b(walletWith({visa(10, L"4444")}), fromC, before);
-    b.merge();
-    ASSERT_EQ(a.copies.entries().size(), 1u);
-    ASSERT_EQ(b.copies.entries().size(), 1u);
     const bool aFirst = a.copies.entries()[0].copyId < b.copies.entries()[0].copyId;
     Trio& x = aFirst ? a : b;
     Trio& y = aFirst ? b : a;

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named apart: the test programs compile several sources as one.
@@ -111,6 +113,20 @@ protected:
         carry(c, b);
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
         ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    }
+
+    // The writer's upload taken by the two others, each syncing: then every computer holds exactly
+    // the expected cards.
+    void spreadAndExpect(Computer& writer, const std::map<std::wstring, std::wstring>& expected)
+    {
+        for (Computer* other : {&a, &b, &c}) {
+            if (other == &writer)
+                continue;
+            carry(writer, *other);
+            EXPECT_EQ(other->sync(), SyncResult::Succeeded);
+        }
+        for (const auto& [computer, where] : {std::pair{&a, "on A"}, std::pair{&b, "on B"}, std::pair{&c, "on C"}})
+            ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected, where));
     }
 
     ScratchFolder scratch;
@@ -425,17 +441,8 @@ TEST_F(ThreeReplicas, ARaceAfterAnEarlierBaseWasAdoptedMergesAgainstTheUploadItR
     EXPECT_EQ(a.sync(), SyncResult::Succeeded);
     const QString log = runtest::newestRun();
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
-    for (Computer* other : {&b, &c}) {
-        carry(a, *other);
-        EXPECT_EQ(other->sync(), SyncResult::Succeeded);
-    }
-    const std::map<std::wstring, std::wstring> expected{
-        {L"Visa", L"A 2"}, {L"Amex", L"B 1"}, {L"Gym", L"C 1"}, {L"Library", L"first"}};
-    for (const Computer* computer : {&a, &b, &c})
-        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected,
-                                              computer == &a   ? "on A"
-                                              : computer == &b ? "on B"
-                                                               : "on C"));
+    ASSERT_NO_FATAL_FAILURE(
+        spreadAndExpect(a, {{L"Visa", L"A 2"}, {L"Amex", L"B 1"}, {L"Gym", L"C 1"}, {L"Library", L"first"}}));
 }
 
 // A merges another replica's upload against an earlier base after its wallet took B's edit: the copy
@@ -457,17 +464,8 @@ TEST_F(ThreeReplicas, AMergeAgainstAnEarlierBaseHoldsTheUploadItsWalletTook)
     EXPECT_EQ(b.sync(), SyncResult::Succeeded);
     const QString log = runtest::newestRun();
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
-    for (Computer* other : {&a, &c}) {
-        carry(b, *other);
-        EXPECT_EQ(other->sync(), SyncResult::Succeeded);
-    }
-    const std::map<std::wstring, std::wstring> expected{
-        {L"Visa", L"B 2"}, {L"Amex", L"first"}, {L"Gym", L"C 1"}, {L"Library", L"first"}};
-    for (const Computer* computer : {&a, &b, &c})
-        ASSERT_NO_FATAL_FAILURE(expectExactly(computer->home, expected,
-                                              computer == &a   ? "on A"
-                                              : computer == &b ? "on B"
-                                                               : "on C"));
+    ASSERT_NO_FATAL_FAILURE(
+        spreadAndExpect(b, {{L"Visa", L"B 2"}, {L"Amex", L"first"}, {L"Gym", L"C 1"}, {L"Library", L"first"}}));
 }
 
 // B's first sync made its wallet from the folder's copy and left no record of it (stopped before the
