@@ -4,6 +4,7 @@
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
+#include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncDirectionMenu.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"

@@ -12,6 +12,9 @@ struct CloudDrive;
 // cache the makers make; the cloud wallets are its containers.
 class CloudServiceRequests final : public CloudWizardService, private CloudAccountRequests {
 public:
+    // One type under both bases' name.
+    using Error = CloudWizardService::Error;
+
     CloudServiceRequests(const Sync::CloudDriveCacheMakers& makers, const CloudDrive& drive);
     ~CloudServiceRequests() override;
 

@@ -58,6 +58,9 @@ class DropboxWizardService final : public CloudWizardService,
                                    private CloudAccountRequests,
                                    private DropboxTransferDelegate {
 public:
+    // One type under both bases' name.
+    using Error = CloudWizardService::Error;
+
     explicit DropboxWizardService(const SyncLocationKinds& locations)
         : m_access(dropboxAccessOrNone(locations.dropboxAccess))
     {}
