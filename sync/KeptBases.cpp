@@ -97,6 +97,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         // it is lost (the sync data folder), and the union brings back what either side deleted
         // since and keeps what both changed twice.
         descent.ancestry = copy.newestAlsoIn(local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+        // A state both hold, carried in from the other location, that no kept base is: the union
+        // brings back what either side deleted since, as any other union.
+        descent.stateNotKept = descent.ancestry == Ancestry::LastBase && shared != 0;
         return descent;
     }
     const bool countsTrusted = !descent.sharedWriter;

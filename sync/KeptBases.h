@@ -45,6 +45,9 @@ struct Descent {
     bool sharedWriter = false;
     // The last-sync copy is older than a write of this link that both sides hold.
     bool staleBase = false;
+    // A first sync whose copy and local wallet share a state (carried from another location) that
+    // no kept base is: its union brings back what either side deleted since.
+    bool stateNotKept = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;
 };

@@ -323,6 +323,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    else if (descent.stateNotKept)
+        log.logFirstSyncStateNotKept(remote.getLocationPath().c_str());
     // A union says already that deletions are back; a merge against a base does not know that the
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
