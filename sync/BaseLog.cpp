@@ -250,6 +250,11 @@ void BaseLog::logFirstSyncStateNotKept(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCSTATENOTKEPT, escape(location));
 }
 
+void BaseLog::logMergedPastNewerState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTNEWERSTATE, escape(location));
+}
+
 void BaseLog::logWriterShared(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));

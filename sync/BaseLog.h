@@ -90,6 +90,9 @@ public:
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
     virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // Merged against the last-sync copy while both sides hold a newer state (carried from another
+    // location), and the merge kept a card twice or brought one back.
+    virtual void logMergedPastNewerState(const wchar_t* location);
     // A link's first sync met a copy that shares a state with the local wallet (carried in from
     // another location), and no kept base is that state: merged as on a first sync.
     virtual void logFirstSyncStateNotKept(const wchar_t* location);

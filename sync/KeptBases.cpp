@@ -50,6 +50,19 @@ std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMa
     return {};
 }
 
+// Whether the local wallet holds both marks, `one` taken after `other`.
+bool heldAfter(const CopyMarks& local, uint64_t one, uint64_t other)
+{
+    bool oneFound = false;
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == other)
+                return oneFound;
+            oneFound = oneFound || mark == one;
+        }
+    return false;
+}
+
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
 // wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
 // marks may have changed it since.
@@ -110,6 +123,8 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     };
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
+        descent.newerStateNotKept =
+            shared != last->copyMark && !copy.contains(shared) && heldAfter(local, shared, last->copyMark);
         descent.known = last->copyCounts;
         return descent;
     }

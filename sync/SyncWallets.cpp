@@ -231,6 +231,20 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
     return key;
 }
 
+// The cards of both sides and the base before a merge: which deletion the merge undid.
+struct SidesBefore {
+    CardIds local, remote, base;
+
+    // Whether a card the base held and one side had deleted is in the merged wallet.
+    bool broughtBack(WalletView& merged) const
+    {
+        for (const auto& [id, info] : merged.cardIndex())
+            if (holdsCard(base, id) && (!holdsCard(local, id) || !holdsCard(remote, id)))
+                return true;
+        return false;
+    }
+};
+
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
@@ -354,7 +368,14 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (cancelled(cancelFlag))
         return;
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
+    const std::optional<SidesBefore> sidesBefore =
+        descent.newerStateNotKept
+            ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
+                                        cardIdsOf(lastSync.cardIndex())})
+            : std::nullopt;
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    if (sidesBefore && (keptTwice || sidesBefore->broughtBack(local)))
+        log.logMergedPastNewerState(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead.
