@@ -93,9 +93,10 @@ public:
     // Merged against the last-sync copy while both sides hold a newer state (carried from another
     // location), and the merge kept a card twice or brought one back.
     virtual void logMergedPastNewerState(const wchar_t* location);
-    // A link's first sync met a copy that shares a state with the local wallet (carried in from
-    // another location), and no kept base is that state: merged as on a first sync.
-    virtual void logFirstSyncStateNotKept(const wchar_t* location);
+    // A sync with no record of an earlier one met a copy that shares a past with the local wallet
+    // (a card both hold, or a state carried in from another location), and the sides differed:
+    // merged as on a first sync.
+    virtual void logFirstSyncSharedPast(const wchar_t* location);
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);
