@@ -63,6 +63,22 @@ bool heldAfter(const CopyMarks& local, uint64_t one, uint64_t other)
     return false;
 }
 
+// Whether both sides hold a state newer than the one marked `base` (by the local wallet's order,
+// or by the copy's own marks) that one of them holds only as carried from another location: the
+// state both last had, had the marks of either side alone shown it, is past `base`.
+bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t base)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == base || !copy.holds(mark) || (copy.contains(mark) && local.contains(mark)))
+                continue;
+            if (heldAfter(local, mark, base) ||
+                (copy.contains(mark) && copy.contains(base) && copy.isNewer(mark, base)))
+                return true;
+        }
+    return false;
+}
+
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
 // wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
 // marks may have changed it since.
@@ -123,8 +139,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     };
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
-        descent.newerStateNotKept =
-            shared != last->copyMark && !copy.contains(shared) && heldAfter(local, shared, last->copyMark);
+        descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark);
         descent.known = last->copyCounts;
         return descent;
     }
