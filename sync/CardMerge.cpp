@@ -137,8 +137,9 @@ std::optional<CopyHoldingReplaced> copyHoldingReplaced(int64_t copyId, WalletVie
     from.getCard(copyId, copy);
     loadBaseCard(lastSync, origin->sourceId, base);
     here.getCard(origin->sourceId, mine);
+    // A base read decrypted holds the protected fields too; else their checksum stands for them.
     bool replaced = !hashesEqual(mine, base) && hashesEqual(copy, base);
-    for (const uint16_t field : base.listSyncedFields(false)) {
+    for (const uint16_t field : base.listSyncedFields(!base.isEncrypted())) {
         const uint16_t* inBase = base.findField(field);
         const uint16_t* inCopy = copy.findField(field);
         const uint16_t* inMine = mine.findField(field);
