@@ -77,6 +77,9 @@ public:
     virtual void logCopyTwinRemoved(const wchar_t* copy, const wchar_t* from, const wchar_t* twin);
     // A copy that stays a card of its own although its side of origin changed its source since.
     virtual void logCopyKeptAsCard(const wchar_t* copy, const wchar_t* origin);
+    // A conflict copy another computer made, new to `wallet`, keeps values of its source that were
+    // changed in `wallet` since the last sync.
+    virtual void logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet);
     // The same-name pass: a card removed as the same as another of its name, a card renamed for
     // another card of its name that is not a version of it.
     virtual void logSameCardRemoved(const wchar_t* removed, const wchar_t* kept);

@@ -14,7 +14,9 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace Sync {
@@ -113,6 +115,41 @@ void tellVerdict(const CopyVerdict& verdict, WalletView& local, WalletView& remo
         });
         break;
     }
+}
+
+// A conflict copy another computer made, new to `here`: the source it copies, when `here` changed
+// since the last sync a value of that source which the copy still holds as the base has it (a field,
+// the protected part, a file). The copy is of another version than the base's (else the drop rule
+// judged it), so it is a card of its own, and brings that value back beside the change.
+struct CopyHoldingReplaced {
+    int64_t copyId = 0, sourceId = 0;
+    WalletView* here = nullptr;
+};
+
+std::optional<CopyHoldingReplaced> copyHoldingReplaced(int64_t copyId, WalletView& from, WalletView& here,
+                                                       WalletView& lastSync, const CopyOrigins& copies,
+                                                       const CardIds& baseIds, const CardIds& hereIds)
+{
+    const CopyOrigin* origin = copies.find(copyId);
+    if (!origin || holdsCard(baseIds, copyId) || !holdsCard(baseIds, origin->sourceId) ||
+        !holdsCard(hereIds, origin->sourceId))
+        return std::nullopt;
+    BufferedCard copy, base, mine;
+    from.getCard(copyId, copy);
+    loadBaseCard(lastSync, origin->sourceId, base);
+    here.getCard(origin->sourceId, mine);
+    // A base read decrypted holds the protected fields too; else their checksum stands for them.
+    bool replaced = !hashesEqual(mine, base) && hashesEqual(copy, base);
+    for (const uint16_t field : base.listSyncedFields(!base.isEncrypted())) {
+        const uint16_t* inBase = base.findField(field);
+        const uint16_t* inCopy = copy.findField(field);
+        const uint16_t* inMine = mine.findField(field);
+        replaced = replaced || (inCopy && BufferedCard::fieldsEqual(inCopy, inBase) &&
+                                (!inMine || !BufferedCard::fieldsEqual(inMine, inBase)));
+    }
+    if (!replaced)
+        return std::nullopt;
+    return CopyHoldingReplaced{copyId, origin->sourceId, &here};
 }
 
 } // namespace
@@ -511,6 +548,13 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             dropped.push_back(verdict.copyId);
     }
     std::sort(dropped.begin(), dropped.end());
+    std::vector<CopyHoldingReplaced> holdingReplaced;
+    for (const auto& [ids, from, here, hereIds] :
+         {std::tuple{&remoteIds, &remote, &local, &localIds}, std::tuple{&localIds, &local, &remote, &remoteIds}})
+        for (const int64_t id : *ids)
+            if (!holdsCard(*hereIds, id) && !holdsCard(dropped, id))
+                if (auto found = copyHoldingReplaced(id, *from, *here, lastSync, copies, baseIds, *hereIds))
+                    holdingReplaced.push_back(*found);
     for (const int64_t id : localIds) {
         if (holdsCard(dropped, id))
             continue;
@@ -542,6 +586,12 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         if (!made.told)
             log.logCardKeptTwiceAs(made.againstBase, cardReference(source->second.name, true).c_str(),
                                    cardReference(copy->second.name).c_str());
+    }
+    for (const CopyHoldingReplaced& found : holdingReplaced) {
+        const auto copy = merged.find(found.copyId), source = merged.find(found.sourceId);
+        if (copy != merged.end() && source != merged.end())
+            log.logCopyHoldsReplaced(cardReference(copy->second.name, true).c_str(),
+                                     cardReference(source->second.name).c_str(), found.here->getDisplayName().c_str());
     }
     refreshBase(local, remote, lastSync);
     copies = conflictCopies.settled(local);
