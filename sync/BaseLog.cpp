@@ -255,11 +255,6 @@ void BaseLog::logWriterUnchecked(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKED, escape(location));
 }
 
-void BaseLog::logNewerStateNotKept(const wchar_t* location)
-{
-    logKey(kLogWarning, 1, IDS_SYNCLOG_NEWERSTATENOTKEPT, escape(location));
-}
-
 void BaseLog::logMergedAgainstCopy(const wchar_t* location)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTCOPY, escape(location));

@@ -96,9 +96,6 @@ public:
     // A race merged against an earlier base kept a card in both versions, and the mark of this link's
     // count in the copy, which alone shows a copied home, was left unknown by an older version.
     virtual void logWriterUnchecked(const wchar_t* location);
-    // Both sides hold a state newer than the base merged against (or than none, on a first sync),
-    // which the local wallet took only as carried in from another location's file: no base is it.
-    virtual void logNewerStateNotKept(const wchar_t* location);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could

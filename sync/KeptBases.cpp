@@ -2,7 +2,6 @@
 
 #include "sync/LastSyncView.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace Sync {
@@ -49,23 +48,6 @@ std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMa
             return path;
     }
     return {};
-}
-
-// Whether the copy holds a state newer than the one marked `base` (0: none, a first sync's union)
-// that the local wallet holds only as carried in from another location's file. Where the copy's
-// marks no longer list the base's, they cannot order the two.
-bool newerStateCarriedOnly(const CopyMarks& copy, const CopyMarks& local, uint64_t base)
-{
-    if (base != 0 && !copy.contains(base))
-        return false;
-    for (const uint64_t mark : copy.marks()) {
-        if (mark == base)
-            return false;
-        if (local.carried().contains(mark) && !local.contains(mark))
-            return true;
-    }
-    return base == 0 && std::any_of(copy.carried().marks().begin(), copy.carried().marks().end(),
-                                    [&](uint64_t mark) { return local.holds(mark); });
 }
 
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
@@ -115,7 +97,6 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         // it is lost (the sync data folder), and the union brings back what either side deleted
         // since and keeps what both changed twice.
         descent.ancestry = copy.newestAlsoIn(local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
-        descent.newerStateNotKept = descent.ancestry == Ancestry::LastBase && newerStateCarriedOnly(copy, local, 0);
         return descent;
     }
     const bool countsTrusted = !descent.sharedWriter;
@@ -127,7 +108,6 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
         descent.known = last->copyCounts;
-        descent.newerStateNotKept = newerStateCarriedOnly(copy, local, last->copyMark);
         return descent;
     }
     descent.staleBase = last && last->isAncestorOf(copy, withoutMarks, countsTrusted);
@@ -157,7 +137,6 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent.ancestry = Ancestry::EarlierBase;
         descent.known = chosen->evidence.copyCounts;
         descent.earlierPath = chosen->path;
-        descent.newerStateNotKept = newerStateCarriedOnly(copy, local, chosen->evidence.copyMark);
         return descent;
     }
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;

@@ -47,10 +47,6 @@ struct Descent {
     bool staleBase = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;
-    // Both sides hold a state newer than the base (a first sync: any state), which the local wallet
-    // holds only as carried in from another location's file: a third computer's write that this
-    // computer never read as a file, so that no kept base is it.
-    bool newerStateNotKept = false;
 };
 
 // Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are

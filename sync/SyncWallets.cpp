@@ -327,10 +327,6 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
         log.logWriterShared(remote.getLocationPath().c_str());
-    // The base is older than a state both hold that no kept base is: what that state changed can
-    // read as changed on both sides.
-    if (!otherWallet && localShown && !missedOurUpload && descent.newerStateNotKept)
-        log.logNewerStateNotKept(remote.getLocationPath().c_str());
     // Which password both had then still tells which side changed it since.
     const uint64_t agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : 0;
     // A copy another computer wrote since this one last saw the location: should this run write

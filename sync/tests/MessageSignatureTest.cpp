@@ -195,7 +195,6 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_MERGEDAGAINSTCOPY", "ls"},
     {"IDS_SYNCLOG_WRITERSHARED", "ls"},
     {"IDS_SYNCLOG_WRITERUNCHECKED", "ls"},
-    {"IDS_SYNCLOG_NEWERSTATENOTKEPT", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNOID", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNAME", ""},
     {"IDS_SYNCFAULT_CATEGORYPARENT", "ls"},

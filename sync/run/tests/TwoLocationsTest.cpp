@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <string_view>
 
 // Named apart: the test programs compile several sources as one.
 namespace twolocations {
@@ -28,15 +26,13 @@ using runtest::pathOf;
 using runtest::TestPasswordCache;
 
 // One computer with a replica of its own of each of two file-sync services' folders, "Shared" and
-// "Second", both linked two-way with its wallet (or of Shared alone).
+// "Second", both linked two-way with its wallet.
 struct TwoLinkComputer {
-    TwoLinkComputer(const fs::path& root, const char* name, bool sharedOnly = false)
+    TwoLinkComputer(const fs::path& root, const char* name)
     {
         fs::create_directories(root / name / "wallet");
         home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
         for (const char* location : {"Shared", "Second"}) {
-            if (sharedOnly && location == std::string_view("Second"))
-                break;
             fs::create_directories(root / name / location);
             const QString folder = QString::fromStdString((root / name / location).string());
             copies.push_back(folder.toStdWString() + L"/Home.wlt");
@@ -62,7 +58,7 @@ struct TwoLinkComputer {
     }
 
     std::wstring home;
-    // The replicas' files: Shared's, then Second's (none for a computer at Shared alone).
+    // The replicas' files: Shared's, then Second's.
     std::vector<std::wstring> copies;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
@@ -111,39 +107,6 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
         ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content);
         EXPECT_EQ(content.at(L"Visa").second, L"first") << listed(content);
         EXPECT_EQ(content.count(L"Visa 2"), 0u) << listed(content);
-    }
-}
-
-// B, at Shared alone, edits Visa twice, syncing between; A takes the first edit from Shared and
-// carries it into Second. C, new at both locations, makes its wallet from Shared (B's second edit),
-// then meets Second: both files hold B's first write, which C never read and of which it keeps no
-// copy, so the two versions are merged as on a first sync and Visa is kept twice. The run says so
-// with a warning, not only with the line that the card differs.
-TEST(TwoLocations, AStateBothHoldThatNoBaseIsIsAWarning)
-{
-    ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", true}, c{scratch.path(), "C"};
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
-    carry(b, a, kShared);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, c, kShared);
-    carry(a, c, kSecond);
-
-    ASSERT_NE(c.sync(), SyncResult::Failed);
-    const QString log = runtest::newestRun();
-    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_NEWERSTATENOTKEPT)) << log.toStdString();
-    for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]}) {
-        const Content content = synctesting::contentOf(path, L"secret");
-        EXPECT_TRUE(std::any_of(content.begin(), content.end(), [](const auto& card) {
-            return card.second.second == L"edited again on B";
-        })) << listed(content);
     }
 }
 
