@@ -245,6 +245,16 @@ void BaseLog::logBaseOlderThanSides(const wchar_t* localName, const wchar_t* loc
     logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDES, escape(localName), escape(location));
 }
 
+void BaseLog::logFirstSyncSharedPast(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCSHAREDPAST, escape(location));
+}
+
+void BaseLog::logMergedPastNewerState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTNEWERSTATE, escape(location));
+}
+
 void BaseLog::logWriterShared(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));

@@ -90,6 +90,13 @@ public:
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
     virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // Merged against the last-sync copy while both sides hold a newer state (carried from another
+    // location), and the merge kept a card twice or brought one back.
+    virtual void logMergedPastNewerState(const wchar_t* location);
+    // A sync with no record of an earlier one met a copy that shares a past with the local wallet
+    // (a card both hold, or a state carried in from another location), and the sides differed:
+    // merged as on a first sync.
+    virtual void logFirstSyncSharedPast(const wchar_t* location);
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace Sync {
@@ -383,7 +384,38 @@ void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
     }
 }
 
-void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+namespace {
+
+// A card numbered under the name of `key` by an earlier merge ("Visa 2" for "Visa") that holds all
+// that card `id` holds but the name: 0 when none does.
+int64_t numberedTwinOf(WalletView& local, WalletView& remote, int64_t id, const NameKey& key,
+                       const std::map<NameKey, std::vector<int64_t>>& sameName, const std::set<int64_t>& gone)
+{
+    const std::wstring prefix = key.second + L' ';
+    for (auto group = sameName.lower_bound({key.first, prefix});
+         group != sameName.end() && group->first.first == key.first && group->first.second.starts_with(prefix);
+         ++group) {
+        if (!numberedName(group->first.second, key.second))
+            continue;
+        for (const int64_t other : group->second) {
+            if (other == id || gone.count(other) || !local.cardIndex().count(other) ||
+                nameKey(key.first, local.cardIndex().at(other).name) != group->first)
+                continue;
+            BufferedCard card, numbered;
+            local.getCard(id, card);
+            remote.getCard(other, numbered);
+            if (const uint32_t code = card.SetCharField(DDCardRec::NAME, numbered.getName().c_str()))
+                throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+            if (BufferedCard::cardsEqual(card, numbered))
+                return other;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
                                HeldLogLines& afterCommit)
 {
     // Walked in place: a card renamed here is put back under the same id, so the index then holds
@@ -396,9 +428,17 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
     for (const auto& [id, info] : index)
         sameName[nameKey(info.categoryId, info.name)].push_back(id);
     std::vector<std::pair<int64_t, int64_t>> removals;
+    // Versions of a card folded into a numbered card alike: told as kept in both versions.
+    std::set<int64_t> folded;
+    bool keptTwice = false;
     for (auto x = index.begin(); x != index.end(); ++x) {
-        const std::vector<int64_t>& group = sameName[nameKey(x->second.categoryId, x->second.name)];
+        if (folded.count(x->first))
+            continue;
+        const NameKey key = nameKey(x->second.categoryId, x->second.name);
+        const std::vector<int64_t>& group = sameName[key];
         for (auto later = std::upper_bound(group.begin(), group.end(), x->first); later != group.end(); ++later) {
+            if (folded.count(*later))
+                continue;
             const auto y = index.find(*later);
             BufferedCard cardX, cardY;
             local.getCard(x->first, cardX);
@@ -413,6 +453,24 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                     removals.emplace_back(y->first, x->first);
                 continue;
             }
+            // One of two versions of a card may stand already under a number an earlier merge gave
+            // it, whose record one side lost: numbered again, it would be the same card twice.
+            ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first);
+            int64_t alike = 0, twin = 0;
+            for (const int64_t id : {y->first, x->first})
+                if (made && !twin && (twin = numberedTwinOf(local, remote, id, key, sameName, folded)))
+                    alike = id;
+            if (twin) {
+                made->told = true;
+                keptTwice = true;
+                folded.insert(alike);
+                removals.emplace_back(alike, twin);
+                log.logCardKeptTwiceAs(made->againstBase, cardReference(x->second.name, true).c_str(),
+                                       cardReference(index.at(twin).name).c_str());
+                if (alike == x->first)
+                    break;
+                continue;
+            }
             // Two different cards of one name: the older id gets a numbered name.
             std::wstring candidate;
             for (int n = 2;; ++n) {
@@ -424,7 +482,7 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
             local.getCard(x->first, renamed);
             const std::wstring reference = renamed.reference(true);
             // Two versions of one card, or two cards that only share a name.
-            if (ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first)) {
+            if (made) {
                 made->told = true;
                 if (made->againstBase)
                     log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
@@ -467,13 +525,15 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                 }
             }
         }
-        afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(names.at(removed), true),
-                                                      kept = cardReference(names.at(kept))](BaseLog& log) {
-            log.logSameCardRemoved(removed.c_str(), kept.c_str());
-        });
+        if (!folded.count(removed))
+            afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(names.at(removed), true),
+                                                          kept = cardReference(names.at(kept))](BaseLog& log) {
+                log.logSameCardRemoved(removed.c_str(), kept.c_str());
+            });
         local.removeCard(removed);
         remote.removeCard(removed);
     }
+    return keptTwice;
 }
 
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
@@ -544,9 +604,8 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
-    resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);
+    bool keptTwice = resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);
     // The versions kept whose names did not meet in the same-name pass.
-    bool keptTwice = false;
     const CardIndex& merged = local.cardIndex();
     for (const auto& [copyId, made] : conflictCopies.made()) {
         const auto copy = merged.find(copyId), source = merged.find(made.sourceId);

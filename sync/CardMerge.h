@@ -49,7 +49,9 @@ bool takeOneSidedChanges(BufferedCard& a, BufferedCard& b, const BufferedCard& b
 void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,
                    const BufferedCard& base, ConflictCopies& copies, bool againstBase);
 void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap);
-void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+// Whether it folded a version of a card changed on both sides into a numbered card alike (that card
+// then keeps it, so both versions are kept).
+bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
                                HeldLogLines& afterCommit);
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync);
 
