@@ -244,17 +244,90 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
-void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
-                   bool againstBase)
+bool takeOneSidedChanges(BufferedCard& a, BufferedCard& b, const BufferedCard& base, const ConflictCopies& copies)
+{
+    bool changedA = false;
+    const int64_t id = a.getCardId();
+    const bool plain = !a.isEncrypted() && !b.isEncrypted();
+    // The base keeps only the checksum of the protected part, which is one value against it.
+    const bool protectedAsBaseA = hashesEqual(a, base), protectedAsBaseB = hashesEqual(b, base);
+    std::vector<uint16_t> fields = a.listSyncedFields(plain);
+    for (const uint16_t field : b.listSyncedFields(plain))
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+    for (const uint16_t field : fields) {
+        if (field == BufferedCard::CARD_ID || field == BufferedCard::PICTURE_ID || field == BufferedCard::ATTACHMENT_ID)
+            continue;
+        const uint16_t* valueA = a.findField(field);
+        const uint16_t* valueB = b.findField(field);
+        if (BufferedCard::fieldsEqual(valueA, valueB))
+            continue;
+        const uint16_t* inBase = base.findField(field);
+        const bool isProtected = BufferedCard::isProtectedField(field) && !inBase;
+        const bool isName = field == DDCardRec::NAME;
+        const bool asBaseA = isProtected ? protectedAsBaseA
+                                         : BufferedCard::fieldsEqual(valueA, inBase) ||
+                                               (isName && copies.numberedBySync(id, a.getName(), base.getName()));
+        const bool asBaseB = isProtected ? protectedAsBaseB
+                                         : BufferedCard::fieldsEqual(valueB, inBase) ||
+                                               (isName && copies.numberedBySync(id, b.getName(), base.getName()));
+        if (asBaseA == asBaseB)
+            continue;
+        BufferedCard& taker = asBaseA ? a : b;
+        const uint16_t* value = asBaseA ? valueB : valueA;
+        if (value)
+            taker.setFieldFrom(value);
+        else
+            taker.deleteField(field);
+        changedA = changedA || asBaseA;
+    }
+    if (plain) {
+        a.updateProtectedHash();
+        b.updateProtectedHash();
+    } else if (protectedAsBaseA != protectedAsBaseB && !hashesEqual(a, b)) {
+        (protectedAsBaseA ? a : b).copyProtectedPart(protectedAsBaseA ? b : a);
+        changedA = changedA || protectedAsBaseA;
+    }
+    return changedA;
+}
+
+// A copy of the remote's version that the local wallet holds already, and that stays in this merge (the
+// remote holds it too, or the base does not, so that no side deleted it): 0 when there is none. The same
+// version can come twice, by two locations' files that a computer syncing both wrote alike.
+int64_t heldCopyOfVersion(WalletView& local, WalletView& remote, WalletView& lastSync, int64_t source,
+                          const BufferedCard& remoteVersion, const ConflictCopies& copies)
+{
+    for (const int64_t copy : copies.copiesOfVersion(source, remoteVersion.versionDigest()))
+        if (local.cardExists(copy) && (remote.cardExists(copy) || !lastSync.cardExists(copy)))
+            return copy;
+    return 0;
+}
+
+void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,
+                   const BufferedCard& base, ConflictCopies& copies, bool againstBase)
 {
     a.revertToLoaded();
     b.revertToLoaded();
+    // The copy's origin is the version as the remote had it: the drop rule meets that version there.
+    BufferedCard remoteVersion;
+    remoteVersion.assignFrom(b);
+    const bool changedA = againstBase && takeOneSidedChanges(a, b, base, copies);
     const int64_t source = b.getCardId();
+    // Kept once: the copy already held goes to the remote as a card it lacks, and the source is
+    // this side's version on both.
+    if (heldCopyOfVersion(local, remote, lastSync, source, remoteVersion, copies) != 0) {
+        remote.addCard(a);
+        if (changedA)
+            local.addCard(a);
+        return;
+    }
     b.assignNewId();
-    copies.madeCopy(b.getCardId(), source, b, againstBase);
+    copies.madeCopy(b.getCardId(), source, remoteVersion, againstBase);
     remote.addCard(b);
     local.addCard(b);
     remote.addCard(a);
+    if (changedA)
+        local.addCard(a);
 }
 
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
@@ -302,7 +375,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
         if (keepBoth) {
-            keepBothCards(local, remote, a, b, copies, againstBase);
+            keepBothCards(local, remote, lastSync, a, b, base, copies, againstBase);
             return;
         }
     }
@@ -318,7 +391,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else if (hashesEqual(b, base)) {
             b.copyProtectedPart(a);
         } else {
-            keepBothCards(local, remote, a, b, copies, againstBase);
+            keepBothCards(local, remote, lastSync, a, b, base, copies, againstBase);
             return;
         }
     }

@@ -238,6 +238,15 @@ void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCa
     m_made[copyId] = {copyId, sourceId, againstBase, false};
 }
 
+std::vector<int64_t> ConflictCopies::copiesOfVersion(int64_t sourceId, const CardDigest& kept) const
+{
+    std::vector<int64_t> ids;
+    for (const CopyOrigin& origin : m_origins.entries())
+        if (origin.sourceId == sourceId && origin.kept == kept)
+            ids.push_back(origin.copyId);
+    return ids;
+}
+
 ConflictCopies::MadeCopy* ConflictCopies::madeOfPair(int64_t x, int64_t y)
 {
     for (const auto& [copy, source] : {std::pair{x, y}, std::pair{y, x}})

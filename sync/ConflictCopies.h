@@ -52,6 +52,8 @@ public:
     // A copy the merge made of the source's version `kept`; `againstBase`: the base held the source,
     // so that both sides changed it since (else nothing tells which side did).
     void madeCopy(int64_t copyId, int64_t sourceId, const BufferedCard& kept, bool againstBase);
+    // The listed copies of this version (`kept`) of the card `sourceId`, the newest first.
+    std::vector<int64_t> copiesOfVersion(int64_t sourceId, const CardDigest& kept) const;
     // A copy this merge made; `told`: the log named it.
     struct MadeCopy {
         int64_t copyId = 0, sourceId = 0;
