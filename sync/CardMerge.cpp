@@ -209,14 +209,16 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
 void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
                    bool againstBase)
 {
-    a.revertToLoaded();
-    b.revertToLoaded();
     const int64_t source = b.getCardId();
+    // The copy is recorded as the version the remote read: the one its side of origin holds.
+    BufferedCard version;
+    remote.getCard(source, version);
     b.assignNewId();
-    copies.madeCopy(b.getCardId(), source, b, againstBase);
+    copies.madeCopy(b.getCardId(), source, version, againstBase);
     remote.addCard(b);
     local.addCard(b);
     remote.addCard(a);
+    local.addCard(a);
 }
 
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
@@ -235,13 +237,16 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
     const std::vector<uint16_t> fieldsOfA = a.listSyncedFields(plain);
     const std::vector<uint16_t> fieldsOfB = b.listSyncedFields(plain);
 
+    // A value changed differently on both sides keeps both versions, each with its own side's value;
+    // what one side alone changed goes into both, so that neither version brings back a value that
+    // side replaced.
+    bool keepBoth = false;
     for (const uint16_t field : fieldsOfA) {
         const uint16_t* valueA = a.findField(field);
         const uint16_t* valueB = b.findField(field);
         if (!valueA || !valueB || BufferedCard::fieldsEqual(valueA, valueB))
             continue;
         const uint16_t* inBase = base.findField(field);
-        bool keepBoth = false;
         // The number the same-name pass gave a copy's source is no edit: a rename on the other side
         // is taken over it.
         const bool numberedA = field == DDCardRec::NAME && copies.numberedBySync(id, a.getName(), base.getName());
@@ -263,10 +268,6 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else {
             keepBoth = true;
         }
-        if (keepBoth) {
-            keepBothCards(local, remote, a, b, copies, againstBase);
-            return;
-        }
     }
     copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA);
     copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB);
@@ -280,14 +281,17 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else if (hashesEqual(b, base)) {
             b.copyProtectedPart(a);
         } else {
-            keepBothCards(local, remote, a, b, copies, againstBase);
-            return;
+            keepBoth = true;
         }
     }
     // A source set back for a copy that took its changes lost no file there: the copy holds it.
     if (!copies.setBack(id)) {
         tellRemovedFiles(afterCommit, local, remote, a, filesOfA);
         tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
+    }
+    if (keepBoth) {
+        keepBothCards(local, remote, a, b, copies, againstBase);
+        return;
     }
     lastSync.addCard(a);
     local.addCard(a);

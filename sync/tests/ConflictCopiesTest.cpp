@@ -19,7 +19,12 @@ WalletSpec specOf(synctesting::MemoryWalletView& side)
 {
     WalletSpec spec{{{1, L"Bank"}}, {}};
     for (const auto& [id, card] : cardsOf(side))
-        spec.cards.push_back({id, card.category, card.name, {card.fields.begin(), card.fields.end()}});
+        spec.cards.push_back({id,
+                              card.category,
+                              card.name,
+                              {card.fields.begin(), card.fields.end()},
+                              card.shortcutTo,
+                              {card.shorts.begin(), card.shorts.end()}});
     return spec;
 }
 
@@ -167,6 +172,46 @@ TEST(ConflictCopies, ACopyThatStaysTakesTheChangeItsSideOfOriginMadeSince)
     }
     // An ordinary card from now on.
     EXPECT_FALSE(a.copies.find(b.copyId));
+}
+
+// B replaced card 10's picture and header text and changed its number; A changed only the number
+// and uploaded. B keeps both versions, and each holds what one side alone changed: a copy of A's
+// version with the picture and text B replaced would bring back what no user kept. A then merges
+// that, having left card 10 alone (the copy stays) or changed its number again (the copy, of the
+// version A replaced, goes).
+TEST(ConflictCopies, FaultEachVersionKeptHoldsWhatOneSideAloneChanged)
+{
+    const uint16_t picture = Sync::BufferedCard::PICTURE_ID;
+    const auto card = [&](const wchar_t* number, uint16_t file, const wchar_t* text) {
+        return CardSpec{10, 1, L"Visa", {{kCardNumber, number}, {kHeaderText, text}}, 0, {{picture, file}}};
+    };
+    Trio b(walletWith({card(L"3333", 0x8002, L"B's")}), walletWith({card(L"2222", 0x8001, L"first")}),
+           walletWith({card(L"1111", 0x8001, L"first")}));
+    b.merge();
+    ASSERT_EQ(agreedNumbers(b), (std::vector<std::wstring>{L"2222", L"3333"}));
+    for (synctesting::MemoryWalletView* side : {&b.local, &b.remote})
+        for (const auto& [id, kept] : cardsOf(*side)) {
+            EXPECT_EQ(kept.shorts.at(picture), 0x8002) << kept.fields.at(kCardNumber);
+            EXPECT_EQ(kept.fields.at(kHeaderText), L"B's") << kept.fields.at(kCardNumber);
+        }
+    // The copy keeps A's version as A has it: A's base finds it.
+    ASSERT_EQ(b.copies.entries().size(), 1u);
+    EXPECT_EQ(b.copies.entries()[0].kept, makeCard(card(L"2222", 0x8001, L"first"))->versionDigest());
+
+    for (const bool changedByA : {false, true}) {
+        SCOPED_TRACE(changedByA ? "changed by A since" : "left alone by A");
+        Trio a(walletWith({card(changedByA ? L"4444" : L"2222", 0x8001, L"first")}), specOf(b.remote),
+               walletWith({card(L"2222", 0x8001, L"first")}));
+        a.copies = b.copies;
+        a.merge();
+        EXPECT_EQ(agreedNumbers(a), changedByA ? (std::vector<std::wstring>{L"3333", L"4444"})
+                                               : (std::vector<std::wstring>{L"2222", L"3333"}));
+        for (synctesting::MemoryWalletView* side : {&a.local, &a.remote})
+            for (const auto& [id, kept] : cardsOf(*side)) {
+                EXPECT_EQ(kept.shorts.at(picture), 0x8002) << kept.fields.at(kCardNumber);
+                EXPECT_EQ(kept.fields.at(kHeaderText), L"B's") << kept.fields.at(kCardNumber);
+            }
+    }
 }
 
 TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
