@@ -97,6 +97,33 @@ bool filesOfVersionOrSide(const BufferedCard& copy, const BufferedCard& version,
     return true;
 }
 
+// Whether every value of the copy but its files is the base's or the source's on the copy's side: the
+// base then knew each value no card of that side keeps, though its version is not the one the copy
+// keeps (a computer whose upload the copy's version merged with another's change).
+bool valuesKnownOrHeld(const BufferedCard& copy, const BufferedCard& kept, const BufferedCard& mine)
+{
+    const auto known = [&](uint16_t id) {
+        if (id == BufferedCard::NAME) {
+            // The copy keeps a name, or that name as the same-name pass numbered it.
+            const std::wstring name = copy.getName();
+            for (const BufferedCard* card : {&kept, &mine})
+                if (card->getName() == name || numberedName(name, card->getName()))
+                    return true;
+            return false;
+        }
+        const uint16_t* value = copy.findField(id);
+        return sameValue(id, kept, value) || sameValue(id, mine, value);
+    };
+    const bool plain = !copy.isEncrypted() && !kept.isEncrypted() && !mine.isEncrypted();
+    if (!plain && !known(BufferedCard::PROTECTED_HASH))
+        return false;
+    for (const BufferedCard* card : {&copy, &kept, &mine})
+        for (const uint16_t id : card->listSyncedFields(plain))
+            if (id != BufferedCard::CARD_ID && !isFile(id) && !known(id))
+                return false;
+    return true;
+}
+
 // The copy as its user sees it, the files it carries included: a copy whose picture or attachment
 // alone a user changed is the user's card.
 CardDigest copyDigestOf(WalletView& side, int64_t id)
@@ -219,14 +246,15 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
         loadBaseCard(lastSync, origin.sourceId, kept);
         // The version both had, its files too: a side that never had the copy's file superseded none
         // (but for a file the copy took from its own side, whose source keeps it).
-        if (kept.versionDigest() != origin.kept || !filesOfVersionOrSide(copy, kept, mine))
+        if ((kept.versionDigest() != origin.kept && !valuesKnownOrHeld(copy, kept, mine)) ||
+            !filesOfVersionOrSide(copy, kept, mine))
             continue;
         // A deletion there supersedes the whole version (the card comes back only as this side
         // changed it); an edit, what it changed. Where this side deleted the source, the other's
         // edit brings it back as the one card, holding all the copy held that was not changed.
         if (sourceThere) {
             const bool filesKnown = other.keepsFileSections();
-            if (theirs.versionDigest() == origin.kept && (!filesKnown || sameFiles(theirs, kept)))
+            if (theirs.versionDigest() == kept.versionDigest() && (!filesKnown || sameFiles(theirs, kept)))
                 continue;
             const BufferedCard& merged = holdsCard(sideIds, origin.sourceId) ? mine : theirs;
             const CopySides sides{copy, kept, theirs, merged, filesKnown};
