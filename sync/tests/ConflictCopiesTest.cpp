@@ -214,6 +214,31 @@ TEST(ConflictCopies, FaultEachVersionKeptHoldsWhatOneSideAloneChanged)
     }
 }
 
+// C gave card 10 a picture and uploaded; A changed the number and merged that; B, which had given the
+// card a picture of its own, kept A's version as a copy. C, having removed its picture since, merges
+// B's upload: the copy's version is none C had, but C knew each of its values B's card lacks, and
+// removed the one it put there. One card is left, with A's number and B's picture.
+TEST(ConflictCopies, FaultACopyOfAnUploadMergedElsewhereGoesWithWhatItsSideReplaced)
+{
+    const uint16_t picture = Sync::BufferedCard::PICTURE_ID;
+    const auto card = [&](const wchar_t* number, uint16_t file) {
+        CardSpec spec = visa(10, number);
+        if (file)
+            spec.shorts = {{picture, file}};
+        return spec;
+    };
+    Trio b(walletWith({card(L"1111", 0x8002)}), walletWith({card(L"2222", 0x8001)}), walletWith({card(L"1111", 0)}));
+    b.merge();
+    ASSERT_EQ(agreedNumbers(b), (std::vector<std::wstring>{L"2222", L"2222"}));
+
+    Trio c(walletWith({card(L"1111", 0)}), specOf(b.remote), walletWith({card(L"1111", 0x8001)}));
+    c.copies = b.copies;
+    c.merge();
+    EXPECT_EQ(agreedNumbers(c), std::vector<std::wstring>{L"2222"});
+    for (synctesting::MemoryWalletView* side : {&c.local, &c.remote})
+        EXPECT_EQ(cardsOf(*side).at(10).shorts.at(picture), 0x8002);
+}
+
 TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
 {
     ConflictMergedByB b;
