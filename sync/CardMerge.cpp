@@ -206,6 +206,23 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
+namespace {
+
+// A version kept beside the other keeps its own name where it took a number the same-name pass gave
+// the other side's: no user's rename, and the pass meets the version under its name again.
+void keepOwnName(WalletView& side, int64_t id, BufferedCard& card, const BufferedCard& base)
+{
+    BufferedCard own;
+    side.getCard(id, own);
+    const std::wstring name = card.getName(), ownName = own.getName();
+    if (name == ownName || !numberedName(name, base.getName()))
+        return;
+    if (const uint32_t code = card.SetCharField(DDCardRec::NAME, ownName.c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+}
+
+} // namespace
+
 void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
                    bool againstBase)
 {
@@ -290,6 +307,8 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
     }
     if (keepBoth) {
+        keepOwnName(local, id, a, base);
+        keepOwnName(remote, id, b, base);
         keepBothCards(local, remote, a, b, copies, againstBase);
         return;
     }

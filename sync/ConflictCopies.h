@@ -13,6 +13,9 @@ namespace Sync {
 class BufferedCard;
 class WalletView;
 
+// Whether the name is the kept one as the same-name pass numbers it ("Visa" as "Visa 2"): no edit.
+bool numberedName(const std::wstring& name, const std::wstring& kept);
+
 // What the check before a merge did with one listed copy: removed it (a value its side of origin
 // superseded, or the twin of another copy of the same version), or let it stay a card of its own
 // although that side changed its source since (it holds a value no other card has).
