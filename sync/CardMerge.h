@@ -43,7 +43,9 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
 void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
                    bool againstBase);
 void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap);
-void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+// Whether it folded a version of a card changed on both sides into a numbered card alike (that card
+// then keeps it, so both versions are kept).
+bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
                                HeldLogLines& afterCommit);
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync);
 

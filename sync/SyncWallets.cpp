@@ -231,6 +231,30 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
     return key;
 }
 
+// Whether both sides hold a card of one id: wallets with a past in common, whatever their marks.
+bool shareACard(WalletView& local, WalletView& remote)
+{
+    const CardIndex& localCards = local.cardIndex();
+    for (const auto& [id, info] : remote.cardIndex())
+        if (localCards.count(id))
+            return true;
+    return false;
+}
+
+// The cards of both sides and the base before a merge: which deletion the merge undid.
+struct SidesBefore {
+    CardIds local, remote, base;
+
+    // Whether a card the base held and one side had deleted is in the merged wallet.
+    bool broughtBack(WalletView& merged) const
+    {
+        for (const auto& [id, info] : merged.cardIndex())
+            if (holdsCard(base, id) && (!holdsCard(local, id) || !holdsCard(remote, id)))
+                return true;
+        return false;
+    }
+};
+
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
@@ -304,6 +328,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool remoteOlder =
         countsApply && static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
     const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
+    // Told once the merge shows that the sides differed.
+    bool sharedPastUnkept = false;
     if (otherWallet)
         afterCommit.afterCommitOf({&local, &remote}, [remoteName = remote.getMessageName(),
                                                       localName = local.getDisplayName()](BaseLog& out) {
@@ -323,6 +349,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    else if (!otherWallet && ancestry == Ancestry::LastBase && lastSync.wasCreated() &&
+             (descent.stateNotKept || shareACard(local, remote)))
+        sharedPastUnkept = true;
     // A union says already that deletions are back; a merge against a base does not know that the
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
@@ -352,7 +381,16 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (cancelled(cancelFlag))
         return;
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
+    const std::optional<SidesBefore> sidesBefore =
+        descent.newerStateNotKept || sharedPastUnkept
+            ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
+                                        cardIdsOf(lastSync.cardIndex())})
+            : std::nullopt;
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
+        log.logMergedPastNewerState(remote.getLocationPath().c_str());
+    if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
+        log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead.
