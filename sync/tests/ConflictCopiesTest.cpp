@@ -43,8 +43,8 @@ std::vector<std::wstring> numbersOf(synctesting::MemoryWalletView& side)
 struct ConflictMergedByB {
     ConflictMergedByB() : ConflictMergedByB(visa(10, L"2222")) {}
     // A's version of card 10 as given.
-    explicit ConflictMergedByB(const CardSpec& ofA)
-        : trio(walletWith({visa(10, L"3333")}), walletWith({ofA}), walletWith({visa(10, L"1111")}))
+    explicit ConflictMergedByB(const CardSpec& ofA, const CardSpec& ofB = visa(10, L"3333"))
+        : trio(walletWith({ofB}), walletWith({ofA}), walletWith({visa(10, L"1111")}))
     {
         trio.merge();
         uploaded = specOf(trio.remote);
@@ -312,7 +312,8 @@ TEST_F(TwoCopiesOfOneVersion, FaultACopyWhoseTwinTheMergeDeletesStays)
 namespace {
 
 // C took A's first upload (card 10 at 2222); B then merged A's next upload, which added a note to
-// it, and kept it as a copy beside its own 3333. C, whose number is `numberOfC`, merges that.
+// it, and kept it as a copy beside its own 3333 with a note of its own. C, whose number is
+// `numberOfC`, merges that.
 struct CopyReachesC {
     explicit CopyReachesC(const wchar_t* numberOfC)
         : c(walletWith({visa(10, numberOfC)}), b.uploaded, walletWith({visa(10, L"2222")}))
@@ -320,7 +321,8 @@ struct CopyReachesC {
         c.copies = b.trio.copies;
         c.merge();
     }
-    ConflictMergedByB b{{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"note of A"}}}};
+    ConflictMergedByB b{{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"note of A"}}},
+                        {10, 1, L"Visa", {{kCardNumber, L"3333"}, {kHeaderText, L"note of B"}}}};
     Trio c;
 };
 
