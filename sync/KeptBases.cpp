@@ -136,6 +136,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
         descent.known = chosen->evidence.copyCounts;
+        descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;
         return descent;
     }

@@ -202,6 +202,30 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
     return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
 }
 
+// Every write the copy holds since the base was counted by a writer that keeps counts: as many of
+// its marks are newer than the base's as its counts rose since. A version that keeps only marks adds
+// a mark and no count, or leaves the counts none.
+bool everyWriteCounted(const CopyMarks& copy, const Descent& descent)
+{
+    const std::vector<uint64_t>& marks = copy.marks();
+    const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    return descent.knownMark != 0 && base != marks.end() && !copy.counts().empty() &&
+           copy.counts().includes(descent.known) &&
+           copy.counts().writesSince(descent.known) == static_cast<uint64_t>(base - marks.begin());
+}
+
+// Only the mark of this link's count in the copy shows a copied home (one writer id, two computers):
+// where an older version left it unknown (no counts, or counts without their marks), a version kept
+// twice may be this computer's own past. Not where the copy's counts lack this link's writer and count
+// every write since the base: then no older version wrote it, and no write under this id led to it.
+bool writerUnchecked(const DescentEvidence& last, const CopyMarks& copy, const Descent& descent)
+{
+    const WriterCounts& counts = copy.counts();
+    if (last.copyCounts.countOf(last.writer) == 0 || counts.markOf(last.writer) != 0)
+        return false;
+    return counts.countOf(last.writer) != 0 || !everyWriteCounted(copy, descent);
+}
+
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -360,11 +384,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    // Only the mark of this link's count in the copy shows a copied home (one writer id, two
-    // computers): where an older version left it unknown (no counts, or counts without their marks),
-    // a version kept twice may be this computer's own past.
     if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
-        evidence->copyCounts.countOf(evidence->writer) != 0 && remoteMarks.counts().markOf(evidence->writer) == 0)
+        writerUnchecked(*evidence, remoteMarks, descent))
         log.logWriterUnchecked(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;

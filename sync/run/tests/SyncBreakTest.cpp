@@ -1,5 +1,6 @@
 // Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
-// its commits, homes copied from copies that write under one writer id, and a lost sync data folder.
+// its commits, homes copied from copies that write under one writer id, a lost sync data folder, and
+// a race's warnings.
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
@@ -147,6 +148,29 @@ TEST(LostSyncData, AUnionOverACopyBothHadSaysTheRecordWasLost)
             << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
         EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
     }
+}
+
+// B takes the folder's wallet (no write of B's in it yet), edits Visa and uploads; A, which did not
+// see that upload, edits Visa too, and the service keeps A's. B merges against the copy both had and
+// keeps Visa twice; A's counts show no write of B's, so nothing could have been B's own past, and
+// no line may say that an older version wrote the copy.
+TEST(RaceOverAFolderBTookOnly, SaysNoOlderVersionWroteTheCopy)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKED)) << log.toStdString();
 }
 
 } // namespace syncbreak
