@@ -108,6 +108,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
         descent.known = last->copyCounts;
+        descent.knownMark = last->copyMark;
         return descent;
     }
     descent.staleBase = last && last->isAncestorOf(copy, withoutMarks, countsTrusted);

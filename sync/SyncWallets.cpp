@@ -202,8 +202,8 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
     return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
 }
 
-// Every write the copy holds since the base was counted by a writer that keeps counts: as many of
-// its marks are newer than the base's as its counts rose since. A version that keeps only marks adds
+// Every write the copy holds since the base was counted by a writer that keeps counts: no more of
+// its marks are newer than the base's than its counts rose since. A version that keeps only marks adds
 // a mark and no count, or leaves the counts none.
 bool everyWriteCounted(const CopyMarks& copy, const Descent& descent)
 {
@@ -211,19 +211,30 @@ bool everyWriteCounted(const CopyMarks& copy, const Descent& descent)
     const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
     return descent.knownMark != 0 && base != marks.end() && !copy.counts().empty() &&
            copy.counts().includes(descent.known) &&
-           copy.counts().writesSince(descent.known) == static_cast<uint64_t>(base - marks.begin());
+           static_cast<uint64_t>(base - marks.begin()) <= copy.counts().writesSince(descent.known);
 }
 
-// Only the mark of this link's count in the copy shows a copied home (one writer id, two computers):
-// where an older version left it unknown (no counts, or counts without their marks), a version kept
-// twice may be this computer's own past. Not where the copy's counts lack this link's writer and count
-// every write since the base: then no older version wrote it, and no write under this id led to it.
-bool writerUnchecked(const DescentEvidence& last, const CopyMarks& copy, const Descent& descent)
+// Only the mark of this link's count in the copy shows a copied home (one writer id, two computers),
+// which may have written under this id however this computer left the copy: where an older version
+// left that mark unknown (no counts, counts without their marks, or writes it did not count since the
+// base), a merge can take this computer's own past for the other side's change. Not where the copy's
+// counts lack this link's writer and count every write since the base: then no older version wrote
+// it, and no write under this id led to it.
+bool writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
-    if (last.copyCounts.countOf(last.writer) == 0 || counts.markOf(last.writer) != 0)
-        return false;
-    return counts.countOf(last.writer) != 0 || !everyWriteCounted(copy, descent);
+    return counts.markOf(writer) == 0 && (counts.countOf(writer) != 0 || !everyWriteCounted(copy, descent));
+}
+
+// Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
+bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
+{
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (!remoteIndex.count(id) && !baseIndex.count(id))
+            return true;
+    return false;
 }
 
 // Whether the user wants a different wallet of the same name merged as on a first sync.
@@ -376,6 +387,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (cancelled(cancelFlag))
         return;
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
+    const bool againstBase =
+        (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
+    const bool unchecked = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
+                           !lastSync.wasCreated() && writerUnchecked(evidence->writer, remoteMarks, descent);
+    const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
@@ -384,9 +400,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
-        writerUnchecked(*evidence, remoteMarks, descent))
-        log.logWriterUnchecked(remote.getLocationPath().c_str());
+    if (unchecked && (keptTwice || addsOwnCards))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

@@ -4,6 +4,7 @@
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
@@ -147,6 +148,37 @@ TEST(LostSyncData, AUnionOverACopyBothHadSaysTheRecordWasLost)
             << "a deleted card is back with no warning\n"
             << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
         EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    }
+}
+
+// B's home copied to B2 while B holds Bike, never synced; B deletes it and uploads under the writer id
+// both share; a version that keeps only marks then writes the folder, wiping the counts that showed
+// B's write. B2 puts Bike back there: only with a line saying that no check could tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.copy, L"Amex", L"edited by an older version"));
+    syncmodel::writeAsMarksOnlyVersion(fs::path(a.copy), L"secret");
+    runtest::carry(a, b2);
+    const SyncResult taken = b2.sync();
+    const QString log = runtest::newestRun();
+    if (holdsCard(b2.copy, L"Bike")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "Bike, deleted on B, is back with no warning\n"
+            << listed(synctesting::contentOf(b2.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED)) << log.toStdString();
     }
 }
 
