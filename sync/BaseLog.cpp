@@ -245,6 +245,11 @@ void BaseLog::logBaseOlderThanSides(const wchar_t* localName, const wchar_t* loc
     logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDES, escape(localName), escape(location));
 }
 
+void BaseLog::logFirstSyncOfOnePast(const wchar_t* localName, const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCOFONEPAST, escape(localName), escape(location));
+}
+
 void BaseLog::logWriterShared(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));

@@ -90,6 +90,9 @@ public:
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
     virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // A first sync met a copy that holds cards of the local wallet's own past, and the two differ:
+    // merged as on a first sync.
+    virtual void logFirstSyncOfOnePast(const wchar_t* localName, const wchar_t* location);
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);

@@ -15,6 +15,7 @@
 #include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTypes.h"
 #include "sync/WalletSoundness.h"
 #include "walletcrypto/Cryptor.h"
 
@@ -237,6 +238,23 @@ bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
     return false;
 }
 
+// Whether the two sides hold cards of one wallet's past (a card under one id, or, where every card
+// one had is gone, the one data key a wallet is made with) and a card only one of them holds: with no
+// record of what both last held, that card can be one the other side deleted.
+bool partedFromOnePast(WalletView& local, WalletView& remote)
+{
+    const CardIndex& localIndex = local.cardIndex();
+    const CardIndex& remoteIndex = remote.cardIndex();
+    bool shared = local.getKeyType() == kKeyTypeKeyRing && remote.getKeyType() == kKeyTypeKeyRing &&
+                  local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId() && !localIndex.empty();
+    bool apart = false;
+    for (const auto& [id, info] : localIndex)
+        (remoteIndex.count(id) ? shared : apart) = true;
+    for (const auto& [id, info] : remoteIndex)
+        apart = apart || !localIndex.count(id);
+    return shared && apart;
+}
+
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -392,6 +410,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool unchecked = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
                            !lastSync.wasCreated() && writerUnchecked(evidence->writer, remoteMarks, descent);
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    // A first sync with a copy of this wallet's own past, made by other means (a home folder copied
+    // before it, a sync data folder lost with nothing of the copy's in the local wallet).
+    const bool firstOfOnePast = ancestry == Ancestry::LastBase && lastSync.wasCreated() && !otherWallet;
+    const bool partedApart = firstOfOnePast && partedFromOnePast(local, remote);
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
@@ -400,6 +422,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    if (firstOfOnePast && (partedApart || keptTwice))
+        log.logFirstSyncOfOnePast(local.getDisplayName().c_str(), remote.getLocationPath().c_str());
     if (unchecked && (keptTwice || addsOwnCards))
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards);
     if (cancelled(cancelFlag))

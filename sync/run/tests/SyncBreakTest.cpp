@@ -182,6 +182,28 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWar
     }
 }
 
+// A's wallet file is copied to A2 before its first sync; A then deletes Doomed and makes the folder's
+// copy. A2's first sync meets a copy of its own wallet's past with no record of what both held:
+// Doomed comes back only with a line saying why.
+TEST(WalletCopiedBeforeItsFirstSync, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, a2{scratch.path(), "A2"};
+    makeWallet(a.home);
+    fs::copy_file(fs::path(a.home), fs::path(a2.home), fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Doomed"));
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    const SyncResult taken = a2.sync();
+    const QString log = runtest::newestRun();
+    if (holdsCard(a2.home, L"Doomed")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "Doomed, deleted on A, is back with no warning\n"
+            << listed(synctesting::contentOf(a2.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCOFONEPAST)) << log.toStdString();
+    }
+}
+
 // B takes the folder's wallet (no write of B's in it yet), edits Visa and uploads; A, which did not
 // see that upload, edits Visa too, and the service keeps A's. B merges against the copy both had and
 // keeps Visa twice; A's counts show no write of B's, so nothing could have been B's own past, and
