@@ -203,15 +203,16 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
     return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
 }
 
-// Every write the copy holds since the base was counted by a writer that keeps counts: no more of
-// its marks are newer than the base's than its counts rose since. A version that keeps only marks adds
-// a mark and no count, or leaves the counts none.
+// Every write the copy holds since the base was counted, and marked, by a writer of this version: no
+// more of its marks are newer than the base's than its counts rose since, and each count that rose
+// bears its mark. A version that keeps only marks adds a mark and no count, or leaves the counts none;
+// one that keeps counts without their marks leaves the marks unknown.
 bool everyWriteCounted(const CopyMarks& copy, const Descent& descent)
 {
     const std::vector<uint64_t>& marks = copy.marks();
     const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
     return descent.knownMark != 0 && base != marks.end() && !copy.counts().empty() &&
-           copy.counts().includes(descent.known) &&
+           copy.counts().includes(descent.known) && copy.counts().marksEveryRiseSince(descent.known) &&
            static_cast<uint64_t>(base - marks.begin()) <= copy.counts().writesSince(descent.known);
 }
 

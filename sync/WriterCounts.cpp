@@ -109,6 +109,13 @@ uint64_t WriterCounts::writesSince(const WriterCounts& earlier) const
     return writes;
 }
 
+bool WriterCounts::marksEveryRiseSince(const WriterCounts& earlier) const
+{
+    return std::all_of(m_counts.begin(), m_counts.end(), [&](const auto& entry) {
+        return entry.second.count <= earlier.countOf(entry.first) || entry.second.mark != 0;
+    });
+}
+
 bool WriterCounts::follows(const WriterCounts& earlier) const
 {
     // The same count set by another write (a writer id two computers write under) holds less; where
