@@ -240,14 +240,24 @@ void BaseLog::logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wc
            escape(card), escape(copy));
 }
 
+void BaseLog::logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYHOLDSREPLACED, escape(copy), escape(source), escape(wallet));
+}
+
 void BaseLog::logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDES, escape(localName), escape(location));
 }
 
-void BaseLog::logFirstSyncOfOnePast(const wchar_t* localName, const wchar_t* location)
+void BaseLog::logFirstSyncSharedPast(const wchar_t* location)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCOFONEPAST, escape(localName), escape(location));
+    logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCSHAREDPAST, escape(location));
+}
+
+void BaseLog::logMergedPastNewerState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTNEWERSTATE, escape(location));
 }
 
 void BaseLog::logWriterShared(const wchar_t* location)

@@ -77,6 +77,9 @@ public:
     virtual void logCopyTwinRemoved(const wchar_t* copy, const wchar_t* from, const wchar_t* twin);
     // A copy that stays a card of its own although its side of origin changed its source since.
     virtual void logCopyKeptAsCard(const wchar_t* copy, const wchar_t* origin);
+    // A conflict copy another computer made, new to `wallet`, keeps values of its source that were
+    // changed in `wallet` since the last sync.
+    virtual void logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet);
     // The same-name pass: a card removed as the same as another of its name, a card renamed for
     // another card of its name that is not a version of it.
     virtual void logSameCardRemoved(const wchar_t* removed, const wchar_t* kept);
@@ -90,9 +93,13 @@ public:
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
     virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
-    // A first sync met a copy that holds cards of the local wallet's own past, and the two differ:
+    // Merged against the last-sync copy while both sides hold a newer state (carried from another
+    // location), and the merge kept a card twice or brought one back.
+    virtual void logMergedPastNewerState(const wchar_t* location);
+    // A sync with no record of an earlier one met a copy that shares a past with the local wallet
+    // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.
-    virtual void logFirstSyncOfOnePast(const wchar_t* localName, const wchar_t* location);
+    virtual void logFirstSyncSharedPast(const wchar_t* location);
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);

@@ -14,6 +14,9 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace Sync {
@@ -114,6 +117,41 @@ void tellVerdict(const CopyVerdict& verdict, WalletView& local, WalletView& remo
     }
 }
 
+// A conflict copy another computer made, new to `here`: the source it copies, when `here` changed
+// since the last sync a value of that source which the copy still holds as the base has it (a field,
+// the protected part, a file). The copy is of another version than the base's (else the drop rule
+// judged it), so it is a card of its own, and brings that value back beside the change.
+struct CopyHoldingReplaced {
+    int64_t copyId = 0, sourceId = 0;
+    WalletView* here = nullptr;
+};
+
+std::optional<CopyHoldingReplaced> copyHoldingReplaced(int64_t copyId, WalletView& from, WalletView& here,
+                                                       WalletView& lastSync, const CopyOrigins& copies,
+                                                       const CardIds& baseIds, const CardIds& hereIds)
+{
+    const CopyOrigin* origin = copies.find(copyId);
+    if (!origin || holdsCard(baseIds, copyId) || !holdsCard(baseIds, origin->sourceId) ||
+        !holdsCard(hereIds, origin->sourceId))
+        return std::nullopt;
+    BufferedCard copy, base, mine;
+    from.getCard(copyId, copy);
+    loadBaseCard(lastSync, origin->sourceId, base);
+    here.getCard(origin->sourceId, mine);
+    // A base read decrypted holds the protected fields too; else their checksum stands for them.
+    bool replaced = !hashesEqual(mine, base) && hashesEqual(copy, base);
+    for (const uint16_t field : base.listSyncedFields(!base.isEncrypted())) {
+        const uint16_t* inBase = base.findField(field);
+        const uint16_t* inCopy = copy.findField(field);
+        const uint16_t* inMine = mine.findField(field);
+        replaced = replaced || (inCopy && BufferedCard::fieldsEqual(inCopy, inBase) &&
+                                (!inMine || !BufferedCard::fieldsEqual(inMine, inBase)));
+    }
+    if (!replaced)
+        return std::nullopt;
+    return CopyHoldingReplaced{copyId, origin->sourceId, &here};
+}
+
 } // namespace
 
 bool sameStoredCard(WalletView& side, WalletView& other, int64_t id)
@@ -206,17 +244,90 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
-void keepBothCards(WalletView& local, WalletView& remote, BufferedCard& a, BufferedCard& b, ConflictCopies& copies,
-                   bool againstBase)
+bool takeOneSidedChanges(BufferedCard& a, BufferedCard& b, const BufferedCard& base, const ConflictCopies& copies)
+{
+    bool changedA = false;
+    const int64_t id = a.getCardId();
+    const bool plain = !a.isEncrypted() && !b.isEncrypted();
+    // The base keeps only the checksum of the protected part, which is one value against it.
+    const bool protectedAsBaseA = hashesEqual(a, base), protectedAsBaseB = hashesEqual(b, base);
+    std::vector<uint16_t> fields = a.listSyncedFields(plain);
+    for (const uint16_t field : b.listSyncedFields(plain))
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+    for (const uint16_t field : fields) {
+        if (field == BufferedCard::CARD_ID || field == BufferedCard::PICTURE_ID || field == BufferedCard::ATTACHMENT_ID)
+            continue;
+        const uint16_t* valueA = a.findField(field);
+        const uint16_t* valueB = b.findField(field);
+        if (BufferedCard::fieldsEqual(valueA, valueB))
+            continue;
+        const uint16_t* inBase = base.findField(field);
+        const bool isProtected = BufferedCard::isProtectedField(field) && !inBase;
+        const bool isName = field == DDCardRec::NAME;
+        const bool asBaseA = isProtected ? protectedAsBaseA
+                                         : BufferedCard::fieldsEqual(valueA, inBase) ||
+                                               (isName && copies.numberedBySync(id, a.getName(), base.getName()));
+        const bool asBaseB = isProtected ? protectedAsBaseB
+                                         : BufferedCard::fieldsEqual(valueB, inBase) ||
+                                               (isName && copies.numberedBySync(id, b.getName(), base.getName()));
+        if (asBaseA == asBaseB)
+            continue;
+        BufferedCard& taker = asBaseA ? a : b;
+        const uint16_t* value = asBaseA ? valueB : valueA;
+        if (value)
+            taker.setFieldFrom(value);
+        else
+            taker.deleteField(field);
+        changedA = changedA || asBaseA;
+    }
+    if (plain) {
+        a.updateProtectedHash();
+        b.updateProtectedHash();
+    } else if (protectedAsBaseA != protectedAsBaseB && !hashesEqual(a, b)) {
+        (protectedAsBaseA ? a : b).copyProtectedPart(protectedAsBaseA ? b : a);
+        changedA = changedA || protectedAsBaseA;
+    }
+    return changedA;
+}
+
+// A copy of the remote's version that the local wallet holds already, and that stays in this merge (the
+// remote holds it too, or the base does not, so that no side deleted it): 0 when there is none. The same
+// version can come twice, by two locations' files that a computer syncing both wrote alike.
+int64_t heldCopyOfVersion(WalletView& local, WalletView& remote, WalletView& lastSync, int64_t source,
+                          const BufferedCard& remoteVersion, const ConflictCopies& copies)
+{
+    for (const int64_t copy : copies.copiesOfVersion(source, remoteVersion.versionDigest()))
+        if (local.cardExists(copy) && (remote.cardExists(copy) || !lastSync.cardExists(copy)))
+            return copy;
+    return 0;
+}
+
+void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,
+                   const BufferedCard& base, ConflictCopies& copies, bool againstBase)
 {
     a.revertToLoaded();
     b.revertToLoaded();
+    // The copy's origin is the version as the remote had it: the drop rule meets that version there.
+    BufferedCard remoteVersion;
+    remoteVersion.assignFrom(b);
+    const bool changedA = againstBase && takeOneSidedChanges(a, b, base, copies);
     const int64_t source = b.getCardId();
+    // Kept once: the copy already held goes to the remote as a card it lacks, and the source is
+    // this side's version on both.
+    if (heldCopyOfVersion(local, remote, lastSync, source, remoteVersion, copies) != 0) {
+        remote.addCard(a);
+        if (changedA)
+            local.addCard(a);
+        return;
+    }
     b.assignNewId();
-    copies.madeCopy(b.getCardId(), source, b, againstBase);
+    copies.madeCopy(b.getCardId(), source, remoteVersion, againstBase);
     remote.addCard(b);
     local.addCard(b);
     remote.addCard(a);
+    if (changedA)
+        local.addCard(a);
 }
 
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
@@ -264,7 +375,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
         if (keepBoth) {
-            keepBothCards(local, remote, a, b, copies, againstBase);
+            keepBothCards(local, remote, lastSync, a, b, base, copies, againstBase);
             return;
         }
     }
@@ -280,7 +391,7 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else if (hashesEqual(b, base)) {
             b.copyProtectedPart(a);
         } else {
-            keepBothCards(local, remote, a, b, copies, againstBase);
+            keepBothCards(local, remote, lastSync, a, b, base, copies, againstBase);
             return;
         }
     }
@@ -310,7 +421,38 @@ void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
     }
 }
 
-void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+namespace {
+
+// A card numbered under the name of `key` by an earlier merge ("Visa 2" for "Visa") that holds all
+// that card `id` holds but the name: 0 when none does.
+int64_t numberedTwinOf(WalletView& local, WalletView& remote, int64_t id, const NameKey& key,
+                       const std::map<NameKey, std::vector<int64_t>>& sameName, const std::set<int64_t>& gone)
+{
+    const std::wstring prefix = key.second + L' ';
+    for (auto group = sameName.lower_bound({key.first, prefix});
+         group != sameName.end() && group->first.first == key.first && group->first.second.starts_with(prefix);
+         ++group) {
+        if (!numberedName(group->first.second, key.second))
+            continue;
+        for (const int64_t other : group->second) {
+            if (other == id || gone.count(other) || !local.cardIndex().count(other) ||
+                nameKey(key.first, local.cardIndex().at(other).name) != group->first)
+                continue;
+            BufferedCard card, numbered;
+            local.getCard(id, card);
+            remote.getCard(other, numbered);
+            if (const uint32_t code = card.SetCharField(DDCardRec::NAME, numbered.getName().c_str()))
+                throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+            if (BufferedCard::cardsEqual(card, numbered))
+                return other;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
                                HeldLogLines& afterCommit)
 {
     // Walked in place: a card renamed here is put back under the same id, so the index then holds
@@ -323,9 +465,17 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
     for (const auto& [id, info] : index)
         sameName[nameKey(info.categoryId, info.name)].push_back(id);
     std::vector<std::pair<int64_t, int64_t>> removals;
+    // Versions of a card folded into a numbered card alike: told as kept in both versions.
+    std::set<int64_t> folded;
+    bool keptTwice = false;
     for (auto x = index.begin(); x != index.end(); ++x) {
-        const std::vector<int64_t>& group = sameName[nameKey(x->second.categoryId, x->second.name)];
+        if (folded.count(x->first))
+            continue;
+        const NameKey key = nameKey(x->second.categoryId, x->second.name);
+        const std::vector<int64_t>& group = sameName[key];
         for (auto later = std::upper_bound(group.begin(), group.end(), x->first); later != group.end(); ++later) {
+            if (folded.count(*later))
+                continue;
             const auto y = index.find(*later);
             BufferedCard cardX, cardY;
             local.getCard(x->first, cardX);
@@ -340,6 +490,24 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                     removals.emplace_back(y->first, x->first);
                 continue;
             }
+            // One of two versions of a card may stand already under a number an earlier merge gave
+            // it, whose record one side lost: numbered again, it would be the same card twice.
+            ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first);
+            int64_t alike = 0, twin = 0;
+            for (const int64_t id : {y->first, x->first})
+                if (made && !twin && (twin = numberedTwinOf(local, remote, id, key, sameName, folded)))
+                    alike = id;
+            if (twin) {
+                made->told = true;
+                keptTwice = true;
+                folded.insert(alike);
+                removals.emplace_back(alike, twin);
+                log.logCardKeptTwiceAs(made->againstBase, cardReference(x->second.name, true).c_str(),
+                                       cardReference(index.at(twin).name).c_str());
+                if (alike == x->first)
+                    break;
+                continue;
+            }
             // Two different cards of one name: the older id gets a numbered name.
             std::wstring candidate;
             for (int n = 2;; ++n) {
@@ -351,7 +519,7 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
             local.getCard(x->first, renamed);
             const std::wstring reference = renamed.reference(true);
             // Two versions of one card, or two cards that only share a name.
-            if (ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first)) {
+            if (made) {
                 made->told = true;
                 if (made->againstBase)
                     log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
@@ -394,13 +562,15 @@ void resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                 }
             }
         }
-        afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(names.at(removed), true),
-                                                      kept = cardReference(names.at(kept))](BaseLog& log) {
-            log.logSameCardRemoved(removed.c_str(), kept.c_str());
-        });
+        if (!folded.count(removed))
+            afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(names.at(removed), true),
+                                                          kept = cardReference(names.at(kept))](BaseLog& log) {
+                log.logSameCardRemoved(removed.c_str(), kept.c_str());
+            });
         local.removeCard(removed);
         remote.removeCard(removed);
     }
+    return keptTwice;
 }
 
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
@@ -451,6 +621,13 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             dropped.push_back(verdict.copyId);
     }
     std::sort(dropped.begin(), dropped.end());
+    std::vector<CopyHoldingReplaced> holdingReplaced;
+    for (const auto& [ids, from, here, hereIds] :
+         {std::tuple{&remoteIds, &remote, &local, &localIds}, std::tuple{&localIds, &local, &remote, &remoteIds}})
+        for (const int64_t id : *ids)
+            if (!holdsCard(*hereIds, id) && !holdsCard(dropped, id))
+                if (auto found = copyHoldingReplaced(id, *from, *here, lastSync, copies, baseIds, *hereIds))
+                    holdingReplaced.push_back(*found);
     for (const int64_t id : localIds) {
         if (holdsCard(dropped, id))
             continue;
@@ -471,9 +648,8 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
-    resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);
+    bool keptTwice = resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);
     // The versions kept whose names did not meet in the same-name pass.
-    bool keptTwice = false;
     const CardIndex& merged = local.cardIndex();
     for (const auto& [copyId, made] : conflictCopies.made()) {
         const auto copy = merged.find(copyId), source = merged.find(made.sourceId);
@@ -483,6 +659,12 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         if (!made.told)
             log.logCardKeptTwiceAs(made.againstBase, cardReference(source->second.name, true).c_str(),
                                    cardReference(copy->second.name).c_str());
+    }
+    for (const CopyHoldingReplaced& found : holdingReplaced) {
+        const auto copy = merged.find(found.copyId), source = merged.find(found.sourceId);
+        if (copy != merged.end() && source != merged.end())
+            log.logCopyHoldsReplaced(cardReference(copy->second.name, true).c_str(),
+                                     cardReference(source->second.name).c_str(), found.here->getDisplayName().c_str());
     }
     refreshBase(local, remote, lastSync);
     copies = conflictCopies.settled(local);

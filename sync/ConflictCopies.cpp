@@ -12,9 +12,6 @@
 
 namespace Sync {
 
-namespace {
-
-// Whether the name is the kept one as the same-name pass numbers it ("Visa" as "Visa 2"): no edit.
 bool numberedName(const std::wstring& name, const std::wstring& kept)
 {
     if (name.size() < kept.size() + 2 || name.compare(0, kept.size(), kept) != 0 || name[kept.size()] != L' ')
@@ -22,6 +19,8 @@ bool numberedName(const std::wstring& name, const std::wstring& kept)
     return std::all_of(name.begin() + long(kept.size()) + 1, name.end(),
                        [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
+
+namespace {
 
 bool isFile(uint16_t id) { return id == BufferedCard::PICTURE_ID || id == BufferedCard::ATTACHMENT_ID; }
 
@@ -237,6 +236,15 @@ void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCa
     m_origins.add({copyId, sourceId, version, version});
     m_goOn.insert(copyId);
     m_made[copyId] = {copyId, sourceId, againstBase, false};
+}
+
+std::vector<int64_t> ConflictCopies::copiesOfVersion(int64_t sourceId, const CardDigest& kept) const
+{
+    std::vector<int64_t> ids;
+    for (const CopyOrigin& origin : m_origins.entries())
+        if (origin.sourceId == sourceId && origin.kept == kept)
+            ids.push_back(origin.copyId);
+    return ids;
 }
 
 ConflictCopies::MadeCopy* ConflictCopies::madeOfPair(int64_t x, int64_t y)

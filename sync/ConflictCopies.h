@@ -13,6 +13,9 @@ namespace Sync {
 class BufferedCard;
 class WalletView;
 
+// Whether the name is the kept one as the same-name pass numbers it ("Visa" as "Visa 2"): no edit.
+bool numberedName(const std::wstring& name, const std::wstring& kept);
+
 // What the check before a merge did with one listed copy: removed it (a value its side of origin
 // superseded, or the twin of another copy of the same version), or let it stay a card of its own
 // although that side changed its source since (it holds a value no other card has).
@@ -49,6 +52,8 @@ public:
     // A copy the merge made of the source's version `kept`; `againstBase`: the base held the source,
     // so that both sides changed it since (else nothing tells which side did).
     void madeCopy(int64_t copyId, int64_t sourceId, const BufferedCard& kept, bool againstBase);
+    // The listed copies of this version (`kept`) of the card `sourceId`, the newest first.
+    std::vector<int64_t> copiesOfVersion(int64_t sourceId, const CardDigest& kept) const;
     // A copy this merge made; `told`: the log named it.
     struct MadeCopy {
         int64_t copyId = 0, sourceId = 0;

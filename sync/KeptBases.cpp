@@ -50,6 +50,35 @@ std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMa
     return {};
 }
 
+// Whether the local wallet holds both marks, `one` taken after `other`.
+bool heldAfter(const CopyMarks& local, uint64_t one, uint64_t other)
+{
+    bool oneFound = false;
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == other)
+                return oneFound;
+            oneFound = oneFound || mark == one;
+        }
+    return false;
+}
+
+// Whether both sides hold a state newer than the one marked `base` (by the local wallet's order,
+// or by the copy's own marks) that one of them holds only as carried from another location: the
+// state both last had, had the marks of either side alone shown it, is past `base`.
+bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t base)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == base || !copy.holds(mark) || (copy.contains(mark) && local.contains(mark)))
+                continue;
+            if (heldAfter(local, mark, base) ||
+                (copy.contains(mark) && copy.contains(base) && copy.isNewer(mark, base)))
+                return true;
+        }
+    return false;
+}
+
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
 // wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
 // marks may have changed it since.
@@ -97,6 +126,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         // it is lost (the sync data folder), and the union brings back what either side deleted
         // since and keeps what both changed twice.
         descent.ancestry = copy.newestAlsoIn(local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+        // A state both hold, carried in from the other location, that no kept base is: the union
+        // brings back what either side deleted since, as any other union.
+        descent.stateNotKept = descent.ancestry == Ancestry::LastBase && shared != 0;
         return descent;
     }
     const bool countsTrusted = !descent.sharedWriter;
@@ -107,6 +139,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     };
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
+        descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark);
         descent.known = last->copyCounts;
         descent.knownMark = last->copyMark;
         return descent;

@@ -239,23 +239,6 @@ bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
     return false;
 }
 
-// Whether the two sides hold cards of one wallet's past (a card under one id, or, where every card
-// one had is gone, the one data key a wallet is made with) and a card only one of them holds: with no
-// record of what both last held, that card can be one the other side deleted.
-bool partedFromOnePast(WalletView& local, WalletView& remote)
-{
-    const CardIndex& localIndex = local.cardIndex();
-    const CardIndex& remoteIndex = remote.cardIndex();
-    bool shared = local.getKeyType() == kKeyTypeKeyRing && remote.getKeyType() == kKeyTypeKeyRing &&
-                  local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId() && !localIndex.empty();
-    bool apart = false;
-    for (const auto& [id, info] : localIndex)
-        (remoteIndex.count(id) ? shared : apart) = true;
-    for (const auto& [id, info] : remoteIndex)
-        apart = apart || !localIndex.count(id);
-    return shared && apart;
-}
-
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -284,6 +267,38 @@ std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletVie
     refuseDamagedWallet(remote, true, key.get());
     return key;
 }
+
+// Whether both sides hold a card of one id: wallets with a past in common, whatever their marks.
+bool shareACard(WalletView& local, WalletView& remote)
+{
+    const CardIndex& localCards = local.cardIndex();
+    for (const auto& [id, info] : remote.cardIndex())
+        if (localCards.count(id))
+            return true;
+    return false;
+}
+
+// Whether a local wallet that holds cards was made with the copy's own data key: one wallet, copied by
+// other means, whose shared cards one side may all have deleted since.
+bool madeWithOneKey(WalletView& local, WalletView& remote)
+{
+    return !local.cardIndex().empty() && local.getKeyType() == kKeyTypeKeyRing &&
+           remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId();
+}
+
+// The cards of both sides and the base before a merge: which deletion the merge undid.
+struct SidesBefore {
+    CardIds local, remote, base;
+
+    // Whether a card the base held and one side had deleted is in the merged wallet.
+    bool broughtBack(WalletView& merged) const
+    {
+        for (const auto& [id, info] : merged.cardIndex())
+            if (holdsCard(base, id) && (!holdsCard(local, id) || !holdsCard(remote, id)))
+                return true;
+        return false;
+    }
+};
 
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
@@ -358,6 +373,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool remoteOlder =
         countsApply && static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(storedRemote);
     const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
+    // Told once the merge shows that the sides differed.
+    bool sharedPastUnkept = false;
     if (otherWallet)
         afterCommit.afterCommitOf({&local, &remote}, [remoteName = remote.getMessageName(),
                                                       localName = local.getDisplayName()](BaseLog& out) {
@@ -377,6 +394,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    else if (!otherWallet && ancestry == Ancestry::LastBase && lastSync.wasCreated() &&
+             (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)))
+        sharedPastUnkept = true;
     // A union says already that deletions are back; a merge against a base does not know that the
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
@@ -411,11 +431,16 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool unchecked = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
                            !lastSync.wasCreated() && writerUnchecked(evidence->writer, remoteMarks, descent);
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
-    // A first sync with a copy of this wallet's own past, made by other means (a home folder copied
-    // before it, a sync data folder lost with nothing of the copy's in the local wallet).
-    const bool firstOfOnePast = ancestry == Ancestry::LastBase && lastSync.wasCreated() && !otherWallet;
-    const bool partedApart = firstOfOnePast && partedFromOnePast(local, remote);
+    const std::optional<SidesBefore> sidesBefore =
+        descent.newerStateNotKept || sharedPastUnkept
+            ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
+                                        cardIdsOf(lastSync.cardIndex())})
+            : std::nullopt;
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
+        log.logMergedPastNewerState(remote.getLocationPath().c_str());
+    if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
+        log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead.
@@ -423,8 +448,6 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    if (firstOfOnePast && (partedApart || keptTwice))
-        log.logFirstSyncOfOnePast(local.getDisplayName().c_str(), remote.getLocationPath().c_str());
     if (unchecked && (keptTwice || addsOwnCards))
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards);
     if (cancelled(cancelFlag))

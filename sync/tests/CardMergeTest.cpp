@@ -142,6 +142,48 @@ TEST(CardMerge, SameNamedCardsAreRenamedInIdOrderAndOnlyWithinTheirCategory)
     EXPECT_NE(trio.log.lines[1].text.find(L"\"VISA 4\""), std::wstring::npos);
 }
 
+TEST(CardMerge, AVersionAlikeANumberedCardOfItsNameIsNotKeptAgain)
+{
+    // One version of a card changed on both sides stands already as "Visa 2", a copy an earlier
+    // merge made (the other side's record of that merge lost): numbered again, it would be the
+    // same card twice.
+    const CardSpec base{10, 1, L"Visa", {{kNumber, L"1111"}}};
+    const CardSpec earlierCopy{20, 1, L"Visa 2", {{kNumber, L"3333"}}};
+    struct Case {
+        const char* what;
+        std::vector<CardSpec> local, remote;
+        std::wstring visa, visa2;
+    };
+    const Case cases[] = {
+        {"the remote version",
+         {{10, 1, L"Visa", {{kNumber, L"2222"}}}, earlierCopy},
+         {{10, 1, L"Visa", {{kNumber, L"3333"}}}},
+         L"2222",
+         L"3333"},
+        {"the local version",
+         {{10, 1, L"Visa", {{kNumber, L"3333"}}}},
+         {{10, 1, L"Visa", {{kNumber, L"2222"}}}, earlierCopy},
+         L"2222",
+         L"3333"},
+    };
+    for (const Case& c : cases) {
+        Trio trio(with(c.local), with(c.remote), with({base}));
+        EXPECT_TRUE(trio.merge()) << c.what;
+        for (auto* side : {&trio.local, &trio.remote, &trio.base}) {
+            const auto named = byName(*side);
+            ASSERT_EQ(named.size(), 2u) << c.what;
+            EXPECT_EQ(named.at(L"Visa").fields.at(kNumber), c.visa) << c.what;
+            EXPECT_EQ(named.at(L"Visa 2").fields.at(kNumber), c.visa2) << c.what;
+            ASSERT_EQ(cardsOf(*side).count(20), 1u) << c.what;
+            EXPECT_EQ(cardsOf(*side).at(20).name, L"Visa 2") << c.what;
+        }
+        bool told = false;
+        for (const auto& line : trio.log.lines)
+            told = told || (line.kind == Sync::kLogWarning && line.text.find(L"\"Visa 2\"") != std::wstring::npos);
+        EXPECT_TRUE(told) << c.what;
+    }
+}
+
 TEST(CardMerge, RemovedAndAddedFieldsCarryOver)
 {
     const CardSpec base{10, 1, L"Visa", {{kUserText, L"note"}, {kNumber, L"1111"}}};

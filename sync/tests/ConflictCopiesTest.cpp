@@ -36,8 +36,10 @@ std::vector<std::wstring> numbersOf(synctesting::MemoryWalletView& side)
 // Computer A set the number to 2222 and uploaded; computer B, which had set 3333, merged that upload:
 // B's version keeps card 10, A's is kept as a copy under a new id.
 struct ConflictMergedByB {
-    ConflictMergedByB()
-        : trio(walletWith({visa(10, L"3333")}), walletWith({visa(10, L"2222")}), walletWith({visa(10, L"1111")}))
+    ConflictMergedByB() : ConflictMergedByB(visa(10, L"2222")) {}
+    // A's version of card 10 as given.
+    explicit ConflictMergedByB(const CardSpec& ofA)
+        : trio(walletWith({visa(10, L"3333")}), walletWith({ofA}), walletWith({visa(10, L"1111")}))
     {
         trio.merge();
         uploaded = specOf(trio.remote);
@@ -235,4 +237,39 @@ TEST_F(TwoCopiesOfOneVersion, FaultACopyWhoseTwinTheMergeDeletesStays)
     merged.merge();
     EXPECT_EQ(agreedNumbers(merged), (std::vector<std::wstring>{L"2222", aFirst ? L"4444" : L"3333"}));
     EXPECT_EQ(cardsOf(merged.local).count(twinId), 0u);
+}
+
+namespace {
+
+// C took A's first upload (card 10 at 2222); B then merged A's next upload, which added a note to
+// it, and kept it as a copy beside its own 3333. C, whose number is `numberOfC`, merges that.
+struct CopyReachesC {
+    explicit CopyReachesC(const wchar_t* numberOfC)
+        : c(walletWith({visa(10, numberOfC)}), b.uploaded, walletWith({visa(10, L"2222")}))
+    {
+        c.copies = b.trio.copies;
+        c.merge();
+    }
+    ConflictMergedByB b{{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"note of A"}}}};
+    Trio c;
+};
+
+constexpr wchar_t kBackInCopy[] = L"since the last sync; it is a card of its own";
+
+} // namespace
+
+// The copy is of a version C never had (the note), so it stays, and with it the number 2222 that C's
+// user replaced: the run says so.
+TEST(ConflictCopies, FaultACopyThatBringsBackAValueThisSideReplacedIsToldOf)
+{
+    CopyReachesC reach(L"5555");
+    EXPECT_EQ(reach.c.log.count(kBackInCopy), 1u);
+    EXPECT_TRUE(cardsOf(reach.c.local).count(reach.b.copyId));
+}
+
+TEST(ConflictCopies, ACopyHoldingNoValueThisSideReplacedIsNoWarning)
+{
+    CopyReachesC reach(L"2222");
+    EXPECT_EQ(reach.c.log.count(kBackInCopy), 0u);
+    EXPECT_TRUE(cardsOf(reach.c.local).count(reach.b.copyId));
 }

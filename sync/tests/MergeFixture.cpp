@@ -81,16 +81,17 @@ Trio::Trio(const WalletSpec& localSpec, const WalletSpec& remoteSpec, const Wall
     base.setLog(&log);
 }
 
-void Trio::merge()
+bool Trio::merge()
 {
     local.getCategories(localBefore);
     remote.getCategories(remoteBefore);
     Sync::mergeCategories(local, remote, base, categoryIdMap);
-    Sync::mergeCards(local, remote, base, log, afterCommit, categoryIdMap, copies);
+    const bool keptTwice = Sync::mergeCards(local, remote, base, log, afterCommit, categoryIdMap, copies);
     Sync::restoreMissingCategories(local, remote, base, localBefore, remoteBefore);
     Sync::restoreShortcutSources(local, remote, base);
     afterCommit.committed(local);
     afterCommit.committed(remote);
+    return keptTwice;
 }
 
 } // namespace mergetest

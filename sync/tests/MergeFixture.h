@@ -57,8 +57,8 @@ std::map<int64_t, std::pair<std::wstring, int64_t>> categoriesOf(synctesting::Me
 struct Trio {
     Trio(const WalletSpec& local, const WalletSpec& remote, const WalletSpec& base);
 
-    // Both merges, as the two-way sync runs them.
-    void merge();
+    // Both merges, as the two-way sync runs them; whether a card was kept in two versions.
+    bool merge();
 
     synctesting::MemoryWalletView local{L"/local/W.wlt"};
     synctesting::MemoryWalletView remote{L"/remote/W.wlt"};

@@ -131,6 +131,30 @@ TEST_F(CopyValues, FaultAPasswordHeldByTheCopyAloneStaysWhenItsNotesAreEdited)
     }
 }
 
+// B renames Visa and syncs; A, having set Visa's password, takes the rename with it. B's user sets the
+// name back and sets another password: B's merge keeps A's version as a copy, for the passwords, but
+// the name B's user set back does not come back with it.
+TEST_F(CopyValues, FaultANameSetBackDoesNotComeBackWithTheOtherVersion)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Visa", L"Visa Gold"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"2222"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Visa Gold", L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"3333"));
+
+    settle();
+    for (const auto& [where, path] : everyWallet()) {
+        const std::vector<CardValues> cards = runtest::valuesOf(path);
+        EXPECT_TRUE(holdsPassword(cards, L"2222")) << where << "\n" << runtest::listed(cards);
+        EXPECT_TRUE(holdsPassword(cards, L"3333")) << where << "\n" << runtest::listed(cards);
+        EXPECT_TRUE(std::none_of(cards.begin(), cards.end(),
+                                 [](const CardValues& card) { return card.name.starts_with(L"Visa Gold"); }))
+            << where << "\n"
+            << runtest::listed(cards);
+    }
+}
+
 // Three computers in step. B and A each give Visa a picture of their own and C deletes Visa, none
 // having synced since. A uploads; B keeps both versions, A's as a copy; C merges that. C deleted Visa
 // as it had it, without either picture: its deletion takes neither away. B's change brings Visa back

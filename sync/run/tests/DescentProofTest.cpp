@@ -175,6 +175,36 @@ TEST(RestoredBeforeFirstSync, AWalletEditedPastTheStoredCommitCountKeepsEveryCar
     }
 }
 
+// The same wallet put back from before its first sync, its sync data folder lost too: no record
+// and no mark tells of the past both sides share, only the cards they both hold. The first sync's
+// union brings back B's deletion and keeps the card both changed twice, and says so.
+TEST(RestoredBeforeFirstSync, WithItsSyncDataLostIsAWarnedUnion)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path() / "shared");
+    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
+    makeStartingWallet(a.home);
+    const fs::path backup = scratch.path() / "Home.wlt.backup";
+    fs::copy_file(runtest::pathOf(a.home), backup);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Gym"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    fs::copy_file(backup, runtest::pathOf(a.home), fs::copy_options::overwrite_existing);
+    fs::remove_all(syncDataOf(a));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
+    const Content content = synctesting::contentOf(a.home, L"secret");
+    for (const wchar_t* notes : {L"edited on A", L"edited on B"})
+        EXPECT_TRUE(holds(content, notes)) << listed(content);
+    EXPECT_EQ(content.count(L"Gym"), 1u) << listed(content);
+}
+
 // The sync data folder put back from a backup taken before the last sync, while the wallet stays
 // as it is: the last-sync copy is older than what both sides hold of this computer's writes, so it
 // is not the state both had. The folder's copy is this computer's last upload, so it is: the user's

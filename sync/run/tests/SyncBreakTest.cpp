@@ -200,7 +200,7 @@ TEST(WalletCopiedBeforeItsFirstSync, ACardTheOriginalDeletedComesBackOnlyWithAWa
         EXPECT_NE(taken, SyncResult::Succeeded)
             << "Doomed, deleted on A, is back with no warning\n"
             << listed(synctesting::contentOf(a2.home, L"secret")) << log.toStdString();
-        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCOFONEPAST)) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
     }
 }
 
