@@ -244,51 +244,19 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
     }
 }
 
-bool takeOneSidedChanges(BufferedCard& a, BufferedCard& b, const BufferedCard& base, const ConflictCopies& copies)
+namespace {
+
+// A version kept beside the other keeps its own name where it took a number the same-name pass gave
+// the other side's: no user's rename, and the pass meets the version under its name again.
+void keepOwnName(WalletView& side, int64_t id, BufferedCard& card, const BufferedCard& base)
 {
-    bool changedA = false;
-    const int64_t id = a.getCardId();
-    const bool plain = !a.isEncrypted() && !b.isEncrypted();
-    // The base keeps only the checksum of the protected part, which is one value against it.
-    const bool protectedAsBaseA = hashesEqual(a, base), protectedAsBaseB = hashesEqual(b, base);
-    std::vector<uint16_t> fields = a.listSyncedFields(plain);
-    for (const uint16_t field : b.listSyncedFields(plain))
-        if (std::find(fields.begin(), fields.end(), field) == fields.end())
-            fields.push_back(field);
-    for (const uint16_t field : fields) {
-        if (field == BufferedCard::CARD_ID || field == BufferedCard::PICTURE_ID || field == BufferedCard::ATTACHMENT_ID)
-            continue;
-        const uint16_t* valueA = a.findField(field);
-        const uint16_t* valueB = b.findField(field);
-        if (BufferedCard::fieldsEqual(valueA, valueB))
-            continue;
-        const uint16_t* inBase = base.findField(field);
-        const bool isProtected = BufferedCard::isProtectedField(field) && !inBase;
-        const bool isName = field == DDCardRec::NAME;
-        const bool asBaseA = isProtected ? protectedAsBaseA
-                                         : BufferedCard::fieldsEqual(valueA, inBase) ||
-                                               (isName && copies.numberedBySync(id, a.getName(), base.getName()));
-        const bool asBaseB = isProtected ? protectedAsBaseB
-                                         : BufferedCard::fieldsEqual(valueB, inBase) ||
-                                               (isName && copies.numberedBySync(id, b.getName(), base.getName()));
-        if (asBaseA == asBaseB)
-            continue;
-        BufferedCard& taker = asBaseA ? a : b;
-        const uint16_t* value = asBaseA ? valueB : valueA;
-        if (value)
-            taker.setFieldFrom(value);
-        else
-            taker.deleteField(field);
-        changedA = changedA || asBaseA;
-    }
-    if (plain) {
-        a.updateProtectedHash();
-        b.updateProtectedHash();
-    } else if (protectedAsBaseA != protectedAsBaseB && !hashesEqual(a, b)) {
-        (protectedAsBaseA ? a : b).copyProtectedPart(protectedAsBaseA ? b : a);
-        changedA = changedA || protectedAsBaseA;
-    }
-    return changedA;
+    BufferedCard own;
+    side.getCard(id, own);
+    const std::wstring name = card.getName(), ownName = own.getName();
+    if (name == ownName || !numberedName(name, base.getName()))
+        return;
+    if (const uint32_t code = card.SetCharField(DDCardRec::NAME, ownName.c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
 }
 
 namespace {
@@ -320,31 +288,25 @@ int64_t heldCopyOfVersion(WalletView& local, WalletView& remote, WalletView& las
     return 0;
 }
 
+} // namespace
+
 void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,
-                   const BufferedCard& base, ConflictCopies& copies, bool againstBase)
+                   ConflictCopies& copies, bool againstBase)
 {
-    a.revertToLoaded();
-    b.revertToLoaded();
-    // The copy's origin is the version as the remote had it: the drop rule meets that version there.
-    BufferedCard remoteVersion;
-    remoteVersion.assignFrom(b);
-    const bool changedA = againstBase && takeOneSidedChanges(a, b, base, copies);
     const int64_t source = b.getCardId();
+    // The copy is recorded as the version the remote read: the one its side of origin holds.
+    BufferedCard version;
+    remote.getCard(source, version);
     // Kept once: the copy already held goes to the remote as a card it lacks, and the source is
     // this side's version on both.
-    if (heldCopyOfVersion(local, remote, lastSync, source, remoteVersion, copies) != 0) {
-        remote.addCard(a);
-        if (changedA)
-            local.addCard(a);
-        return;
+    if (heldCopyOfVersion(local, remote, lastSync, source, version, copies) == 0) {
+        b.assignNewId();
+        copies.madeCopy(b.getCardId(), source, version, againstBase);
+        remote.addCard(b);
+        local.addCard(b);
     }
-    b.assignNewId();
-    copies.madeCopy(b.getCardId(), source, remoteVersion, againstBase);
-    remote.addCard(b);
-    local.addCard(b);
     remote.addCard(a);
-    if (changedA)
-        local.addCard(a);
+    local.addCard(a);
 }
 
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
@@ -363,13 +325,16 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
     const std::vector<uint16_t> fieldsOfA = a.listSyncedFields(plain);
     const std::vector<uint16_t> fieldsOfB = b.listSyncedFields(plain);
 
+    // A value changed differently on both sides keeps both versions, each with its own side's value;
+    // what one side alone changed goes into both, so that neither version brings back a value that
+    // side replaced.
+    bool keepBoth = false;
     for (const uint16_t field : fieldsOfA) {
         const uint16_t* valueA = a.findField(field);
         const uint16_t* valueB = b.findField(field);
         if (!valueA || !valueB || BufferedCard::fieldsEqual(valueA, valueB))
             continue;
         const uint16_t* inBase = base.findField(field);
-        bool keepBoth = false;
         // The number the same-name pass gave a copy's source is no edit: a rename on the other side
         // is taken over it.
         const bool numberedA = field == DDCardRec::NAME && copies.numberedBySync(id, a.getName(), base.getName());
@@ -391,10 +356,6 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else {
             keepBoth = true;
         }
-        if (keepBoth) {
-            keepBothCards(local, remote, lastSync, a, b, base, copies, againstBase);
-            return;
-        }
     }
     copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA);
     copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB);
@@ -408,14 +369,19 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         } else if (hashesEqual(b, base)) {
             b.copyProtectedPart(a);
         } else {
-            keepBothCards(local, remote, lastSync, a, b, base, copies, againstBase);
-            return;
+            keepBoth = true;
         }
     }
     // A source set back for a copy that took its changes lost no file there: the copy holds it.
     if (!copies.setBack(id)) {
         tellRemovedFiles(afterCommit, local, remote, a, filesOfA);
         tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
+    }
+    if (keepBoth) {
+        keepOwnName(local, id, a, base);
+        keepOwnName(remote, id, b, base);
+        keepBothCards(local, remote, lastSync, a, b, copies, againstBase);
+        return;
     }
     lastSync.addCard(a);
     local.addCard(a);

@@ -39,15 +39,10 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
                          ConflictCopies& copies, HeldLogLines& afterCommit);
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
                        const std::vector<uint16_t>& fieldsOfX);
-// Of a card kept in both versions, each version takes what only the other side changed since the
-// base: the two then differ only where both sides changed the card, and neither brings back a value
-// the other side's user replaced (a name set back there, a field cleared). Each keeps its own
-// picture and attachment. Whether `a` took any.
-bool takeOneSidedChanges(BufferedCard& a, BufferedCard& b, const BufferedCard& base, const ConflictCopies& copies);
 // The remote's version goes to a copy, unless the local wallet holds a listed copy of that version
 // already; `againstBase`: the base holds the card, so that both sides changed it since.
 void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,
-                   const BufferedCard& base, ConflictCopies& copies, bool againstBase);
+                   ConflictCopies& copies, bool againstBase);
 void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap);
 // Whether it folded a version of a card changed on both sides into a numbered card alike (that card
 // then keeps it, so both versions are kept).

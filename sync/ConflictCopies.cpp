@@ -83,6 +83,46 @@ bool sameFiles(const BufferedCard& a, const BufferedCard& b)
                                      b.findField(BufferedCard::ATTACHMENT_ID));
 }
 
+// Whether each file of the copy is the version's, or one its own side's source holds: the merge
+// that made the copy gave it what that side alone changed.
+bool filesOfVersionOrSide(const BufferedCard& copy, const BufferedCard& version, const BufferedCard& mine)
+{
+    for (const uint16_t id : {BufferedCard::PICTURE_ID, BufferedCard::ATTACHMENT_ID}) {
+        const uint16_t* file = copy.findField(id);
+        if (!BufferedCard::fieldsEqual(file, version.findField(id)) &&
+            !BufferedCard::fieldsEqual(file, mine.findField(id)))
+            return false;
+    }
+    return true;
+}
+
+// Whether every value of the copy but its files is the base's or the source's on the copy's side: the
+// base then knew each value no card of that side keeps, though its version is not the one the copy
+// keeps (a computer whose upload the copy's version merged with another's change).
+bool valuesKnownOrHeld(const BufferedCard& copy, const BufferedCard& kept, const BufferedCard& mine)
+{
+    const auto known = [&](uint16_t id) {
+        if (id == BufferedCard::NAME) {
+            // The copy keeps a name, or that name as the same-name pass numbered it.
+            const std::wstring name = copy.getName();
+            for (const BufferedCard* card : {&kept, &mine})
+                if (card->getName() == name || numberedName(name, card->getName()))
+                    return true;
+            return false;
+        }
+        const uint16_t* value = copy.findField(id);
+        return sameValue(id, kept, value) || sameValue(id, mine, value);
+    };
+    const bool plain = !copy.isEncrypted() && !kept.isEncrypted() && !mine.isEncrypted();
+    if (!plain && !known(BufferedCard::PROTECTED_HASH))
+        return false;
+    for (const BufferedCard* card : {&copy, &kept, &mine})
+        for (const uint16_t id : card->listSyncedFields(plain))
+            if (id != BufferedCard::CARD_ID && !isFile(id) && !known(id))
+                return false;
+    return true;
+}
+
 // The copy as its user sees it, the files it carries included: a copy whose picture or attachment
 // alone a user changed is the user's card.
 CardDigest copyDigestOf(WalletView& side, int64_t id)
@@ -203,15 +243,17 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
         if (holdsCard(sideIds, origin.sourceId))
             side.getCard(origin.sourceId, mine);
         loadBaseCard(lastSync, origin.sourceId, kept);
-        // The version both had, its files too: a side that never had the copy's file superseded none.
-        if (kept.versionDigest() != origin.kept || !sameFiles(kept, copy))
+        // The version both had, its files too: a side that never had the copy's file superseded none
+        // (but for a file the copy took from its own side, whose source keeps it).
+        if ((kept.versionDigest() != origin.kept && !valuesKnownOrHeld(copy, kept, mine)) ||
+            !filesOfVersionOrSide(copy, kept, mine))
             continue;
         // A deletion there supersedes the whole version (the card comes back only as this side
         // changed it); an edit, what it changed. Where this side deleted the source, the other's
         // edit brings it back as the one card, holding all the copy held that was not changed.
         if (sourceThere) {
             const bool filesKnown = other.keepsFileSections();
-            if (theirs.versionDigest() == origin.kept && (!filesKnown || sameFiles(theirs, copy)))
+            if (theirs.versionDigest() == kept.versionDigest() && (!filesKnown || sameFiles(theirs, kept)))
                 continue;
             const BufferedCard& merged = holdsCard(sideIds, origin.sourceId) ? mine : theirs;
             const CopySides sides{copy, kept, theirs, merged, filesKnown};

@@ -141,6 +141,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent.ancestry = Ancestry::LastBase;
         descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark);
         descent.known = last->copyCounts;
+        descent.knownMark = last->copyMark;
         return descent;
     }
     descent.staleBase = last && last->isAncestorOf(copy, withoutMarks, countsTrusted);
@@ -169,6 +170,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
         descent.known = chosen->evidence.copyCounts;
+        descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;
         return descent;
     }

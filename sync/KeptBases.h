@@ -41,6 +41,8 @@ struct Descent {
     Ancestry ancestry = Ancestry::NotShown;
     // The counts of the base the copy descends from (none when it descends from none).
     WriterCounts known;
+    // The newest mark of that base.
+    uint64_t knownMark = 0;
     // Another computer wrote the copy under this link's writer id; this one writes under a new one.
     bool sharedWriter = false;
     // The last-sync copy is older than a write of this link that both sides hold.

@@ -15,6 +15,7 @@
 #include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTypes.h"
 #include "sync/WalletSoundness.h"
 #include "walletcrypto/Cryptor.h"
 
@@ -202,6 +203,42 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
     return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
 }
 
+// Every write the copy holds since the base was counted, and marked, by a writer of this version: no
+// more of its marks are newer than the base's than its counts rose since, and each count that rose
+// bears its mark. A version that keeps only marks adds a mark and no count, or leaves the counts none;
+// one that keeps counts without their marks leaves the marks unknown.
+bool everyWriteCounted(const CopyMarks& copy, const Descent& descent)
+{
+    const std::vector<uint64_t>& marks = copy.marks();
+    const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    return descent.knownMark != 0 && base != marks.end() && !copy.counts().empty() &&
+           copy.counts().includes(descent.known) && copy.counts().marksEveryRiseSince(descent.known) &&
+           static_cast<uint64_t>(base - marks.begin()) <= copy.counts().writesSince(descent.known);
+}
+
+// Only the mark of this link's count in the copy shows a copied home (one writer id, two computers),
+// which may have written under this id however this computer left the copy: where an older version
+// left that mark unknown (no counts, counts without their marks, or writes it did not count since the
+// base), a merge can take this computer's own past for the other side's change. Not where the copy's
+// counts lack this link's writer and count every write since the base: then no older version wrote
+// it, and no write under this id led to it.
+bool writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
+{
+    const WriterCounts& counts = copy.counts();
+    return counts.markOf(writer) == 0 && (counts.countOf(writer) != 0 || !everyWriteCounted(copy, descent));
+}
+
+// Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
+bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
+{
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (!remoteIndex.count(id) && !baseIndex.count(id))
+            return true;
+    return false;
+}
+
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -239,6 +276,14 @@ bool shareACard(WalletView& local, WalletView& remote)
         if (localCards.count(id))
             return true;
     return false;
+}
+
+// Whether a local wallet that holds cards was made with the copy's own data key: one wallet, copied by
+// other means, whose shared cards one side may all have deleted since.
+bool madeWithOneKey(WalletView& local, WalletView& remote)
+{
+    return !local.cardIndex().empty() && local.getKeyType() == kKeyTypeKeyRing &&
+           remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId();
 }
 
 // The cards of both sides and the base before a merge: which deletion the merge undid.
@@ -350,7 +395,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     else if (!otherWallet && ancestry == Ancestry::LastBase && lastSync.wasCreated() &&
-             (descent.stateNotKept || shareACard(local, remote)))
+             (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)))
         sharedPastUnkept = true;
     // A union says already that deletions are back; a merge against a base does not know that the
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
@@ -381,6 +426,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (cancelled(cancelFlag))
         return;
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
+    const bool againstBase =
+        (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
+    const bool unchecked = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
+                           !lastSync.wasCreated() && writerUnchecked(evidence->writer, remoteMarks, descent);
+    const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
@@ -398,12 +448,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    // Only the mark of this link's count in the copy shows a copied home (one writer id, two
-    // computers): where an older version left it unknown (no counts, or counts without their marks),
-    // a version kept twice may be this computer's own past.
-    if (ancestry == Ancestry::EarlierBase && keptTwice && !descent.sharedWriter && evidence &&
-        evidence->copyCounts.countOf(evidence->writer) != 0 && remoteMarks.counts().markOf(evidence->writer) == 0)
-        log.logWriterUnchecked(remote.getLocationPath().c_str());
+    if (unchecked && (keptTwice || addsOwnCards))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

@@ -101,6 +101,21 @@ bool WriterCounts::includes(const WriterCounts& earlier) const
                        [&](const auto& entry) { return countOf(entry.first) >= entry.second.count; });
 }
 
+uint64_t WriterCounts::writesSince(const WriterCounts& earlier) const
+{
+    uint64_t writes = 0;
+    for (const auto& [writer, entry] : m_counts)
+        writes += entry.count - std::min(entry.count, earlier.countOf(writer));
+    return writes;
+}
+
+bool WriterCounts::marksEveryRiseSince(const WriterCounts& earlier) const
+{
+    return std::all_of(m_counts.begin(), m_counts.end(), [&](const auto& entry) {
+        return entry.second.count <= earlier.countOf(entry.first) || entry.second.mark != 0;
+    });
+}
+
 bool WriterCounts::follows(const WriterCounts& earlier) const
 {
     // The same count set by another write (a writer id two computers write under) holds less; where

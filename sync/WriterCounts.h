@@ -32,6 +32,11 @@ public:
     uint64_t markOf(uint64_t writer) const;
     // Whether a file with these counts holds every write a file with `earlier` held.
     bool includes(const WriterCounts& earlier) const;
+    // How many writes these counts hold beyond `earlier` (which they include): each writer's rise.
+    uint64_t writesSince(const WriterCounts& earlier) const;
+    // Whether every count that rose since `earlier` bears the mark of the write that set it (a
+    // version that keeps counts without their marks leaves it unknown).
+    bool marksEveryRiseSince(const WriterCounts& earlier) const;
     // As includes, and every count both name alike is shown, by its mark, to be set by the same write
     // (not by two computers writing under one id); a count whose mark is unknown proves nothing.
     bool follows(const WriterCounts& earlier) const;

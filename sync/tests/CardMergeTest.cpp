@@ -286,7 +286,7 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
     }
     {
         // Both changed one field: remote's version under a new id on both sides, then the local
-        // version under the old id on the remote side.
+        // version under the old id on both sides.
         Trio trio(with({{10, 1, L"Visa", {{kNumber, L"2222"}}}}), with({{10, 1, L"Visa", {{kNumber, L"3333"}}}}),
                   with({base}));
         for (auto* side : {&trio.local, &trio.remote, &trio.base})
@@ -294,10 +294,11 @@ TEST(CardMerge, WritesHappenInTheOrderOfTheSteps)
         Sync::ConflictCopies copies{{}};
         Sync::resolveCardConflict(10, trio.local, trio.remote, trio.base, copies, trio.afterCommit);
         ASSERT_EQ(trio.remote.calls.size(), 2u);
-        ASSERT_EQ(trio.local.calls.size(), 1u);
+        ASSERT_EQ(trio.local.calls.size(), 2u);
         EXPECT_NE(trio.remote.calls[0], "addCard 10");
         EXPECT_EQ(trio.local.calls[0], trio.remote.calls[0]);
         EXPECT_EQ(trio.remote.calls[1], "addCard 10");
+        EXPECT_EQ(trio.local.calls[1], "addCard 10");
         EXPECT_TRUE(trio.base.calls.empty());
     }
 }

@@ -19,7 +19,12 @@ WalletSpec specOf(synctesting::MemoryWalletView& side)
 {
     WalletSpec spec{{{1, L"Bank"}}, {}};
     for (const auto& [id, card] : cardsOf(side))
-        spec.cards.push_back({id, card.category, card.name, {card.fields.begin(), card.fields.end()}});
+        spec.cards.push_back({id,
+                              card.category,
+                              card.name,
+                              {card.fields.begin(), card.fields.end()},
+                              card.shortcutTo,
+                              {card.shorts.begin(), card.shorts.end()}});
     return spec;
 }
 
@@ -38,8 +43,8 @@ std::vector<std::wstring> numbersOf(synctesting::MemoryWalletView& side)
 struct ConflictMergedByB {
     ConflictMergedByB() : ConflictMergedByB(visa(10, L"2222")) {}
     // A's version of card 10 as given.
-    explicit ConflictMergedByB(const CardSpec& ofA)
-        : trio(walletWith({visa(10, L"3333")}), walletWith({ofA}), walletWith({visa(10, L"1111")}))
+    explicit ConflictMergedByB(const CardSpec& ofA, const CardSpec& ofB = visa(10, L"3333"))
+        : trio(walletWith({ofB}), walletWith({ofA}), walletWith({visa(10, L"1111")}))
     {
         trio.merge();
         uploaded = specOf(trio.remote);
@@ -171,6 +176,71 @@ TEST(ConflictCopies, ACopyThatStaysTakesTheChangeItsSideOfOriginMadeSince)
     EXPECT_FALSE(a.copies.find(b.copyId));
 }
 
+// B replaced card 10's picture and header text and changed its number; A changed only the number
+// and uploaded. B keeps both versions, and each holds what one side alone changed: a copy of A's
+// version with the picture and text B replaced would bring back what no user kept. A then merges
+// that, having left card 10 alone (the copy stays) or changed its number again (the copy, of the
+// version A replaced, goes).
+TEST(ConflictCopies, FaultEachVersionKeptHoldsWhatOneSideAloneChanged)
+{
+    const uint16_t picture = Sync::BufferedCard::PICTURE_ID;
+    const auto card = [&](const wchar_t* number, uint16_t file, const wchar_t* text) {
+        return CardSpec{10, 1, L"Visa", {{kCardNumber, number}, {kHeaderText, text}}, 0, {{picture, file}}};
+    };
+    Trio b(walletWith({card(L"3333", 0x8002, L"B's")}), walletWith({card(L"2222", 0x8001, L"first")}),
+           walletWith({card(L"1111", 0x8001, L"first")}));
+    b.merge();
+    ASSERT_EQ(agreedNumbers(b), (std::vector<std::wstring>{L"2222", L"3333"}));
+    for (synctesting::MemoryWalletView* side : {&b.local, &b.remote})
+        for (const auto& [id, kept] : cardsOf(*side)) {
+            EXPECT_EQ(kept.shorts.at(picture), 0x8002) << kept.fields.at(kCardNumber);
+            EXPECT_EQ(kept.fields.at(kHeaderText), L"B's") << kept.fields.at(kCardNumber);
+        }
+    // The copy keeps A's version as A has it: A's base finds it.
+    ASSERT_EQ(b.copies.entries().size(), 1u);
+    EXPECT_EQ(b.copies.entries()[0].kept, makeCard(card(L"2222", 0x8001, L"first"))->versionDigest());
+
+    for (const bool changedByA : {false, true}) {
+        SCOPED_TRACE(changedByA ? "changed by A since" : "left alone by A");
+        Trio a(walletWith({card(changedByA ? L"4444" : L"2222", 0x8001, L"first")}), specOf(b.remote),
+               walletWith({card(L"2222", 0x8001, L"first")}));
+        a.copies = b.copies;
+        a.merge();
+        EXPECT_EQ(agreedNumbers(a), changedByA ? (std::vector<std::wstring>{L"3333", L"4444"})
+                                               : (std::vector<std::wstring>{L"2222", L"3333"}));
+        for (synctesting::MemoryWalletView* side : {&a.local, &a.remote})
+            for (const auto& [id, kept] : cardsOf(*side)) {
+                EXPECT_EQ(kept.shorts.at(picture), 0x8002) << kept.fields.at(kCardNumber);
+                EXPECT_EQ(kept.fields.at(kHeaderText), L"B's") << kept.fields.at(kCardNumber);
+            }
+    }
+}
+
+// C gave card 10 a picture and uploaded; A changed the number and merged that; B, which had given the
+// card a picture of its own, kept A's version as a copy. C, having removed its picture since, merges
+// B's upload: the copy's version is none C had, but C knew each of its values B's card lacks, and
+// removed the one it put there. One card is left, with A's number and B's picture.
+TEST(ConflictCopies, FaultACopyOfAnUploadMergedElsewhereGoesWithWhatItsSideReplaced)
+{
+    const uint16_t picture = Sync::BufferedCard::PICTURE_ID;
+    const auto card = [&](const wchar_t* number, uint16_t file) {
+        CardSpec spec = visa(10, number);
+        if (file)
+            spec.shorts = {{picture, file}};
+        return spec;
+    };
+    Trio b(walletWith({card(L"1111", 0x8002)}), walletWith({card(L"2222", 0x8001)}), walletWith({card(L"1111", 0)}));
+    b.merge();
+    ASSERT_EQ(agreedNumbers(b), (std::vector<std::wstring>{L"2222", L"2222"}));
+
+    Trio c(walletWith({card(L"1111", 0)}), specOf(b.remote), walletWith({card(L"1111", 0x8001)}));
+    c.copies = b.copies;
+    c.merge();
+    EXPECT_EQ(agreedNumbers(c), std::vector<std::wstring>{L"2222"});
+    for (synctesting::MemoryWalletView* side : {&c.local, &c.remote})
+        EXPECT_EQ(cardsOf(*side).at(10).shorts.at(picture), 0x8002);
+}
+
 TEST(ConflictCopies, AThirdComputerThatTookTheCopyFirstLetsItGo)
 {
     ConflictMergedByB b;
@@ -242,7 +312,8 @@ TEST_F(TwoCopiesOfOneVersion, FaultACopyWhoseTwinTheMergeDeletesStays)
 namespace {
 
 // C took A's first upload (card 10 at 2222); B then merged A's next upload, which added a note to
-// it, and kept it as a copy beside its own 3333. C, whose number is `numberOfC`, merges that.
+// it, and kept it as a copy beside its own 3333 with a note of its own. C, whose number is
+// `numberOfC`, merges that.
 struct CopyReachesC {
     explicit CopyReachesC(const wchar_t* numberOfC)
         : c(walletWith({visa(10, numberOfC)}), b.uploaded, walletWith({visa(10, L"2222")}))
@@ -250,7 +321,8 @@ struct CopyReachesC {
         c.copies = b.trio.copies;
         c.merge();
     }
-    ConflictMergedByB b{{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"note of A"}}}};
+    ConflictMergedByB b{{10, 1, L"Visa", {{kCardNumber, L"2222"}, {kHeaderText, L"note of A"}}},
+                        {10, 1, L"Visa", {{kCardNumber, L"3333"}, {kHeaderText, L"note of B"}}}};
     Trio c;
 };
 

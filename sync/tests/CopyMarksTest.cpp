@@ -241,6 +241,23 @@ TEST(WriterCounts, ACountWhoseMarkIsUnknownProvesNothing)
     EXPECT_TRUE(withoutMarks(written(seen, laptop).counts()).after(desk, 2).follows(seen.counts()));
 }
 
+// How many writes a copy's counts hold since a base, and whether each writer that wrote since left
+// its mark: what shows that no version without counts or marks wrote between.
+TEST(WriterCounts, WritesSinceABaseAndTheirMarks)
+{
+    const uint64_t laptop = WriterCounts::newWriter(), desk = WriterCounts::newWriter();
+    const CopyMarks base = written(CopyMarks(), laptop);
+    const CopyMarks later = written(written(written(base, desk), laptop), desk);
+    EXPECT_EQ(later.counts().writesSince(base.counts()), 3u);
+    EXPECT_EQ(base.counts().writesSince(base.counts()), 0u);
+    EXPECT_EQ(later.counts().writesSince(WriterCounts()), 4u);
+    EXPECT_TRUE(later.counts().marksEveryRiseSince(base.counts()));
+    // A count that did not rise since needs no mark; one that rose without its mark is unknown.
+    EXPECT_TRUE(withoutMarks(base.counts()).marksEveryRiseSince(base.counts()));
+    EXPECT_FALSE(withoutMarks(later.counts()).marksEveryRiseSince(base.counts()));
+    EXPECT_FALSE(withoutMarks(later.counts()).after(desk, 3, 7).marksEveryRiseSince(base.counts()));
+}
+
 TEST(DescentEvidence, AWriterIdIsSharedUnlessTheLocalWalletHoldsItsWrites)
 {
     const uint64_t writer = WriterCounts::newWriter();

@@ -1,8 +1,10 @@
 // Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
-// its commits, homes copied from copies that write under one writer id, and a lost sync data folder.
+// its commits, homes copied from copies that write under one writer id, a lost sync data folder, and
+// a race's warnings.
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
@@ -147,6 +149,82 @@ TEST(LostSyncData, AUnionOverACopyBothHadSaysTheRecordWasLost)
             << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
         EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
     }
+}
+
+// B's home copied to B2 while B holds Bike, never synced; B deletes it and uploads under the writer id
+// both share; a version that keeps only marks then writes the folder, wiping the counts that showed
+// B's write. B2 puts Bike back there: only with a line saying that no check could tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.copy, L"Amex", L"edited by an older version"));
+    syncmodel::writeAsMarksOnlyVersion(fs::path(a.copy), L"secret");
+    runtest::carry(a, b2);
+    const SyncResult taken = b2.sync();
+    const QString log = runtest::newestRun();
+    if (holdsCard(b2.copy, L"Bike")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "Bike, deleted on B, is back with no warning\n"
+            << listed(synctesting::contentOf(b2.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED)) << log.toStdString();
+    }
+}
+
+// A's wallet file is copied to A2 before its first sync; A then deletes Doomed and makes the folder's
+// copy. A2's first sync meets a copy of its own wallet's past with no record of what both held:
+// Doomed comes back only with a line saying why.
+TEST(WalletCopiedBeforeItsFirstSync, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, a2{scratch.path(), "A2"};
+    makeWallet(a.home);
+    fs::copy_file(fs::path(a.home), fs::path(a2.home), fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Doomed"));
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    const SyncResult taken = a2.sync();
+    const QString log = runtest::newestRun();
+    if (holdsCard(a2.home, L"Doomed")) {
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << "Doomed, deleted on A, is back with no warning\n"
+            << listed(synctesting::contentOf(a2.home, L"secret")) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
+    }
+}
+
+// B takes the folder's wallet (no write of B's in it yet), edits Visa and uploads; A, which did not
+// see that upload, edits Visa too, and the service keeps A's. B merges against the copy both had and
+// keeps Visa twice; A's counts show no write of B's, so nothing could have been B's own past, and
+// no line may say that an older version wrote the copy.
+TEST(RaceOverAFolderBTookOnly, SaysNoOlderVersionWroteTheCopy)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKED)) << log.toStdString();
 }
 
 } // namespace syncbreak
