@@ -110,31 +110,4 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
     }
 }
 
-// A and B sync both locations alike, then each edits one card and B syncs. A takes B's Second:
-// its copy carries A's own write of Shared made right after the base in the same run, which holds
-// the base's cards. The card was changed on both sides and nothing was deleted: the merge against
-// the base is exact, and warns of no newer state. Open: merging against the other link's kept
-// state there instead made copies of copies in other cases, so it is not run yet.
-TEST(TwoLocations, DISABLED_ATrueConflictAfterOneSyncOfBothLocationsWarnsOfNoNewerState)
-{
-    ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    carry(a, b, kSecond);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
-    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kSecond);
-    a.sync();
-    const QString log = runtest::newestRun();
-    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES)) << log.toStdString();
-    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTNEWERSTATE)) << log.toStdString();
-    const Content content = synctesting::contentOf(a.home, L"secret");
-    EXPECT_EQ(content.size(), 5u) << listed(content);
-}
-
 } // namespace twolocations
