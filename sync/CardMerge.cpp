@@ -247,13 +247,15 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
 namespace {
 
 // A version kept beside the other keeps its own name where it took a number the same-name pass gave
-// the other side's: no user's rename, and the pass meets the version under its name again.
-void keepOwnName(WalletView& side, int64_t id, BufferedCard& card, const BufferedCard& base)
+// the other side's: no user's rename, and the pass meets the version under its name again. A name a
+// user gave that merely ends in a number ("Visa 2025") is a rename, taken as any other.
+void keepOwnName(WalletView& side, int64_t id, BufferedCard& card, const BufferedCard& base,
+                 const ConflictCopies& copies)
 {
     BufferedCard own;
     side.getCard(id, own);
     const std::wstring name = card.getName(), ownName = own.getName();
-    if (name == ownName || !numberedName(name, base.getName()))
+    if (name == ownName || !copies.numberedBySync(id, name, base.getName()))
         return;
     if (const uint32_t code = card.SetCharField(DDCardRec::NAME, ownName.c_str()))
         throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
@@ -378,8 +380,8 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         tellRemovedFiles(afterCommit, remote, local, b, filesOfB);
     }
     if (keepBoth) {
-        keepOwnName(local, id, a, base);
-        keepOwnName(remote, id, b, base);
+        keepOwnName(local, id, a, base, copies);
+        keepOwnName(remote, id, b, base, copies);
         keepBothCards(local, remote, lastSync, a, b, copies, againstBase);
         return;
     }

@@ -1,0 +1,47 @@
+// Attacks on what a merge keeps and what its log says of it: a value a user replaced is not back
+// without a word, and a line that says every change was kept once is said only where it was.
+#include "CardValues.h"
+#include "SyncComputers.h"
+
+#include "sync/SyncStringKeys.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+// Named apart: the test programs compile several sources as one.
+namespace truewarnings {
+
+using runtest::Computer;
+using runtest::listed;
+
+namespace fs = std::filesystem;
+
+using NumberedRename = runtest::InStep;
+
+// A renames Visa to "Visa 2025", a name that reads as Visa numbered, and edits its notes; B edits
+// them too. Both versions are kept, and B's takes A's rename as any change A alone made: no card
+// is left under the name A's user replaced.
+TEST_F(NumberedRename, IsTakenByTheOtherVersionToo)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(a.home, L"Visa", L"Visa 2025"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa 2025", L"edited on A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    settle();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content content = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(content.count(L"Visa"), 0u) << where << "\n" << listed(content);
+        std::set<std::wstring> notes;
+        for (const auto& [name, card] : content)
+            if (name.starts_with(L"Visa 2025"))
+                notes.insert(card.second);
+        EXPECT_EQ(notes, (std::set<std::wstring>{L"edited on A", L"edited on B"})) << where << "\n" << listed(content);
+    }
+}
+
+} // namespace truewarnings
