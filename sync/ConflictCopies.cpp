@@ -203,6 +203,10 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
                                                         const CardIds& localIds, const CardIds& remoteIds,
                                                         const CardIds& baseIds)
 {
+    for (const CopyOrigin& origin : m_origins.entries())
+        for (WalletView* holder : {&local, &remote})
+            if (const auto copy = holder->cardIndex().find(origin.copyId); copy != holder->cardIndex().end())
+                m_copyNames.emplace(origin.copyId, copy->second.name);
     std::vector<const CopyOrigin*> recorded;
     for (const CopyOrigin& origin : m_origins.entries())
         if (asRecorded(origin, local, remote, localIds, remoteIds)) {
@@ -301,7 +305,9 @@ bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, 
 {
     const auto& entries = m_origins.entries();
     return numberedName(name, baseName) && std::any_of(entries.begin(), entries.end(), [&](const CopyOrigin& origin) {
-               return origin.sourceId == sourceId;
+               const auto [first, last] = m_copyNames.equal_range(origin.copyId);
+               return origin.sourceId == sourceId &&
+                      std::any_of(first, last, [&](const auto& held) { return held.second == baseName; });
            });
 }
 

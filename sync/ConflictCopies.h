@@ -67,7 +67,9 @@ public:
     // gone to a copy that stays: what the merge then replaces there is in that copy.
     bool setBack(int64_t sourceId) const { return m_setBack.count(sourceId) != 0; }
     // Whether the card's name is its base name as the same-name pass numbers it ("Visa 2" for
-    // "Visa") while the card is the source of a listed copy: the number is the sync's, no user's.
+    // "Visa") while a listed copy of the card held that base name on either side before the merge
+    // (the pass numbers the source where it meets its copy under one name): the number is the
+    // sync's, no user's. A name a user gave that ends in a number ("Visa 2025") is none.
     bool numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& baseName) const;
     // After the merge (names settled): the copies of the merged card set as the merge left them, for
     // both sides to keep. A copy a user changed drops out for good.
@@ -84,6 +86,8 @@ private:
     std::set<int64_t> m_goOn;
     std::map<int64_t, MadeCopy> m_made;
     std::set<int64_t> m_setBack;
+    // The listed copies' names on either side before the merge changed them.
+    std::multimap<int64_t, std::wstring> m_copyNames;
 };
 
 } // namespace Sync

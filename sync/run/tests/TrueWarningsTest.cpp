@@ -44,4 +44,28 @@ TEST_F(NumberedRename, IsTakenByTheOtherVersionToo)
     }
 }
 
+using RenameAfterConflict = runtest::InStep;
+
+// A and B rename Visa differently, so the card is kept in both versions, one of them a listed copy.
+// A's user then renames the card B named "Card B" to "Card B 2025": a user's rename, not a number the
+// same-name pass gave, so every wallet takes it.
+TEST_F(RenameAfterConflict, ANameEndingInANumberIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(a.home, L"Visa", L"Card A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Visa", L"Card B"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    settle();
+    ASSERT_EQ(synctesting::contentOf(a.home, L"secret").count(L"Card B"), 1u)
+        << listed(synctesting::contentOf(a.home, L"secret"));
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(a.home, L"Card B", L"Card B 2025"));
+    settle();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content content = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(content.count(L"Card B 2025"), 1u) << where << "\n" << listed(content);
+        EXPECT_EQ(content.count(L"Card B"), 0u) << where << "\n" << listed(content);
+        EXPECT_EQ(content.count(L"Card A"), 1u) << where << "\n" << listed(content);
+    }
+}
+
 } // namespace truewarnings
