@@ -71,6 +71,12 @@ void WalletFileOpener::openOrCreate(uint32_t mode, bool withOpenOption)
     if (!folder.empty() && !files->isDirectory(folder.c_str()))
         files->createDirectoryPath(folder.c_str());
 
+    // A new destination is built beside under a temporary name too: a run killed while it writes
+    // leaves no half-made wallet in its place, which every later run would refuse.
+    if (mode == kOpenDestination && !files->fileExists(m_path.c_str())) {
+        createBeside(withOpenOption);
+        return;
+    }
     bool created = true;
     const int option = withOpenOption ? static_cast<int>(files->getOpenOption(0)) : 0;
     const uint32_t code = m_wallet->openFile(m_path.c_str(), created, kOpenReadWriteFlags, option);
@@ -106,22 +112,8 @@ void WalletFileOpener::openOrCreate(uint32_t mode, bool withOpenOption)
     }
 }
 
-// The destination's file cannot be kept (another version, or no wallet): a new wallet is built
-// beside it under a temporary name and renamed over it only when close commits, so a failed or
-// interrupted sync leaves the old file as it was.
-void WalletFileOpener::replaceBeside(uint32_t mode, bool openedOld, bool withOpenOption)
+void WalletFileOpener::openBeside(uint32_t mode, bool withOpenOption)
 {
-    if (openedOld)
-        m_wallet->close();
-    uint32_t oldCounter = 0;
-    {
-        DBWallet::DBAccess raw(m_platform, 2);
-        bool created = false;
-        if (raw.open(m_path.c_str(), created, kOpenReadWriteFlags, 0) == 0) {
-            oldCounter = raw.getCommitCount();
-            raw.close();
-        }
-    }
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     m_replacement = std::make_unique<ReplacementFile>(m_path.c_str());
     if (!m_replacement->file()) {
@@ -140,6 +132,34 @@ void WalletFileOpener::replaceBeside(uint32_t mode, bool openedOld, bool withOpe
         throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTINITNEWWALLET,
                                     m_side.getDisplayName().c_str());
     }
+}
+
+// A destination that does not exist yet: made as a new wallet beside, and renamed into place only
+// when close commits.
+void WalletFileOpener::createBeside(bool withOpenOption)
+{
+    openBeside(kOpenDestination, withOpenOption);
+    m_created = m_emptyPassword = true;
+    m_wallet->setCommitCount(m_side.initialCommitCount());
+}
+
+// The destination's file cannot be kept (another version, or no wallet): a new wallet is built
+// beside it under a temporary name and renamed over it only when close commits, so a failed or
+// interrupted sync leaves the old file as it was.
+void WalletFileOpener::replaceBeside(uint32_t mode, bool openedOld, bool withOpenOption)
+{
+    if (openedOld)
+        m_wallet->close();
+    uint32_t oldCounter = 0;
+    {
+        DBWallet::DBAccess raw(m_platform, 2);
+        bool created = false;
+        if (raw.open(m_path.c_str(), created, kOpenReadWriteFlags, 0) == 0) {
+            oldCounter = raw.getCommitCount();
+            raw.close();
+        }
+    }
+    openBeside(mode, withOpenOption);
     m_wallet->setCommitCount(oldCounter);
     // The new wallet stands for the existing one; it has no password yet.
     m_created = false;

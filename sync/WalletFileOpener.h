@@ -67,6 +67,9 @@ public:
 
 private:
     void makeWallet();
+    // A new wallet opened in a temporary file beside the destination, put in its place by close.
+    void openBeside(uint32_t mode, bool withOpenOption);
+    void createBeside(bool withOpenOption);
     void replaceBeside(uint32_t mode, bool openedOld, bool withOpenOption);
     [[noreturn]] void throwOpenError(uint32_t code);
     [[noreturn]] void throwVersionError(bool older);

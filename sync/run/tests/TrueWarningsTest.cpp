@@ -1,6 +1,7 @@
 // Attacks on what a merge keeps and what its log says of it: a value a user replaced is not back
 // without a word, and a line that says every change was kept once is said only where it was.
 #include "CardValues.h"
+#include "KilledRuns.h"
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
@@ -65,6 +66,32 @@ TEST_F(RenameAfterConflict, ANameEndingInANumberIsKept)
         EXPECT_EQ(content.count(L"Card B 2025"), 1u) << where << "\n" << listed(content);
         EXPECT_EQ(content.count(L"Card B"), 0u) << where << "\n" << listed(content);
         EXPECT_EQ(content.count(L"Card A"), 1u) << where << "\n" << listed(content);
+    }
+}
+
+// A first sync that makes the folder's copy, killed at each of its flushes: the next Sync Now makes
+// the copy whole, and no line calls the user's own wallet one made by an older version or another
+// wallet.
+TEST(KilledFirstSync, TheNextSyncMakesTheFolderCopy)
+{
+    uint64_t flushes = 0;
+    {
+        ScratchFolder scratch;
+        Computer a{scratch.path(), "A"};
+        runtest::makeStartingWallet(a.home);
+        flushes = runtest::runCountingFlushes([&] { EXPECT_EQ(a.sync(true), SyncResult::Succeeded); });
+    }
+    ASSERT_GT(flushes, 1u);
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ScratchFolder scratch;
+        Computer a{scratch.path(), "A"};
+        runtest::makeStartingWallet(a.home);
+        const runtest::Content made = synctesting::contentOf(a.home, L"secret");
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush([&] { a.sync(true); }, n, when));
+        EXPECT_EQ(a.sync(true), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        EXPECT_EQ(synctesting::contentOf(a.copy, L"secret"), made) << when;
+        EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), made) << when;
     }
 }
 
