@@ -1,25 +1,19 @@
-// Attacks on what a merge keeps and what its log says of it: a value a user replaced is not back
-// without a word, and a line that says every change was kept once is said only where it was.
+// A user's name that ends in a number ("Visa 2025") is a rename like any other, though it reads as
+// the number the same-name pass gives a card kept in two versions.
 #include "CardValues.h"
-#include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 
 // Named apart: the test programs compile several sources as one.
-namespace truewarnings {
+namespace numberedrename {
 
-using runtest::Computer;
 using runtest::listed;
-
-namespace fs = std::filesystem;
 
 using NumberedRename = runtest::InStep;
 
@@ -69,30 +63,4 @@ TEST_F(RenameAfterConflict, ANameEndingInANumberIsKept)
     }
 }
 
-// A first sync that makes the folder's copy, killed at each of its flushes: the next Sync Now makes
-// the copy whole, and no line calls the user's own wallet one made by an older version or another
-// wallet.
-TEST(KilledFirstSync, TheNextSyncMakesTheFolderCopy)
-{
-    uint64_t flushes = 0;
-    {
-        ScratchFolder scratch;
-        Computer a{scratch.path(), "A"};
-        runtest::makeStartingWallet(a.home);
-        flushes = runtest::runCountingFlushes([&] { EXPECT_EQ(a.sync(true), SyncResult::Succeeded); });
-    }
-    ASSERT_GT(flushes, 1u);
-    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
-        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
-        ScratchFolder scratch;
-        Computer a{scratch.path(), "A"};
-        runtest::makeStartingWallet(a.home);
-        const runtest::Content made = synctesting::contentOf(a.home, L"secret");
-        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush([&] { a.sync(true); }, n, when));
-        EXPECT_EQ(a.sync(true), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-        EXPECT_EQ(synctesting::contentOf(a.copy, L"secret"), made) << when;
-        EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), made) << when;
-    }
-}
-
-} // namespace truewarnings
+} // namespace numberedrename
