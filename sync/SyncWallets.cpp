@@ -450,14 +450,18 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
-    if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
+    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local));
+    if (pastNewerState && ancestry == Ancestry::EarlierBase)
+        log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
     if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead.
-    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
+    // Not where the state both had then is not the newest both hold: the warning above says so.
+    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 // Named apart: the test programs compile several sources as one.
 namespace twolocations {
@@ -107,6 +108,60 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
         ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content);
         EXPECT_EQ(content.at(L"Visa").second, L"first") << listed(content);
         EXPECT_EQ(content.count(L"Visa 2"), 0u) << listed(content);
+    }
+}
+
+// A third computer (B) at Shared alone changes a card twice. Between the two, A takes B's first
+// change from Shared and carries it into its Second, whose upload the service keeps in place of
+// C's; B's second change then wins at Shared over C's upload there too. C, at both locations and
+// with an edit of its own, takes A's Second (against the first state, the state both had then) and
+// then B's Shared: both sides now hold B's first change, C only as carried from the other location,
+// and no kept base is that state, so the merge against C's Shared base from before the race keeps
+// B's replaced value beside B's newer one. Nothing tells which version is the newer: the run says
+// so rather than that every change was kept once.
+TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    runtest::Computer b{scratch.path(), "B"};
+    const auto service = [](const std::wstring& from, const std::wstring& to) {
+        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
+    };
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    // C's wallet is Shared's file as it came (its first sync of Second would find no wallet yet).
+    service(a.copies[kShared], c.copies[kShared]);
+    service(a.copies[kShared], c.home);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Visa", L"edited on C"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's first"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
+    // The service keeps A's Second and B's Shared over C's uploads.
+    service(b.copy, a.copies[kShared]);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    service(a.copies[kSecond], c.copies[kSecond]);
+    service(b.copy, c.copies[kShared]);
+
+    const SyncResult last = c.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
+    const Content content = synctesting::contentOf(c.home, L"secret");
+    std::set<std::wstring> notes;
+    for (const auto& [name, values] : content)
+        if (name.starts_with(L"Visa"))
+            notes.insert(values.second);
+    for (const wchar_t* kept : {L"edited on C", L"B's second"})
+        EXPECT_EQ(notes.count(kept), 1u) << listed(content);
+    if (notes.count(L"B's first")) {
+        EXPECT_EQ(last, SyncResult::FinishedWithMessages);
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE)) << log.toStdString();
+        EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
     }
 }
 
