@@ -310,6 +310,16 @@ struct SidesBefore {
                 return true;
         return false;
     }
+
+    // Whether the merge changes, on either side, a card both held: a union takes a value one side
+    // lacks, so one removed there since is back, in a card kept once.
+    bool changedACardBothHeld(WalletView& localAfter, WalletView& remoteAfter) const
+    {
+        for (const int64_t id : local)
+            if (holdsCard(remote, id) && (localAfter.willWriteCard(id) || remoteAfter.willWriteCard(id)))
+                return true;
+        return false;
+    }
 };
 
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
@@ -455,7 +465,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
     else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
-    if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
+    if (sharedPastUnkept &&
+        (keptTwice || sidesBefore->local != sidesBefore->remote || sidesBefore->changedACardBothHeld(local, remote)))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the

@@ -1,14 +1,17 @@
 // A wallet synced with two locations that another computer syncs too: that computer carries one
 // location's states into the other's file, which no mark of that file shows. A merge there is made
 // against the state both hold, not against this link's own older base.
+#include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -162,6 +165,45 @@ TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
         EXPECT_EQ(last, SyncResult::FinishedWithMessages);
         EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE)) << log.toStdString();
         EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
+    }
+}
+
+// C's first sync of a wallet at two locations, with no wallet of its own yet: it makes its wallet
+// from A's Second, which holds a picture B gave a card at Shared; B has since removed it there. No
+// record of Shared is kept here and no kept base is the state both hold, so the sync is a union,
+// which takes a picture one side lacks: the removed picture is back, and the run must say so
+// although it kept no card twice and both sides hold the same cards.
+TEST(TwoLocations, AFirstSyncUnionThatTakesBackARemovedPictureWarns)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    runtest::Computer b{scratch.path(), "B"};
+    const auto service = [](const std::wstring& from, const std::wstring& to) {
+        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
+    };
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE,
+                                             synctesting::sampleBytes(300, 7), L"receipt.png"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::removeFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE));
+    service(b.copy, a.copies[kShared]);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    service(a.copies[kSecond], c.copies[kSecond]);
+    service(b.copy, c.copies[kShared]);
+
+    const SyncResult last = c.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(c.home);
+    const auto visa = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.name == L"Visa"; });
+    ASSERT_NE(visa, cards.end()) << runtest::listed(cards);
+    if (!visa->picture.empty()) {
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
+        EXPECT_EQ(last, SyncResult::FinishedWithMessages);
     }
 }
 
