@@ -460,7 +460,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
-    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local));
+    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
+                                                              sidesBefore->changedACardBothHeld(local, remote));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
         log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
     else if (pastNewerState)

@@ -207,4 +207,50 @@ TEST(TwoLocations, AFirstSyncUnionThatTakesBackARemovedPictureWarns)
     }
 }
 
+// As above, but C leaves the card alone and B's second change removes the picture its first gave
+// the card: C takes the picture by way of Second, and merged against the older base it reads as
+// C's own addition, so the one card kept has it back. Nothing was kept twice; the run must warn
+// all the same.
+TEST(TwoLocations, APictureRemovedPastAStateCarriedAcrossWarnsWhenBackInOneCard)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    runtest::Computer b{scratch.path(), "B"};
+    const auto service = [](const std::wstring& from, const std::wstring& to) {
+        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
+    };
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    service(a.copies[kShared], c.copies[kShared]);
+    service(a.copies[kShared], c.home);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE,
+                                             synctesting::sampleBytes(300, 7), L"receipt.png"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::removeFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
+    service(b.copy, a.copies[kShared]);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    service(a.copies[kSecond], c.copies[kSecond]);
+    service(b.copy, c.copies[kShared]);
+
+    const SyncResult last = c.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(c.home);
+    const auto visa = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.name == L"Visa"; });
+    ASSERT_NE(visa, cards.end()) << runtest::listed(cards);
+    EXPECT_EQ(visa->notes, L"B's second") << runtest::listed(cards);
+    if (!visa->picture.empty()) {
+        EXPECT_EQ(last, SyncResult::FinishedWithMessages) << log.toStdString();
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTNEWERSTATE) ||
+                    logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE))
+            << log.toStdString();
+    }
+}
+
 } // namespace twolocations
