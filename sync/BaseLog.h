@@ -96,6 +96,8 @@ public:
     // Merged against the last-sync copy while both sides hold a newer state (carried from another
     // location), and the merge kept a card twice or brought one back.
     virtual void logMergedPastNewerState(const wchar_t* location);
+    // The same, merged against a kept earlier base: what both had then is not the state both last had.
+    virtual void logEarlierBasePastNewerState(const wchar_t* location);
     // A sync with no record of an earlier one met a copy that shares a past with the local wallet
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.

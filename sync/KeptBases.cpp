@@ -169,6 +169,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return fromOtherLink();
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
+        descent.newerStateNotKept = newerStateBothHold(copy, local, chosen->evidence.copyMark);
         descent.known = chosen->evidence.copyCounts;
         descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;

@@ -310,6 +310,16 @@ struct SidesBefore {
                 return true;
         return false;
     }
+
+    // Whether the merge changes, on either side, a card both held: a union takes a value one side
+    // lacks, so one removed there since is back, in a card kept once.
+    bool changedACardBothHeld(WalletView& localAfter, WalletView& remoteAfter) const
+    {
+        for (const int64_t id : local)
+            if (holdsCard(remote, id) && (localAfter.willWriteCard(id) || remoteAfter.willWriteCard(id)))
+                return true;
+        return false;
+    }
 };
 
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
@@ -450,14 +460,20 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
-    if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
+    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
+                                                              sidesBefore->changedACardBothHeld(local, remote));
+    if (pastNewerState && ancestry == Ancestry::EarlierBase)
+        log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
-    if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
+    if (sharedPastUnkept &&
+        (keptTwice || sidesBefore->local != sidesBefore->remote || sidesBefore->changedACardBothHeld(local, remote)))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead.
-    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
+    // Not where the state both had then is not the newest both hold: the warning above says so.
+    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
