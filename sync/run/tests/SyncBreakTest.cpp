@@ -184,6 +184,29 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWar
     expectBackOnlyWithWarning(taken, b2.copy, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED);
 }
 
+// B edits Visa and its home is copied to B2, whose user deletes Visa, the edit seen; a version that
+// keeps only marks writes B2's upload, wiping the counts that showed B2's write under the writer id
+// both share. B's edit keeps Visa against that deletion: only with a line saying that no check could
+// tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedAfterTheOriginalsEditComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b2.home, L"Visa"));
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsMarksOnlyVersion(fs::path(b2.copy), L"secret");
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    expectBackOnlyWithWarning(taken, b.home, {L"Visa"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT);
+}
+
 // A's wallet file is copied to A2 before its first sync; A then deletes Doomed and makes the folder's
 // copy. A2's first sync meets a copy of its own wallet's past with no record of what both held:
 // Doomed comes back only with a line saying why.
