@@ -207,6 +207,36 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedAfterTheOriginalsEditCome
     expectBackOnlyWithWarning(taken, b.home, {L"Visa"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT);
 }
 
+// A and B edit Visa apart; B merges A's upload and keeps A's version beside its own as a copy, and a
+// version that keeps counts without their marks writes that merge, leaving the list of copies out
+// of the file. A, which edited Visa again since, meets the copy as a card of its own holding the
+// notes it replaced: only with a line that says so.
+TEST(CopyCarriedByAnOlderWriter, AVersionItsSideChangedSinceComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    ASSERT_EQ(synctesting::contentOf(b.copy, L"secret").size(), 4u)
+        << listed(synctesting::contentOf(b.copy, L"secret"));
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A again"));
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYHOLDSREPLACED))
+        << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
+}
+
 // A's wallet file is copied to A2 before its first sync; A then deletes Doomed and makes the folder's
 // copy. A2's first sync meets a copy of its own wallet's past with no record of what both held:
 // Doomed comes back only with a line saying why.
