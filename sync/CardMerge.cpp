@@ -195,15 +195,17 @@ int64_t unlistedVersionOf(const BufferedCard& copy, const std::vector<int64_t>& 
 std::optional<CopyHoldingReplaced> copyHoldingReplaced(int64_t copyId, WalletView& from, WalletView& here,
                                                        WalletView& lastSync, const CopyOrigins& copies,
                                                        const CardIds& baseIds, const CardIds& hereIds,
-                                                       const CardsByName& baseNames)
+                                                       std::optional<CardsByName>& baseNames)
 {
     if (holdsCard(baseIds, copyId))
         return std::nullopt;
     const CopyOrigin* origin = copies.find(copyId);
     const auto indexed = from.cardIndex().find(copyId);
+    if (!origin && !baseNames)
+        baseNames = cardsByName(lastSync);
     const std::vector<int64_t> named = origin || indexed == from.cardIndex().end()
                                            ? std::vector<int64_t>()
-                                           : namedAs(indexed->second.name, baseNames, hereIds);
+                                           : namedAs(indexed->second.name, *baseNames, hereIds);
     if (!origin && named.empty())
         return std::nullopt;
     BufferedCard copy, base, mine;
@@ -680,7 +682,8 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     }
     std::sort(dropped.begin(), dropped.end());
     std::vector<CopyHoldingReplaced> holdingReplaced;
-    const CardsByName baseNames = cardsByName(lastSync);
+    // Made when a card no list names first needs it.
+    std::optional<CardsByName> baseNames;
     for (const auto& [ids, from, here, hereIds] :
          {std::tuple{&remoteIds, &remote, &local, &localIds}, std::tuple{&localIds, &local, &remote, &remoteIds}})
         for (const int64_t id : *ids)
