@@ -105,9 +105,10 @@ public:
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);
-    // A merge kept a card in both versions, or added cards only this side held, and the mark of this
-    // link's count in the copy, which alone shows a copied home, was left unknown by an older version.
-    virtual void logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded);
+    // A merge kept a card in both versions, added cards only this side held, or kept cards the copy
+    // deleted that this side changed, and the mark of this link's count in the copy, which alone
+    // shows a copied home, was left unknown by an older version.
+    virtual void logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could

@@ -239,6 +239,25 @@ bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
     return false;
 }
 
+// The cards the local wallet and the base hold that the copy lacks: deleted there since the base.
+CardIds deletedThere(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (!remoteIndex.count(id) && baseIndex.count(id))
+            ids.push_back(id);
+    return ids;
+}
+
+// Whether the merged wallet still holds one of these cards (a change here outweighed the deletion).
+bool holdsAnyOf(WalletView& merged, const CardIds& ids)
+{
+    const CardIndex& index = merged.cardIndex();
+    return std::any_of(ids.begin(), ids.end(), [&](int64_t id) { return index.count(id) != 0; });
+}
+
 // Whether the user wants a different wallet of the same name merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
 {
@@ -454,6 +473,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool unchecked = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
                            !lastSync.wasCreated() && writerUnchecked(evidence->writer, remoteMarks, descent);
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
@@ -477,8 +497,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    if (unchecked && (keptTwice || addsOwnCards))
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards);
+    // A copied home may have deleted a card after it took this side's change of it, which keeps it.
+    const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
+    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

@@ -200,6 +200,7 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_WRITERSHARED", "ls"},
     {"IDS_SYNCLOG_WRITERUNCHECKED", "ls"},
     {"IDS_SYNCLOG_WRITERUNCHECKEDADDED", "ls"},
+    {"IDS_SYNCLOG_WRITERUNCHECKEDKEPT", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNOID", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNAME", ""},
     {"IDS_SYNCFAULT_CATEGORYPARENT", "ls"},
