@@ -196,7 +196,8 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
 // earlier base, that left that copy's counts out would make the computer that wrote it merge its
 // own later edit against an older base, where its earlier edit reads as the other side's. Only the
 // counts say so: the marks are the file's own writes in order, and that copy's mark put among them
-// would seem newer than writes it never saw.
+// would seem newer than writes it never saw. So too where another computer wrote under this link's
+// writer (a copied home): the local wallet is this computer's own and holds that copy all the same.
 CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
                            const DescentEvidence* heldByLocal)
 {
@@ -486,8 +487,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // from a backup or copied from elsewhere is known for what it is.
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
     const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
-                                    evidence->localDescends(localMarks) && !descent.sharedWriter &&
-                                    !remote.hasWritersWithoutMarks();
+                                    evidence->localDescends(localMarks) && !remote.hasWritersWithoutMarks();
     CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
                                        localHoldsEvidence ? &*evidence : nullptr);
     write.origins = copies;
