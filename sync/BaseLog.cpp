@@ -260,6 +260,11 @@ void BaseLog::logMergedPastNewerState(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTNEWERSTATE, escape(location));
 }
 
+void BaseLog::logMergedPastUnkeptState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE, escape(location));
+}
+
 void BaseLog::logWriterShared(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));

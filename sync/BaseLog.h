@@ -96,6 +96,10 @@ public:
     // Merged against the last-sync copy while both sides hold a newer state (carried from another
     // location), and the merge kept a card twice or brought one back.
     virtual void logMergedPastNewerState(const wchar_t* location);
+    // Merged against a base that lacks cards both sides hold in different versions (taken from a
+    // newer state no sync here kept: a home folder copied before it synced them), and the merge kept
+    // one of them in both versions.
+    virtual void logMergedPastUnkeptState(const wchar_t* location);
     // A sync with no record of an earlier one met a copy that shares a past with the local wallet
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.

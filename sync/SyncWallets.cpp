@@ -3,6 +3,7 @@
 #include "sync/BaseQALog.h"
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
+#include "sync/CopyOrigins.h"
 #include "sync/HeldLogLines.h"
 #include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
@@ -313,6 +314,31 @@ struct SidesBefore {
     }
 };
 
+// Cards both sides hold, stored differently, that the base lacks: card ids are random, so both took
+// them from a state newer than the base that no sync here kept (a home folder copied before it
+// synced them). Compares the stored records only, as nothing is decoded ahead of the merge.
+CardIds heldApartFromBase(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (remoteIndex.count(id) && !baseIndex.count(id) && !sameStoredCard(local, remote, id))
+            ids.push_back(id);
+    return ids;
+}
+
+// Whether the merge kept one of those cards in both versions: a copy of it that neither side held.
+bool keptTwiceOf(const CardIds& sources, const CopyOrigins& copies, const CardIds& localBefore,
+                 const CardIds& remoteBefore)
+{
+    for (const CopyOrigin& origin : copies.entries())
+        if (holdsCard(sources, origin.sourceId) && !holdsCard(localBefore, origin.copyId) &&
+            !holdsCard(remoteBefore, origin.copyId))
+            return true;
+    return false;
+}
+
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
@@ -450,7 +476,17 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
+    // A base in force that lacks cards both sides hold apart, where no warning above covers them.
+    const bool baseInForce = !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) &&
+                             !lastSync.wasCreated();
+    const CardIds apartFromBase = baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked
+                                      ? heldApartFromBase(local, remote, lastSync)
+                                      : CardIds();
+    const CardIds localIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(local.cardIndex());
+    const CardIds remoteIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(remote.cardIndex());
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
+        log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
     if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
     if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
