@@ -89,6 +89,9 @@ public:
     virtual void logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName);
     // A card kept in both versions whose names already differ: changed on both sides since the base
     // (`againstBase`), or differing where the base lacks it.
+    // A card removed from both wallets as the numbered card `kept`, a listed copy of it or its
+    // source, holds the same.
+    virtual void logNumberedVersionRemoved(const wchar_t* removed, const wchar_t* kept);
     virtual void logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy);
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.

@@ -491,6 +491,29 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                     break;
                 continue;
             }
+            // Two lines of merges that each kept both versions of a card, in opposite roles: the
+            // card's version stands already under the number the other line gave it, as a listed copy
+            // of it (or its source). Numbered again, it would be that version twice.
+            if (!made)
+                for (const int64_t id : {y->first, x->first})
+                    if (const int64_t numbered = numberedTwinOf(local, remote, id, key, sameName, folded);
+                        numbered && copies.copyAndSource(id, numbered)) {
+                        alike = id;
+                        twin = numbered;
+                        break;
+                    }
+            if (twin) {
+                folded.insert(alike);
+                removals.emplace_back(alike, twin);
+                afterCommit.afterCommitOf({&local, &remote},
+                                          [removed = cardReference(index.at(alike).name, true),
+                                           kept = cardReference(index.at(twin).name)](BaseLog& out) {
+                                              out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
+                                          });
+                if (alike == x->first)
+                    break;
+                continue;
+            }
             // Two different cards of one name: the older id gets a numbered name.
             std::wstring candidate;
             for (int n = 2;; ++n) {
