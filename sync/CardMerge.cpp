@@ -519,11 +519,10 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
             if (twin) {
                 folded.insert(alike);
                 removals.emplace_back(alike, twin);
-                afterCommit.afterCommitOf({&local, &remote},
-                                          [removed = cardReference(index.at(alike).name, true),
-                                           kept = cardReference(index.at(twin).name)](BaseLog& out) {
-                                              out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
-                                          });
+                afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(index.at(alike).name, true),
+                                                              kept = cardReference(index.at(twin).name)](BaseLog& out) {
+                    out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
+                });
                 if (alike == x->first)
                     break;
                 continue;

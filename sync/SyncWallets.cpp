@@ -477,8 +477,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
     // A base in force that lacks cards both sides hold apart, where no warning above covers them.
-    const bool baseInForce = !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) &&
-                             !lastSync.wasCreated();
+    const bool baseInForce =
+        !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) && !lastSync.wasCreated();
     const CardIds apartFromBase = baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked
                                       ? heldApartFromBase(local, remote, lastSync)
                                       : CardIds();
