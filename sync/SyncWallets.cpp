@@ -198,11 +198,14 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
 // own later edit against an older base, where its earlier edit reads as the other side's. Only the
 // counts say so: the marks are the file's own writes in order, and that copy's mark put among them
 // would seem newer than writes it never saw. So too where another computer wrote under this link's
-// writer (a copied home): the local wallet is this computer's own and holds that copy all the same.
+// writer (a copied home, `sharedWriter`): the local wallet is this computer's own and holds that copy
+// all the same. But for that writer's count, which stays as the copy has it: this computer's own
+// there would hide from the other computer that the id is shared.
 CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
-                           const DescentEvidence* heldByLocal)
+                           const DescentEvidence* heldByLocal, uint64_t sharedWriter)
 {
-    return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
+    return lastSync.nextWrite(
+        remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
 }
 
 // Every write the copy holds since the base was counted, and marked, by a writer of this version: no
@@ -524,8 +527,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
     const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
                                     evidence->localDescends(localMarks) && !remote.hasWritersWithoutMarks();
-    CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
-                                       localHoldsEvidence ? &*evidence : nullptr);
+    CopyWrite write =
+        copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
+                         localHoldsEvidence ? &*evidence : nullptr, descent.sharedWriter ? evidence->writer : 0);
     write.origins = copies;
     // The copy holds what the local wallet holds from its other files from now on, and the local
     // wallet what the copy carries.
