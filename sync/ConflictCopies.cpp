@@ -305,10 +305,10 @@ bool ConflictCopies::copyAndSource(int64_t x, int64_t y) const
     return false;
 }
 
-bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& baseName) const
+bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& kept) const
 {
     const auto& entries = m_origins.entries();
-    return numberedName(name, baseName) && std::any_of(entries.begin(), entries.end(), [&](const CopyOrigin& origin) {
+    return numberedName(name, kept) && std::any_of(entries.begin(), entries.end(), [&](const CopyOrigin& origin) {
                return origin.sourceId == sourceId;
            });
 }
