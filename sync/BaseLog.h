@@ -89,6 +89,9 @@ public:
     virtual void logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName);
     // A card kept in both versions whose names already differ: changed on both sides since the base
     // (`againstBase`), or differing where the base lacks it.
+    // A card removed from both wallets as the numbered card `kept`, a listed copy of it or its
+    // source, holds the same.
+    virtual void logNumberedVersionRemoved(const wchar_t* removed, const wchar_t* kept);
     virtual void logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy);
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
@@ -98,6 +101,10 @@ public:
     virtual void logMergedPastNewerState(const wchar_t* location);
     // The same, merged against a kept earlier base: what both had then is not the state both last had.
     virtual void logEarlierBasePastNewerState(const wchar_t* location);
+    // Merged against a base that lacks cards both sides hold in different versions (taken from a
+    // newer state no sync here kept: a home folder copied before it synced them), and the merge kept
+    // one of them in both versions.
+    virtual void logMergedPastUnkeptState(const wchar_t* location);
     // A sync with no record of an earlier one met a copy that shares a past with the local wallet
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.

@@ -259,8 +259,22 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
         lastSync.getCardIfPresent(id, card);
 }
 
+// Whether the card is as the base has it, but for the number the same-name pass gave a copy's source
+// ("Visa 2" for "Visa"), which is the sync's, no user's: a deletion on the other side takes it.
+bool unchangedButForNumber(int64_t id, const BufferedCard& card, const BufferedCard& base, const ConflictCopies& copies)
+{
+    if (BufferedCard::cardsEqual(base, card))
+        return true;
+    if (!base.findField(DDCardRec::NAME) || !copies.numberedBySync(id, card.getName(), base.getName()))
+        return false;
+    BufferedCard named(card, true, false);
+    if (const uint32_t code = named.SetCharField(DDCardRec::NAME, base.getName().c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+    return BufferedCard::cardsEqual(base, named);
+}
+
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit)
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies)
 {
     BufferedCard card;
     from.getCard(id, card);
@@ -268,7 +282,7 @@ void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView&
         // The other side deleted it since the last sync.
         BufferedCard base;
         loadBaseCard(lastSync, id, base);
-        if (BufferedCard::cardsEqual(base, card)) {
+        if (unchangedButForNumber(id, card, base, copies)) {
             bool keepShortcut = false;
             const int64_t source = static_cast<int64_t>(card.GetShortcutSourceId());
             if (source != 0 && !to.cardExists(source) && from.hasBufferedCard(source)) {
@@ -574,6 +588,28 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                     break;
                 continue;
             }
+            // Two lines of merges that each kept both versions of a card, in opposite roles: the
+            // card's version stands already under the number the other line gave it, as a listed copy
+            // of it (or its source). Numbered again, it would be that version twice.
+            if (!made)
+                for (const int64_t id : {y->first, x->first})
+                    if (const int64_t numbered = numberedTwinOf(local, remote, id, key, sameName, folded);
+                        numbered && copies.copyAndSource(id, numbered)) {
+                        alike = id;
+                        twin = numbered;
+                        break;
+                    }
+            if (twin) {
+                folded.insert(alike);
+                removals.emplace_back(alike, twin);
+                afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(index.at(alike).name, true),
+                                                              kept = cardReference(index.at(twin).name)](BaseLog& out) {
+                    out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
+                });
+                if (alike == x->first)
+                    break;
+                continue;
+            }
             // Two different cards of one name: the older id gets a numbered name.
             std::wstring candidate;
             for (int n = 2;; ++n) {
@@ -700,7 +736,7 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         if (holdsCard(dropped, id))
             continue;
         if (!holdsCard(remoteIds, id)) {
-            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit);
+            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies);
             continue;
         }
         if (sameStoredCard(local, remote, id))
@@ -713,7 +749,7 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     }
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))
-            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit);
+            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
     bool keptTwice = resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);

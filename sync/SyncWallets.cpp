@@ -3,6 +3,7 @@
 #include "sync/BaseQALog.h"
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
+#include "sync/CopyOrigins.h"
 #include "sync/HeldLogLines.h"
 #include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
@@ -196,11 +197,15 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
 // earlier base, that left that copy's counts out would make the computer that wrote it merge its
 // own later edit against an older base, where its earlier edit reads as the other side's. Only the
 // counts say so: the marks are the file's own writes in order, and that copy's mark put among them
-// would seem newer than writes it never saw.
+// would seem newer than writes it never saw. So too where another computer wrote under this link's
+// writer (a copied home, `sharedWriter`): the local wallet is this computer's own and holds that copy
+// all the same. But for that writer's count, which stays as the copy has it: this computer's own
+// there would hide from the other computer that the id is shared.
 CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
-                           const DescentEvidence* heldByLocal)
+                           const DescentEvidence* heldByLocal, uint64_t sharedWriter)
 {
-    return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
+    return lastSync.nextWrite(
+        remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
 }
 
 // Every write the copy holds since the base was counted, and marked, by a writer of this version: no
@@ -341,6 +346,31 @@ struct SidesBefore {
     }
 };
 
+// Cards both sides hold, stored differently, that the base lacks: card ids are random, so both took
+// them from a state newer than the base that no sync here kept (a home folder copied before it
+// synced them). Compares the stored records only, as nothing is decoded ahead of the merge.
+CardIds heldApartFromBase(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (remoteIndex.count(id) && !baseIndex.count(id) && !sameStoredCard(local, remote, id))
+            ids.push_back(id);
+    return ids;
+}
+
+// Whether the merge kept one of those cards in both versions: a copy of it that neither side held.
+bool keptTwiceOf(const CardIds& sources, const CopyOrigins& copies, const CardIds& localBefore,
+                 const CardIds& remoteBefore)
+{
+    for (const CopyOrigin& origin : copies.entries())
+        if (holdsCard(sources, origin.sourceId) && !holdsCard(localBefore, origin.copyId) &&
+            !holdsCard(remoteBefore, origin.copyId))
+            return true;
+    return false;
+}
+
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
@@ -479,7 +509,17 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
+    // A base in force that lacks cards both sides hold apart, where no warning above covers them.
+    const bool baseInForce =
+        !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) && !lastSync.wasCreated();
+    const CardIds apartFromBase = baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked
+                                      ? heldApartFromBase(local, remote, lastSync)
+                                      : CardIds();
+    const CardIds localIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(local.cardIndex());
+    const CardIds remoteIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(remote.cardIndex());
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
+        log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
                                                               sidesBefore->changedACardBothHeld(local, remote));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
@@ -524,10 +564,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // from a backup or copied from elsewhere is known for what it is.
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
     const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
-                                    evidence->localDescends(localMarks) && !descent.sharedWriter &&
-                                    !remote.hasWritersWithoutMarks();
-    CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
-                                       localHoldsEvidence ? &*evidence : nullptr);
+                                    evidence->localDescends(localMarks) && !remote.hasWritersWithoutMarks();
+    CopyWrite write =
+        copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
+                         localHoldsEvidence ? &*evidence : nullptr, descent.sharedWriter ? evidence->writer : 0);
     write.origins = copies;
     // The copy holds what the local wallet holds from its other files from now on, and the local
     // wallet what the copy carries.
