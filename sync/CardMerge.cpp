@@ -293,8 +293,9 @@ void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, 
 }
 
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies, HeldLogLines& afterCommit)
+                         ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved)
 {
+    const bool resavedA = holdsCard(resaved.local, id), resavedB = holdsCard(resaved.remote, id);
     BufferedCard a, b, base;
     local.getCard(id, a);
     remote.getCard(id, b);
@@ -323,16 +324,16 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         const bool numberedA = field == DDCardRec::NAME && copies.numberedBySync(id, a.getName(), base.getName());
         const bool numberedB = field == DDCardRec::NAME && copies.numberedBySync(id, b.getName(), base.getName());
         if (inBase) {
-            if (BufferedCard::fieldsEqual(valueA, inBase) || numberedA)
+            if ((BufferedCard::fieldsEqual(valueA, inBase) && !resavedA) || numberedA)
                 a.setFieldFrom(valueB);
-            else if (BufferedCard::fieldsEqual(valueB, inBase) || numberedB)
+            else if ((BufferedCard::fieldsEqual(valueB, inBase) && !resavedB) || numberedB)
                 b.setFieldFrom(valueA);
             else
                 keepBoth = true;
         } else if ((field & 0x0FFC) > 0x13) {
-            if (hashesEqual(a, base))
+            if (hashesEqual(a, base) && !resavedA)
                 a.setFieldFrom(valueB);
-            else if (hashesEqual(b, base))
+            else if (hashesEqual(b, base) && !resavedB)
                 b.setFieldFrom(valueA);
             else
                 keepBoth = true;
@@ -347,9 +348,9 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         a.updateProtectedHash();
         b.updateProtectedHash();
     } else if (!hashesEqual(a, b)) {
-        if (hashesEqual(a, base)) {
+        if (hashesEqual(a, base) && !resavedA) {
             a.copyProtectedPart(b);
-        } else if (hashesEqual(b, base)) {
+        } else if (hashesEqual(b, base) && !resavedB) {
             b.copyProtectedPart(a);
         } else {
             keepBoth = true;
@@ -572,7 +573,7 @@ void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 }
 
 bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
-                const CategoryIdMap& categoryIdMap, CopyOrigins& copies)
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved)
 {
     // The sides as they were before the merge changes them.
     const CardIds localIds = cardIdsOf(local.cardIndex());
@@ -607,7 +608,7 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         local.getCard(id, a);
         remote.getCard(id, b);
         if (!BufferedCard::cardsEqual(a, b))
-            resolveCardConflict(id, local, remote, lastSync, conflictCopies, afterCommit);
+            resolveCardConflict(id, local, remote, lastSync, conflictCopies, afterCommit, resaved);
     }
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))

@@ -12,6 +12,13 @@ class HeldLogLines;
 class Log;
 class WalletView;
 
+// Cards saved again on a side since the last sync (StoredDigests), each list sorted: under a shared
+// writer a card alike with the base there may hold a value set back, so a change the other side made
+// to it is no change over it; both versions are kept.
+struct ResavedCards {
+    CardIds local, remote;
+};
+
 // Merges the cards of the two sides against the base: one-sided cards are copied or their deletion
 // carried over, differing cards merged field by field (two cards when a field changed differently on
 // both sides), cards of folded categories moved, same-named cards resolved, and the base made the
@@ -20,7 +27,7 @@ class WalletView;
 // Every card and file it removes from a side is named in the log once that side's commit kept it
 // (`afterCommit`). Answers whether it kept a card in two versions.
 bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
-                const CategoryIdMap& categoryIdMap, CopyOrigins& copies);
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved = {});
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 
@@ -36,7 +43,7 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies, HeldLogLines& afterCommit);
+                         ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved = {});
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
                        const std::vector<uint16_t>& fieldsOfX);
 // The remote's version goes to a copy, unless the local wallet holds a listed copy of that version

@@ -12,6 +12,7 @@
 #include "sync/MessageBoxes.h"
 #include "sync/PasswordList.h"
 #include "sync/RemoteIdentity.h"
+#include "sync/StoredDigests.h"
 #include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,10 +177,13 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
         localWrite.origins = destinationWrite.origins;
         source.markNextCommit(localWrite, !localAsLeft);
     }
+    source.keepStoredDigests();
+    destination.keepStoredDigests();
     source.close(markLocal);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
     WalletView& localSide = localIsSource ? source : destination;
+    lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
     lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
     // A local wallet that took no mark shows nothing.
     lastSync.noteLocal(!localIsSource || markLocal || localAsLeft ? localSide.copyMarks() : CopyMarks());
@@ -303,6 +309,64 @@ struct SidesBefore {
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
+// The cards each side saved again since the last sync with the values of the base: the stored record
+// is not the one that sync left there (a save gives a card a fresh random block, whatever its values).
+struct Resaved {
+    ResavedCards cards;
+    // The records' digests of both sides as read, for the cards either side saved again.
+    std::map<int64_t, uint32_t> read[2];
+};
+
+Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& base,
+                             const std::optional<StoredDigests>& digests)
+{
+    Resaved resaved;
+    if (!digests)
+        return resaved;
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [side, ids, read, ofSide] :
+         {std::tuple{&local, &resaved.cards.local, &resaved.read[0], &StoredDigests::Pair::local},
+          std::tuple{&remote, &resaved.cards.remote, &resaved.read[1], &StoredDigests::Pair::remote}})
+        for (const int64_t id : cardIdsOf(side->cardIndex())) {
+            const StoredDigests::Pair* recorded = baseIndex.count(id) ? digests->find(id) : nullptr;
+            const DBWallet::DDCardRec* record = recorded ? side->unchangedStoredRecord(id) : nullptr;
+            const uint32_t digest = record ? StoredDigests::of(*record) : 0;
+            if (!record || digest == recorded->*ofSide)
+                continue;
+            BufferedCard card, baseCard;
+            side->getCard(id, card);
+            loadBaseCard(base, id, baseCard);
+            if (!BufferedCard::cardsEqual(card, baseCard))
+                continue;
+            ids->push_back(id);
+            for (const auto& [view, into] : {std::pair{&local, &resaved.read[0]}, std::pair{&remote, &resaved.read[1]}})
+                if (const DBWallet::DDCardRec* held = view->unchangedStoredRecord(id))
+                    into->emplace(id, StoredDigests::of(*held));
+        }
+    return resaved;
+}
+
+// The digests the sync leaves: each side's records as written, but where a save with the base's
+// values was left as it was, the digest recorded before it.
+std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& remote, const Resaved& resaved,
+                                              const std::optional<StoredDigests>& recorded)
+{
+    const std::map<int64_t, uint32_t> written[2] = {local.storedDigests(), remote.storedDigests()};
+    std::optional<StoredDigests> digests = StoredDigests::ofSides(written[0], written[1]);
+    if (!digests || !recorded)
+        return digests;
+    auto unchanged = [&](int side, int64_t id) {
+        const auto now = written[side].find(id);
+        const auto read = resaved.read[side].find(id);
+        return now != written[side].end() && read != resaved.read[side].end() && now->second == read->second;
+    };
+    for (int side = 0; side < 2; ++side)
+        for (const int64_t id : side == 0 ? resaved.cards.local : resaved.cards.remote)
+            if (unchanged(0, id) && unchanged(1, id))
+                digests->keepRecorded(*recorded, id, side == 0);
+    return digests;
+}
+
 void adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
 {
     std::optional<HeldVersions> held;
@@ -345,6 +409,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown)
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
+    const std::optional<StoredDigests> recordedDigests =
+        ancestry == Ancestry::LastBase ? lastSync.recordedDigests() : std::nullopt;
+    const Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
+
     if (ancestry == Ancestry::EarlierBase)
         adoptEarlierBase(lastSync, remote, descent,
                          evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
@@ -436,7 +504,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
-    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies,
+                                      descent.sharedWriter ? resaved.cards : ResavedCards{});
     if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
     if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
@@ -490,6 +559,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     localWrite.taken = remoteMarks.newest();
     localWrite.carried = remoteMarks.carried().marks();
     local.markNextCommit(localWrite, !localAsLeft);
+    if (!otherWallet) {
+        local.keepStoredDigests();
+        remote.keepStoredDigests();
+    }
     // The merge is kept as a base before either wallet takes it (and the copy as read before it),
     // so that a stop after the location's commit leaves the state both then hold behind; the
     // evidence of the commits as they came follows in the base's last commit. With the local wallet
@@ -516,6 +589,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.noteCopy(remote.copyMarks(), wroteRemote);
     lastSync.noteLocal(local.copyMarks());
+    if (!otherWallet)
+        lastSync.noteDigests(digestsAfterSync(local, remote, resaved, recordedDigests));
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);
     recordRemote(lastSync, remote, remoteIdentity);
