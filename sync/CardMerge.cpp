@@ -292,10 +292,23 @@ void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, 
     local.addCard(a);
 }
 
+void carrySave(int64_t id, WalletView& local, WalletView& remote, const BufferedCard& a, const BufferedCard& b,
+               const ResavedCards& resaved)
+{
+    if (holdsCard(resaved.local, id)) {
+        remote.addCard(a);
+        remote.rewriteCard(id);
+    } else if (holdsCard(resaved.remote, id)) {
+        local.addCard(b);
+        local.rewriteCard(id);
+    }
+}
+
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
                          ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved)
 {
-    const bool resavedA = holdsCard(resaved.local, id), resavedB = holdsCard(resaved.remote, id);
+    const bool resavedA = resaved.countAsChange && holdsCard(resaved.local, id);
+    const bool resavedB = resaved.countAsChange && holdsCard(resaved.remote, id);
     BufferedCard a, b, base;
     local.getCard(id, a);
     remote.getCard(id, b);
@@ -609,6 +622,8 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         remote.getCard(id, b);
         if (!BufferedCard::cardsEqual(a, b))
             resolveCardConflict(id, local, remote, lastSync, conflictCopies, afterCommit, resaved);
+        else
+            carrySave(id, local, remote, a, b, resaved);
     }
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))

@@ -12,11 +12,14 @@ class HeldLogLines;
 class Log;
 class WalletView;
 
-// Cards saved again on a side since the last sync (StoredDigests), each list sorted: under a shared
-// writer a card alike with the base there may hold a value set back, so a change the other side made
-// to it is no change over it; both versions are kept.
+// Cards saved again on a side since the last sync with the base's values (StoredDigests), each list
+// sorted. The save goes to the other side as a change would, so that a computer that set a value
+// back is seen to have saved the card. Under a shared writer (`countAsChange`) such a card may hold
+// a value set back: a change the other side made to it is no change over it, and both versions
+// are kept.
 struct ResavedCards {
     CardIds local, remote;
+    bool countAsChange = false;
 };
 
 // Merges the cards of the two sides against the base: one-sided cards are copied or their deletion
@@ -44,6 +47,10 @@ void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView&
                        const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
                          ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved = {});
+// A card alike on both sides that one side saved again since the last sync: its record goes to the
+// other side.
+void carrySave(int64_t id, WalletView& local, WalletView& remote, const BufferedCard& a, const BufferedCard& b,
+               const ResavedCards& resaved);
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
                        const std::vector<uint16_t>& fieldsOfX);
 // The remote's version goes to a copy, unless the local wallet holds a listed copy of that version

@@ -411,7 +411,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const Ancestry ancestry = descent.ancestry;
     const std::optional<StoredDigests> recordedDigests =
         ancestry == Ancestry::LastBase ? lastSync.recordedDigests() : std::nullopt;
-    const Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
+    Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
+    resaved.cards.countAsChange = descent.sharedWriter;
 
     if (ancestry == Ancestry::EarlierBase)
         adoptEarlierBase(lastSync, remote, descent,
@@ -504,8 +505,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
-    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies,
-                                      descent.sharedWriter ? resaved.cards : ResavedCards{});
+    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies, resaved.cards);
     if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
     if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))

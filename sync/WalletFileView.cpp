@@ -112,6 +112,7 @@ bool WalletFileView::close(bool commit)
                                   .index = m_cardIndex,
                                   .categories = m_categories,
                                   .rewriteCards = m_forceRewrite,
+                                  .rewritten = m_rewrite,
                                   .created = m_opener.wasCreated(),
                                   .changedAlready = changed || m_keyRingChanged || m_passwordChanged || m_stampChanged};
         changed = m_commit.commit(file, changes, m_copyMarks, m_commitCount);
@@ -126,6 +127,7 @@ bool WalletFileView::close(bool commit)
     // Without commit a replacement in the making is dropped and the old file stays.
     m_opener.dropReplacement();
     m_cardBuffer.clear();
+    m_rewrite.clear();
     discardBackup(changed);
     m_open = false;
     if (!commit && m_opener.wasCreated())

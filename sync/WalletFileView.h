@@ -5,6 +5,7 @@
 #include "sync/WalletFileReader.h"
 #include "sync/WalletView.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ public:
     // Whether the last committing close wrote the file, if only its mark.
     bool wroteFile() const override { return m_commit.wroteFile(); }
     void keepStoredDigests() override { m_keepDigests = true; }
+    void rewriteCard(int64_t id) override { m_rewrite.insert(id); }
     std::map<int64_t, uint32_t> storedDigests() const override { return m_digests; }
 
     virtual bool cardsMustExist() { return true; }
@@ -110,6 +112,7 @@ private:
     bool m_open = false;
     bool m_keepDigests = false;
     std::map<int64_t, uint32_t> m_digests;
+    std::set<int64_t> m_rewrite;
     uint32_t m_commitCount = 0;
     std::wstring m_locationPath;
     CategoryMap m_categories;
