@@ -433,20 +433,32 @@ void LastSyncView::leaveForNextRun()
         leaveCopyForNextRun();
 }
 
-std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path, bool keepsSections)
+template <typename Kept>
+std::optional<Kept> LastSyncView::keptIn(const std::wstring& path, bool keepsSections,
+                                         std::optional<Kept> (*read)(LastSyncView&))
 {
     if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))
         return std::nullopt;
     try {
         LastSyncView copy(TandrelSyncContext::instance(), path.c_str(), keepsSections);
         copy.open(kOpenSource);
-        std::optional<DescentEvidence> evidence = copy.descentEvidence();
+        std::optional<Kept> kept = read(copy);
         copy.close(false);
-        return evidence;
+        return kept;
     } catch (...) {
-        // Missing, damaged or of another version: no evidence.
+        // Missing, damaged or of another version: nothing kept.
         return std::nullopt;
     }
+}
+
+std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<DescentEvidence>(path, keepsSections, [](LastSyncView& copy) { return copy.descentEvidence(); });
+}
+
+std::optional<StoredDigests> LastSyncView::digestsIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<StoredDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedDigests(); });
 }
 
 // The base this run merged against goes aside as the earlier base before the new one replaces it,

@@ -120,6 +120,8 @@ public:
     // The evidence kept in the last-sync copy or kept base at `path`; nothing when there is none or
     // the file cannot be read.
     static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);
+    // The same for the digests kept with it.
+    static std::optional<StoredDigests> digestsIn(const std::wstring& path, bool keepsSections);
     // How many bases before this one are kept: a computer that syncs several times with its own
     // replica before the service carried another's upload still has the copy both had.
     static constexpr int kEarlierBases = 8;
@@ -151,6 +153,9 @@ public:
     static constexpr uint32_t kCountsSize = 8;
 
 private:
+    template <typename Kept>
+    static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections,
+                                      std::optional<Kept> (*read)(LastSyncView&));
     void loadCounts();
     void makeReadCopy(WalletView& remote);
     // Puts the remote's categories, cards, settings and key ring into this copy, opened to be

@@ -89,6 +89,15 @@ void StoredDigests::keepRecorded(const StoredDigests& recorded, int64_t id, bool
     (localSide ? here->second.local : here->second.remote) = localSide ? before->local : before->remote;
 }
 
+void StoredDigests::takeFrom(const std::optional<StoredDigests>& other, int64_t id)
+{
+    const Pair* theirs = other ? other->find(id) : nullptr;
+    if (theirs)
+        m_cards[id] = *theirs;
+    else
+        m_cards.erase(id);
+}
+
 bool StoredDigests::operator==(const StoredDigests& other) const
 {
     return m_cards.size() == other.m_cards.size() &&

@@ -40,6 +40,8 @@ public:
     // A card saved again with the base's values, that a sync left as it was, keeps the digest
     // recorded before on that side: it still holds a save made since its values were agreed.
     void keepRecorded(const StoredDigests& recorded, int64_t id, bool localSide);
+    // The card's digests are `other`'s (none where it has none): its base is the one they were kept with.
+    void takeFrom(const std::optional<StoredDigests>& other, int64_t id);
     bool operator==(const StoredDigests& other) const;
 
 private:

@@ -333,6 +333,9 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
             const uint32_t digest = record ? StoredDigests::of(*record) : 0;
             if (!record || digest == recorded->*ofSide)
                 continue;
+            const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
+            if (other && StoredDigests::of(*other) == digest)
+                continue;
             BufferedCard card, baseCard;
             side->getCard(id, card);
             loadBaseCard(base, id, baseCard);
@@ -347,7 +350,9 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
 }
 
 // The digests the sync leaves: each side's records as written, but where a save with the base's
-// values was left as it was, the digest recorded before it.
+// values was left as it was on its side, the digest recorded before it: the save counts until both
+// sides are found holding the one record (a replica the service kept in place of the upload that
+// carried it does not hold it).
 std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& remote, const Resaved& resaved,
                                               const std::optional<StoredDigests>& recorded)
 {
@@ -362,19 +367,22 @@ std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& rem
     };
     for (int side = 0; side < 2; ++side)
         for (const int64_t id : side == 0 ? resaved.cards.local : resaved.cards.remote)
-            if (unchanged(0, id) && unchanged(1, id))
+            if (unchanged(side, id))
                 digests->keepRecorded(*recorded, id, side == 0);
     return digests;
 }
 
-void adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
+// Answers the cards whose versions the base in force gave the earlier base (HeldVersions).
+CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
 {
     std::optional<HeldVersions> held;
     if (localHoldsBase && !descent.staleBase)
         held.emplace(lastSync, remote);
     lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
-    if (held)
-        held->baseOn(lastSync);
+    if (!held)
+        return {};
+    held->baseOn(lastSync);
+    return held->ids();
 }
 
 void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, Log& log, BaseQALog& qaLog,
@@ -409,16 +417,24 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown)
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
-    const std::optional<StoredDigests> recordedDigests =
-        ancestry == Ancestry::LastBase ? lastSync.recordedDigests() : std::nullopt;
-    Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
-    resaved.cards.countAsChange = descent.sharedWriter;
-
-    if (ancestry == Ancestry::EarlierBase)
-        adoptEarlierBase(lastSync, remote, descent,
-                         evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+    // The digests kept with the base the merge is against; for a card the base in force gave it,
+    // those kept with that base.
+    const std::optional<StoredDigests> lastDigests = lastSync.recordedDigests();
+    std::optional<StoredDigests> recordedDigests =
+        ancestry == Ancestry::LastBase      ? lastDigests
+        : ancestry == Ancestry::EarlierBase ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
+                                            : std::nullopt;
+    if (ancestry == Ancestry::EarlierBase) {
+        const CardIds held = adoptEarlierBase(lastSync, remote, descent,
+                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+        for (const int64_t id : held)
+            if (recordedDigests)
+                recordedDigests->takeFrom(lastDigests, id);
+    }
     if (ancestry == Ancestry::OtherLinkBase)
         lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
+    Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
+    resaved.cards.countAsChange = descent.sharedWriter;
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);

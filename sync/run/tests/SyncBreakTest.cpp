@@ -125,6 +125,35 @@ TEST(CopiedHome, ANameSetBackIsReplacedOnlyWithAWarning)
     }
 }
 
+// The same, B syncing its set-back before B2 uploads: B's set-back (a save, the values of the last
+// sync) and B2's rename are each kept, under the shared writer's warning.
+TEST(CopiedHome, ANameSetBackIsKeptBesideTheCopysRename)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    // B2's replica never held B's upload: the service keeps B2's in its place.
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    const auto content = synctesting::contentOf(b.home, L"secret");
+    EXPECT_EQ(content.count(L"Visa"), 1u) << listed(content) << log.toStdString();
+    EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
 // A and B in step; B deletes Doomed and uploads, A deletes Amex, and A's sync data folder is lost
 // before the service carries B's upload over. The copy holds a write A's wallet took, since written
 // over: with no record of it, the union brings both cards back, and only with a line saying why.
