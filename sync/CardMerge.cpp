@@ -259,6 +259,22 @@ void keepOwnName(WalletView& side, int64_t id, BufferedCard& card, const Buffere
         throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
 }
 
+namespace {
+
+// Whether the local wallet's card `copy` holds all of `version` but its name (which the same-name pass
+// may have numbered): its picture and attachment too, which the version's digest leaves out, and no
+// value a user gave the copy since.
+bool holdsWholeVersion(WalletView& local, int64_t copy, const BufferedCard& version)
+{
+    BufferedCard held;
+    local.getCard(copy, held);
+    if (const uint32_t code = held.SetCharField(DDCardRec::NAME, version.getName().c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+    return BufferedCard::cardsEqual(held, version);
+}
+
+} // namespace
+
 // A copy of the remote's version that the local wallet holds already, and that stays in this merge (the
 // remote holds it too, or the base does not, so that no side deleted it): 0 when there is none. The same
 // version can come twice, by two locations' files that a computer syncing both wrote alike.
@@ -266,7 +282,8 @@ int64_t heldCopyOfVersion(WalletView& local, WalletView& remote, WalletView& las
                           const BufferedCard& remoteVersion, const ConflictCopies& copies)
 {
     for (const int64_t copy : copies.copiesOfVersion(source, remoteVersion.versionDigest()))
-        if (local.cardExists(copy) && (remote.cardExists(copy) || !lastSync.cardExists(copy)))
+        if (local.cardExists(copy) && (remote.cardExists(copy) || !lastSync.cardExists(copy)) &&
+            holdsWholeVersion(local, copy, remoteVersion))
             return copy;
     return 0;
 }

@@ -292,6 +292,18 @@ bool madeWithOneKey(WalletView& local, WalletView& remote)
            remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId();
 }
 
+// Whether a sync ever wrote either side (its marks, or counts an older version kept without them): a
+// wallet copied by hand and never synced has no past elsewhere whose deletions a union could undo.
+bool writtenBySync(WalletView& local, WalletView& remote)
+{
+    for (WalletView* side : {&local, &remote}) {
+        const CopyMarks marks = side->copyMarks();
+        if (!marks.empty() || !marks.counts().empty())
+            return true;
+    }
+    return false;
+}
+
 // The cards of both sides and the base before a merge: which deletion the merge undid.
 struct SidesBefore {
     CardIds local, remote, base;
@@ -480,7 +492,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     else if (!otherWallet && ancestry == Ancestry::LastBase && lastSync.wasCreated() &&
-             (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)))
+             (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)) &&
+             writtenBySync(local, remote))
         sharedPastUnkept = true;
     // A union says already that deletions are back; a merge against a base does not know that the
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.

@@ -64,6 +64,24 @@ bool holdsCard(const std::wstring& path, const wchar_t* name)
     return synctesting::contentOf(path, L"secret").count(name) == 1;
 }
 
+// Cards the user deleted may come back only under a warning: the run that took them says it ended
+// with messages, and `why`, when given, is among them.
+void expectBackOnlyWithWarning(SyncResult taken, const std::wstring& home,
+                               std::initializer_list<const wchar_t*> deleted, const wchar_t* why = nullptr)
+{
+    const QString log = runtest::newestRun();
+    for (const wchar_t* name : deleted) {
+        if (!holdsCard(home, name))
+            continue;
+        EXPECT_NE(taken, SyncResult::Succeeded)
+            << QString::fromWCharArray(name).toStdString() << ", deleted, is back with no warning\n"
+            << listed(synctesting::contentOf(home, L"secret")) << log.toStdString();
+        if (why)
+            EXPECT_TRUE(runtest::logTells(log, why)) << log.toStdString();
+        return;
+    }
+}
+
 } // namespace
 
 // B's home copied to B2; B2 adds Bike and its home is copied to B3; B2 deletes Bike before any sync.
@@ -88,11 +106,7 @@ TEST(CopiedHomeOfACopy, ACardDeletedAfterItsHomeWasCopiedComesBackOnlyWithAWarni
     ASSERT_TRUE(holdsCard(b3.copy, L"Bike"));
     runtest::carry(b3, b2);
     const SyncResult taken = b2.sync();
-    const QString log = runtest::newestRun();
-    if (holdsCard(b2.home, L"Bike"))
-        EXPECT_NE(taken, SyncResult::Succeeded)
-            << "Bike, deleted on B2, is back with no warning\n"
-            << listed(synctesting::contentOf(b2.home, L"secret")) << log.toStdString();
+    expectBackOnlyWithWarning(taken, b2.home, {L"Bike"});
 }
 
 // A and B in step; B renames Visa, its home is copied to B2, and B's user sets the name back. B2
@@ -171,13 +185,7 @@ TEST(LostSyncData, AUnionOverACopyBothHadSaysTheRecordWasLost)
     fs::remove_all(a.identity().parent_path());
     runtest::carry(b, a);
     const SyncResult taken = a.sync();
-    const QString log = runtest::newestRun();
-    if (holdsCard(a.home, L"Doomed") || holdsCard(a.home, L"Amex")) {
-        EXPECT_NE(taken, SyncResult::Succeeded)
-            << "a deleted card is back with no warning\n"
-            << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
-        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
-    }
+    expectBackOnlyWithWarning(taken, a.home, {L"Doomed", L"Amex"}, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED);
 }
 
 // B's home copied to B2 while B holds Bike, never synced; B deletes it and uploads under the writer id
@@ -202,13 +210,7 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWar
     syncmodel::writeAsMarksOnlyVersion(fs::path(a.copy), L"secret");
     runtest::carry(a, b2);
     const SyncResult taken = b2.sync();
-    const QString log = runtest::newestRun();
-    if (holdsCard(b2.copy, L"Bike")) {
-        EXPECT_NE(taken, SyncResult::Succeeded)
-            << "Bike, deleted on B, is back with no warning\n"
-            << listed(synctesting::contentOf(b2.home, L"secret")) << log.toStdString();
-        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED)) << log.toStdString();
-    }
+    expectBackOnlyWithWarning(taken, b2.copy, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED);
 }
 
 // A's wallet file is copied to A2 before its first sync; A then deletes Doomed and makes the folder's
@@ -224,13 +226,7 @@ TEST(WalletCopiedBeforeItsFirstSync, ACardTheOriginalDeletedComesBackOnlyWithAWa
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     runtest::carry(a, a2);
     const SyncResult taken = a2.sync();
-    const QString log = runtest::newestRun();
-    if (holdsCard(a2.home, L"Doomed")) {
-        EXPECT_NE(taken, SyncResult::Succeeded)
-            << "Doomed, deleted on A, is back with no warning\n"
-            << listed(synctesting::contentOf(a2.home, L"secret")) << log.toStdString();
-        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
-    }
+    expectBackOnlyWithWarning(taken, a2.home, {L"Doomed"}, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST);
 }
 
 // B takes the folder's wallet (no write of B's in it yet), edits Visa and uploads; A, which did not
