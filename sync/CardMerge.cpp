@@ -214,9 +214,10 @@ void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView&
     lastSync.addCard(card);
 }
 
-void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
-                       const std::vector<uint16_t>& fieldsOfX)
+bool copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
+                       const std::vector<uint16_t>& fieldsOfX, bool xMaySetBack)
 {
+    bool keepBoth = false;
     for (const uint16_t field : fieldsOfX) {
         if (y.findField(field) || !x.findField(field))
             continue;
@@ -231,17 +232,22 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
                 continue;
             if (base.ShortFieldValue(field) != x.ShortFieldValue(field))
                 y.setFieldFrom(x.findField(field));
+            else if (xMaySetBack)
+                keepBoth = true;
             else
                 x.deleteField(field);
             continue;
         }
         // y deleted it: the deletion is carried over only when x left the field as it was; a change
         // since the last sync wins over the deletion.
-        if (BufferedCard::fieldsEqual(x.findField(field), inBase))
-            x.deleteField(field);
-        else
+        if (!BufferedCard::fieldsEqual(x.findField(field), inBase))
             y.setFieldFrom(x.findField(field));
+        else if (xMaySetBack)
+            keepBoth = true;
+        else
+            x.deleteField(field);
     }
+    return keepBoth;
 }
 
 namespace {
@@ -324,8 +330,8 @@ void carrySave(int64_t id, WalletView& local, WalletView& remote, const Buffered
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
                          ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved)
 {
-    const bool resavedA = resaved.countAsChange && holdsCard(resaved.local, id);
-    const bool resavedB = resaved.countAsChange && holdsCard(resaved.remote, id);
+    const bool resavedA = resaved.countAsChange && holdsCard(resaved.savedLocal, id);
+    const bool resavedB = resaved.countAsChange && holdsCard(resaved.savedRemote, id);
     BufferedCard a, b, base;
     local.getCard(id, a);
     remote.getCard(id, b);
@@ -371,8 +377,8 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
     }
-    copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA);
-    copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB);
+    keepBoth |= copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA, resavedA);
+    keepBoth |= copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB, resavedB);
 
     if (plain) {
         a.updateProtectedHash();

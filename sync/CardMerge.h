@@ -14,11 +14,13 @@ class WalletView;
 
 // Cards saved again on a side since the last sync with the base's values (StoredDigests), each list
 // sorted. The save goes to the other side as a change would, so that a computer that set a value
-// back is seen to have saved the card. Under a shared writer (`countAsChange`) such a card may hold
-// a value set back: a change the other side made to it is no change over it, and both versions
-// are kept.
+// back is seen to have saved the card. Under a shared writer (`countAsChange`) a card saved on a side
+// since (`savedLocal`, `savedRemote`: those above and the ones saved with other values) may hold a
+// value set back in any of its fields: a change the other side made to such a field is no change
+// over it, and both versions are kept.
 struct ResavedCards {
     CardIds local, remote;
+    CardIds savedLocal, savedRemote;
     bool countAsChange = false;
 };
 
@@ -51,8 +53,11 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
 // other side.
 void carrySave(int64_t id, WalletView& local, WalletView& remote, const BufferedCard& a, const BufferedCard& b,
                const ResavedCards& resaved);
-void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
-                       const std::vector<uint16_t>& fieldsOfX);
+// The fields x holds and y does not: added on x's side, or removed on y's. A removal is no change
+// over a field x holds as the base has it where that may be a value set back (`xMaySetBack`): the
+// field stays in x, and the answer is that both versions are kept.
+bool copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
+                       const std::vector<uint16_t>& fieldsOfX, bool xMaySetBack = false);
 // The remote's version goes to a copy, unless the local wallet holds a listed copy of that version
 // already; `againstBase`: the base holds the card, so that both sides changed it since.
 void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,

@@ -318,11 +318,9 @@ struct SidesBefore {
     }
 };
 
-// The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
-// local wallet held it after the earlier base: the versions it held there that the copy still holds
-// are no change of the copy's.
-// The cards each side saved again since the last sync with the values of the base: the stored record
-// is not the one that sync left there (a save gives a card a fresh random block, whatever its values).
+// The cards each side saved since the last sync, and those of them saved with the values of the base:
+// the stored record is not the one that sync left there (a save gives a card a fresh random block,
+// whatever its values).
 struct Resaved {
     ResavedCards cards;
     // The records' digests of both sides as read, for the cards either side saved again.
@@ -336,9 +334,9 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
     if (!digests)
         return resaved;
     const CardIndex& baseIndex = base.cardIndex();
-    for (const auto& [side, ids, read, ofSide] :
-         {std::tuple{&local, &resaved.cards.local, &resaved.read[0], &StoredDigests::Pair::local},
-          std::tuple{&remote, &resaved.cards.remote, &resaved.read[1], &StoredDigests::Pair::remote}})
+    for (const auto& [side, ids, saved, ofSide] :
+         {std::tuple{&local, &resaved.cards.local, &resaved.cards.savedLocal, &StoredDigests::Pair::local},
+          std::tuple{&remote, &resaved.cards.remote, &resaved.cards.savedRemote, &StoredDigests::Pair::remote}})
         for (const int64_t id : cardIdsOf(side->cardIndex())) {
             const StoredDigests::Pair* recorded = baseIndex.count(id) ? digests->find(id) : nullptr;
             const DBWallet::DDCardRec* record = recorded ? side->unchangedStoredRecord(id) : nullptr;
@@ -348,6 +346,7 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
             const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
             if (other && StoredDigests::of(*other) == digest)
                 continue;
+            saved->push_back(id);
             BufferedCard card, baseCard;
             side->getCard(id, card);
             loadBaseCard(base, id, baseCard);
@@ -384,6 +383,9 @@ std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& rem
     return digests;
 }
 
+// The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
+// local wallet held it after the earlier base: the versions it held there that the copy still holds
+// are no change of the copy's.
 // Answers the cards whose versions the base in force gave the earlier base (HeldVersions).
 CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
 {

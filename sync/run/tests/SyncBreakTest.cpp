@@ -168,6 +168,35 @@ TEST(CopiedHome, ANameSetBackIsKeptBesideTheCopysRename)
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
 }
 
+// The same set-back in a card B changed otherwise too (its notes): the card is not as the last sync
+// left it, yet its name may be a value set back. B2 uploads its rename first; B keeps both names.
+TEST(CopiedHome, ANameSetBackInACardChangedOtherwiseIsKeptBesideTheCopysRename)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"second"));
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    const auto content = synctesting::contentOf(b.home, L"secret");
+    ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content) << log.toStdString();
+    EXPECT_EQ(content.at(L"Visa").second, L"second");
+    EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
 // A and B in step; B deletes Doomed and uploads, A deletes Amex, and A's sync data folder is lost
 // before the service carries B's upload over. The copy holds a write A's wallet took, since written
 // over: with no record of it, the union brings both cards back, and only with a line saying why.
