@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 // Named apart: the test programs compile several sources as one.
@@ -195,6 +197,36 @@ TEST(CopiedHome, ANameSetBackInACardChangedOtherwiseIsKeptBesideTheCopysRename)
     EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
     EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
+std::string bytesOf(const std::wstring& path)
+{
+    std::ifstream in(fs::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A name set back is a save the values do not show: the sync after it carries the card's record to
+// the location once, and the sync after that finds both sides alike and writes neither file.
+TEST(SetBack, TheSaveGoesOverOnceAndTheNextSyncWritesNeitherFile)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    const std::string copyBefore = bytesOf(b.copy);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    EXPECT_NE(bytesOf(b.copy), copyBefore) << "the save did not go over";
+    const std::string wallet = bytesOf(b.home), copy = bytesOf(b.copy);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(bytesOf(b.home), wallet) << "the wallet was written again";
+    EXPECT_EQ(bytesOf(b.copy), copy) << "the location's copy was written again";
+    EXPECT_EQ(synctesting::contentOf(b.copy, L"secret"), synctesting::contentOf(a.home, L"secret"));
 }
 
 // A and B in step; B deletes Doomed and uploads, A deletes Amex, and A's sync data folder is lost
