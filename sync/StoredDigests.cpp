@@ -17,10 +17,14 @@ constexpr size_t kHeaderSize = 4 + 8 + 4;
 
 uint32_t StoredDigests::of(const DBWallet::DDCardRec& record)
 {
-    // FNV-1a over the record's words: short, and enough to tell one save's random block from another's.
+    // FNV-1a over the record's words from the encryption delimiter on (the whole record where it has
+    // none): short, and enough to tell one save's random block from another's. The header before it
+    // holds where the card's files lie in its own wallet, which a save carried to the other side
+    // does not keep.
     uint32_t hash = 2166136261u;
     const uint16_t* words = record.GetRecord();
-    for (uint32_t i = 0; i < record.GetLength(); ++i)
+    const uint32_t delimiter = record.FindField(DBWallet::DDCardRec::DELIMITER);
+    for (uint32_t i = delimiter ? delimiter - 1 : 0; i < record.GetLength(); ++i)
         for (const uint8_t byte : {static_cast<uint8_t>(words[i]), static_cast<uint8_t>(words[i] >> 8)}) {
             hash ^= byte;
             hash *= 16777619u;

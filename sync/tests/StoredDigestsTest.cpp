@@ -1,5 +1,9 @@
 #include "sync/StoredDigests.h"
 
+#include "base/testing/ScratchFolder.h"
+#include "sync/testing/TestWallet.h"
+#include "walletdb/DDCardRec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,4 +80,23 @@ TEST(StoredDigests, KeepOnlyCardsBothSidesHoldAndNonePastTheBound)
     for (int64_t id = 0; id <= static_cast<int64_t>(StoredDigests::kMaxCards); ++id)
         many[id] = 1;
     EXPECT_FALSE(StoredDigests::ofSides(many, many));
+}
+
+// A save carried to the other side holds the same protected part there, but the header says where
+// the card's files lie in that wallet: the digest is the save's, so both sides are found holding it.
+TEST(StoredDigests, TellASaveAndNotWhereTheCardsFilesLie)
+{
+    ScratchFolder scratch;
+    synctesting::TestWallet wallet{scratch.file("Digests.wlt")};
+    const uint64_t id = wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"first");
+    ASSERT_NE(id, 0u);
+    DBWallet::DDCardRec stored, elsewhere, saved;
+    ASSERT_EQ(wallet.getCard(id, stored), 0u);
+    ASSERT_EQ(elsewhere.DupRecord(stored.GetRecord()), 0u);
+    ASSERT_EQ(elsewhere.SetShortField(DBWallet::DDCardRec::PICTURE_SECTION, 7), 0u);
+    EXPECT_EQ(StoredDigests::of(elsewhere), StoredDigests::of(stored));
+
+    ASSERT_EQ(wallet.editNotes(id, L"first"), 0u);
+    ASSERT_EQ(wallet.getCard(id, saved), 0u);
+    EXPECT_NE(StoredDigests::of(saved), StoredDigests::of(stored)) << "a save with the same values";
 }
