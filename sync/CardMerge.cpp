@@ -356,9 +356,13 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             continue;
         const uint16_t* inBase = base.findField(field);
         // The number the same-name pass gave a copy's source is no edit: a rename on the other side
-        // is taken over it.
-        const bool numberedA = field == DDCardRec::NAME && copies.numberedBySync(id, a.getName(), base.getName());
-        const bool numberedB = field == DDCardRec::NAME && copies.numberedBySync(id, b.getName(), base.getName());
+        // is taken over it, and so is the same rename there (both sides renamed the card alike, and
+        // the pass numbered it on one of them beside the copy): one name, which the pass meets again.
+        const bool isName = field == DDCardRec::NAME;
+        const bool numberedA = isName && (copies.numberedBySync(id, a.getName(), base.getName()) ||
+                                          copies.numberedBySync(id, a.getName(), b.getName()));
+        const bool numberedB = isName && (copies.numberedBySync(id, b.getName(), base.getName()) ||
+                                          copies.numberedBySync(id, b.getName(), a.getName()));
         if (inBase) {
             if ((BufferedCard::fieldsEqual(valueA, inBase) && !resavedA) || numberedA)
                 a.setFieldFrom(valueB);

@@ -297,10 +297,10 @@ ConflictCopies::MadeCopy* ConflictCopies::madeOfPair(int64_t x, int64_t y)
     return nullptr;
 }
 
-bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& baseName) const
+bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& kept) const
 {
     const auto& entries = m_origins.entries();
-    return numberedName(name, baseName) && std::any_of(entries.begin(), entries.end(), [&](const CopyOrigin& origin) {
+    return numberedName(name, kept) && std::any_of(entries.begin(), entries.end(), [&](const CopyOrigin& origin) {
                return origin.sourceId == sourceId;
            });
 }

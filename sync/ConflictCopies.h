@@ -66,9 +66,10 @@ public:
     // Whether the check before the merge set the source back on its side of origin, its changes
     // gone to a copy that stays: what the merge then replaces there is in that copy.
     bool setBack(int64_t sourceId) const { return m_setBack.count(sourceId) != 0; }
-    // Whether the card's name is its base name as the same-name pass numbers it ("Visa 2" for
-    // "Visa") while the card is the source of a listed copy: the number is the sync's, no user's.
-    bool numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& baseName) const;
+    // Whether the card's name is `kept` (its base name, or the other side's) as the same-name pass
+    // numbers it ("Visa 2" for "Visa") while the card is the source of a listed copy: the number is
+    // the sync's, no user's.
+    bool numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& kept) const;
     // After the merge (names settled): the copies of the merged card set as the merge left them, for
     // both sides to keep. A copy a user changed drops out for good.
     CopyOrigins settled(WalletView& local);

@@ -345,3 +345,28 @@ TEST(ConflictCopies, ACopyHoldingNoValueThisSideReplacedIsNoWarning)
     EXPECT_EQ(reach.c.log.count(kBackInCopy), 0u);
     EXPECT_TRUE(cardsOf(reach.c.local).count(reach.b.copyId));
 }
+
+// A renamed card 10 and changed its number; B, which had changed the number too, took the rename and
+// kept A's version as a copy: the same-name pass numbered B's card ("Visa Gold 2") beside the copy.
+// C, which had A's number from the start and took A's rename by another location, merges B's upload:
+// the number the pass gave is no rename of its own, so only the number differs, which B alone
+// changed. One card of each number, whichever side holds B's upload.
+TEST(ConflictCopies, FaultARenameBothSidesTookIsNoConflictWhereThePassNumberedOne)
+{
+    const CardSpec renamedByA{10, 1, L"Visa Gold", {{kCardNumber, L"2222"}}};
+    ConflictMergedByB b(renamedByA);
+    ASSERT_EQ(cardsOf(b.trio.local).at(10).name, L"Visa Gold 2");
+    for (const bool uploadLocal : {false, true}) {
+        SCOPED_TRACE(uploadLocal ? "B's upload on the local side" : "B's upload on the remote side");
+        const WalletSpec ofC = walletWith({renamedByA});
+        Trio c(uploadLocal ? b.uploaded : ofC, uploadLocal ? ofC : b.uploaded, walletWith({visa(10, L"2222")}));
+        c.copies = b.trio.copies;
+        EXPECT_FALSE(c.merge());
+        EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"2222", L"3333"}));
+        for (synctesting::MemoryWalletView* side : {&c.local, &c.remote}) {
+            const auto cards = cardsOf(*side);
+            EXPECT_EQ(cards.at(10).name, L"Visa Gold 2");
+            EXPECT_EQ(cards.at(b.copyId).name, L"Visa Gold");
+        }
+    }
+}
