@@ -362,10 +362,10 @@ TEST(AlikeStates, FollowTheCarriedMarksAndAreSkippedByOlderReaders)
         EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size()).alike().empty());
     }
     // A state alike with itself, or a mark of 0, is no list.
-    for (const std::pair<uint8_t, uint8_t> pair : {std::pair<uint8_t, uint8_t>{0x11, 0x11}, {0, 0x31}}) {
+    for (const auto& [state, alike] : {std::pair<uint8_t, uint8_t>{0x11, 0x11}, {0, 0x31}}) {
         std::vector<uint8_t> bytes = tail;
-        bytes[14] = pair.first;
-        bytes[22] = pair.second;
+        bytes[14] = state;
+        bytes[22] = alike;
         EXPECT_TRUE(AlikeStates::fromBytes(bytes.data(), bytes.size(), 0x11).empty());
     }
 }
