@@ -138,6 +138,7 @@ public:
     static std::wstring readCopyPathOf(const std::wstring& lastSyncPath);
     // The last-sync copies of the wallet's other links.
     void setOtherLinks(std::vector<std::wstring> lastSyncPaths) { m_otherLinks = std::move(lastSyncPaths); }
+    const std::vector<std::wstring>& otherLinks() const { return m_otherLinks; }
     // Every file of the other links that may hold a base with its evidence: their last-sync copies
     // (also as this run changed them, not yet in place), the copies as read and the earlier bases.
     std::vector<std::wstring> otherLinkBases() const;

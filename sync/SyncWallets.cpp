@@ -11,6 +11,7 @@
 #include "sync/Log.h"
 #include "sync/MergeCompatibility.h"
 #include "sync/MessageBoxes.h"
+#include "sync/OtherLinkState.h"
 #include "sync/PasswordList.h"
 #include "sync/RemoteIdentity.h"
 #include "sync/StoredDigests.h"
@@ -168,6 +169,7 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
         destinationWrite.taken = source.copyMarks().newest();
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carried().marks();
+    destinationWrite.alike = source.copyMarks().alike();
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
@@ -659,7 +661,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // The copy holds what the local wallet holds from its other files from now on, and the local
     // wallet what the copy carries.
     write.carried = localMarks.carriedOnward();
-    remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
+    write.alike = localMarks.alike();
+    const bool markRemoteAlone = remote.copyMarks().empty() && !remote.hasWritersWithoutMarks();
+    remote.markNextCommit(write, markRemoteAlone);
+    const uint64_t otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
     CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
@@ -667,6 +672,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // The local wallet takes the copy as read: it holds that copy's state from now on.
     localWrite.taken = remoteMarks.newest();
     localWrite.carried = remoteMarks.carried().marks();
+    localWrite.alike = remoteMarks.alike();
     local.markNextCommit(localWrite, !localAsLeft);
     if (!otherWallet) {
         local.keepStoredDigests();
@@ -687,6 +693,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         result.anyChanged = result.localChanged = true;
     }
     afterCommit.committed(local);
+    // The merge took nothing into a local wallet that holds the other location's state card for
+    // card: the copy's write holds that state too.
+    if (!result.localChanged && otherLinkState) {
+        write.alike = write.alike.with(write.mark, otherLinkState);
+        remote.markNextCommit(write, markRemoteAlone);
+    }
     if (remote.close(true)) {
         log.logWalletChangedBySync(remote.getDisplayName().c_str());
         result.anyChanged = result.remoteChanged = true;
