@@ -252,46 +252,48 @@ TEST(TwoLocations, APictureRemovedPastAStateCarriedAcrossWarnsWhenBackInOneCard)
         EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTNEWERSTATE) ||
                     logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE))
             << log.toStdString();
+    }
+}
 
-        // B, at Shared only, edits a card twice. A takes the first edit from Shared and writes it into
-        // Second, its wallet as that sync left it; C takes it from Second and meets the second edit at
-        // Shared. The state both hold there is B's first write, which C never read as a file: merged against
-        // nothing, or against C's own base of Shared from before it, the card was kept twice. A's write of
-        // Second says that it holds the cards of B's write, so C merges against its base of Second.
-        TEST(TwoLocations, AThirdComputersSecondEditIsTakenWhereItsFirstCameByTheOtherLocation)
-        {
-            for (const bool firstSyncOfC : {true, false}) {
-                SCOPED_TRACE(firstSyncOfC ? "C's first sync" : "C synced both before");
-                ScratchFolder scratch;
-                TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
-                runtest::makeStartingWallet(a.home);
-                ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-                carry(a, b, kShared);
-                ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-                if (!firstSyncOfC) {
-                    carry(a, c, kShared);
-                    carry(a, c, kSecond);
-                    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
-                }
-
-                ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
-                ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-                carry(b, a, kShared);
-                ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-                ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
-                ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-                carry(b, c, kShared);
-                carry(a, c, kSecond);
-
-                const SyncResult result = c.sync();
-                const QString log = runtest::newestRun();
-                EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
-                EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE)) << log.toStdString();
-                const std::map<std::wstring, std::wstring> expected{
-                    {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
-                for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]})
-                    runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
-            }
+// B, at Shared only, edits a card twice. A takes the first edit from Shared and writes it into
+// Second, its wallet as that sync left it; C takes it from Second and meets the second edit at
+// Shared. The state both hold there is B's first write, which C never read as a file: merged against
+// nothing, or against C's own base of Shared from before it, the card was kept twice. A's write of
+// Second says that it holds the cards of B's write, so C merges against its base of Second.
+TEST(TwoLocations, AThirdComputersSecondEditIsTakenWhereItsFirstCameByTheOtherLocation)
+{
+    for (const bool firstSyncOfC : {true, false}) {
+        SCOPED_TRACE(firstSyncOfC ? "C's first sync" : "C synced both before");
+        ScratchFolder scratch;
+        TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+        runtest::makeStartingWallet(a.home);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        carry(a, b, kShared);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        if (!firstSyncOfC) {
+            carry(a, c, kShared);
+            carry(a, c, kSecond);
+            ASSERT_EQ(c.sync(), SyncResult::Succeeded);
         }
 
-    } // namespace twolocations
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        carry(b, a, kShared);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        carry(b, c, kShared);
+        carry(a, c, kSecond);
+
+        const SyncResult result = c.sync();
+        const QString log = runtest::newestRun();
+        EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE)) << log.toStdString();
+        const std::map<std::wstring, std::wstring> expected{
+            {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+        for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]})
+            runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
+    }
+}
+
+} // namespace twolocations
