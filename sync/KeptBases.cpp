@@ -91,6 +91,9 @@ bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t 
         for (const uint64_t mark : *marks) {
             if (mark == base || !copy.holds(mark) || (copy.contains(mark) && local.contains(mark)))
                 continue;
+            // A state that holds the base's very cards is no newer state to merge past.
+            if (local.alike().holdSameCards(mark, base) || copy.alike().holdSameCards(mark, base))
+                continue;
             if (heldAfter(local, mark, base) ||
                 (copy.contains(mark) && copy.contains(base) && copy.isNewer(mark, base)))
                 return true;
