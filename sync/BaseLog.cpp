@@ -265,12 +265,14 @@ void BaseLog::logWriterShared(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));
 }
 
-void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded)
+void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool pastTheMarks)
 {
     if (keptTwice)
-        logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKED, escape(location));
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKS : IDS_SYNCLOG_WRITERUNCHECKED,
+               escape(location));
     if (cardsAdded)
-        logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKEDADDED, escape(location));
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSADDED : IDS_SYNCLOG_WRITERUNCHECKEDADDED,
+               escape(location));
 }
 
 void BaseLog::logMergedAgainstCopy(const wchar_t* location)

@@ -199,6 +199,8 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_WRITERSHARED", "ls"},
     {"IDS_SYNCLOG_WRITERUNCHECKED", "ls"},
     {"IDS_SYNCLOG_WRITERUNCHECKEDADDED", "ls"},
+    {"IDS_SYNCLOG_WRITESPASTMARKS", "ls"},
+    {"IDS_SYNCLOG_WRITESPASTMARKSADDED", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNOID", "ls"},
     {"IDS_SYNCFAULT_CATEGORYNAME", ""},
     {"IDS_SYNCFAULT_CATEGORYPARENT", "ls"},
