@@ -219,6 +219,11 @@ void BaseLog::logCopyKeptAsCard(const wchar_t* copy, const wchar_t* origin)
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYKEPTASCARD, escape(copy), escape(origin));
 }
 
+void BaseLog::logNumberedVersionRemoved(const wchar_t* removed, const wchar_t* kept)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_NUMBEREDVERSIONREMOVED, escape(removed), escape(kept));
+}
+
 void BaseLog::logSameCardRemoved(const wchar_t* removed, const wchar_t* kept)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_SAMECARDREMOVED, escape(removed), escape(kept));
@@ -260,18 +265,32 @@ void BaseLog::logMergedPastNewerState(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTNEWERSTATE, escape(location));
 }
 
+void BaseLog::logEarlierBasePastNewerState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE, escape(location));
+}
+
+void BaseLog::logMergedPastUnkeptState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE, escape(location));
+}
+
 void BaseLog::logWriterShared(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));
 }
 
-void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool pastTheMarks)
+void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
+                                 bool pastTheMarks)
 {
     if (keptTwice)
         logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKS : IDS_SYNCLOG_WRITERUNCHECKED,
                escape(location));
     if (cardsAdded)
         logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSADDED : IDS_SYNCLOG_WRITERUNCHECKEDADDED,
+               escape(location));
+    if (deletedKept)
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSKEPT : IDS_SYNCLOG_WRITERUNCHECKEDKEPT,
                escape(location));
 }
 

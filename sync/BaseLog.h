@@ -89,6 +89,9 @@ public:
     virtual void logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName);
     // A card kept in both versions whose names already differ: changed on both sides since the base
     // (`againstBase`), or differing where the base lacks it.
+    // A card removed from both wallets as the numbered card `kept`, a listed copy of it or its
+    // source, holds the same.
+    virtual void logNumberedVersionRemoved(const wchar_t* removed, const wchar_t* kept);
     virtual void logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy);
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
@@ -96,6 +99,12 @@ public:
     // Merged against the last-sync copy while both sides hold a newer state (carried from another
     // location), and the merge kept a card twice or brought one back.
     virtual void logMergedPastNewerState(const wchar_t* location);
+    // The same, merged against a kept earlier base: what both had then is not the state both last had.
+    virtual void logEarlierBasePastNewerState(const wchar_t* location);
+    // Merged against a base that lacks cards both sides hold in different versions (taken from a
+    // newer state no sync here kept: a home folder copied before it synced them), and the merge kept
+    // one of them in both versions.
+    virtual void logMergedPastUnkeptState(const wchar_t* location);
     // A sync with no record of an earlier one met a copy that shares a past with the local wallet
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.
@@ -103,10 +112,12 @@ public:
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);
-    // A merge kept a card in both versions, or added cards only this side held, and the mark of this
-    // link's count in the copy, which alone shows a copied home, was left unknown by an older version,
-    // or cannot be shown known because the copy's marks no longer reach back to the base (pastTheMarks).
-    virtual void logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool pastTheMarks);
+    // A merge kept a card in both versions, added cards only this side held, or kept cards the copy
+    // deleted that this side changed, and the mark of this link's count in the copy, which alone
+    // shows a copied home, was left unknown by an older version, or cannot be shown known because the
+    // copy's marks no longer reach back to the base (pastTheMarks).
+    virtual void logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
+                                    bool pastTheMarks);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could

@@ -117,27 +117,104 @@ void tellVerdict(const CopyVerdict& verdict, WalletView& local, WalletView& remo
     }
 }
 
-// A conflict copy another computer made, new to `here`: the source it copies, when `here` changed
-// since the last sync a value of that source which the copy still holds as the base has it (a field,
-// the protected part, a file). The copy is of another version than the base's (else the drop rule
-// judged it), so it is a card of its own, and brings that value back beside the change.
+// A conflict copy another computer made, new to `here` (listed, or holding the base's version of a
+// card of its name whole, where a version that keeps no list carried it): the source it copies, when
+// `here` changed since the last sync a value of that source which the copy still holds as the base
+// has it (a field, the protected part, a file). The copy is of another version than the base's (else
+// the drop rule judged it), so it is a card of its own, and brings that value back beside the change.
 struct CopyHoldingReplaced {
     int64_t copyId = 0, sourceId = 0;
     WalletView* here = nullptr;
 };
 
+// A field as the comparison of cards sees it: a display flag of 0 is none.
+const uint16_t* valueOf(const BufferedCard& card, uint16_t id)
+{
+    const uint16_t* field = card.findField(id);
+    const bool flag = id == DDCardRec::DISPLAY_FLAGS || id == DDCardRec::FLEXIBLE_VIEW;
+    return field && flag && card.ShortFieldValue(id) == 0 ? nullptr : field;
+}
+
+// Whether two cards hold the same values but for their names and ids (each field, the protected
+// part, each file).
+bool sameButName(const BufferedCard& one, const BufferedCard& other)
+{
+    if (!hashesEqual(one, other))
+        return false;
+    for (const BufferedCard* card : {&one, &other})
+        for (const uint16_t id : card->listSyncedFields(!one.isEncrypted() && !other.isEncrypted())) {
+            if (id == DDCardRec::NAME || id == DDCardRec::CARD_ID)
+                continue;
+            const uint16_t *mine = valueOf(one, id), *theirs = valueOf(other, id);
+            if (!mine != !theirs || (mine && !BufferedCard::fieldsEqual(mine, theirs)))
+                return false;
+        }
+    return true;
+}
+
+// The base's cards by name: where the card a copy no list names was kept beside is looked for.
+using CardsByName = std::multimap<std::wstring, int64_t>;
+
+CardsByName cardsByName(WalletView& lastSync)
+{
+    CardsByName byName;
+    for (const auto& [id, info] : lastSync.cardIndex())
+        byName.emplace(info.name, id);
+    return byName;
+}
+
+// The base's cards that `here` holds under this name, or under the name the same-name pass numbered.
+std::vector<int64_t> namedAs(const std::wstring& name, const CardsByName& baseNames, const CardIds& hereIds)
+{
+    std::vector<std::wstring> names{name};
+    const size_t space = name.rfind(L' ');
+    if (space != std::wstring::npos && numberedName(name, name.substr(0, space)))
+        names.push_back(name.substr(0, space));
+    std::vector<int64_t> ids;
+    for (const std::wstring& each : names)
+        for (auto [at, end] = baseNames.equal_range(each); at != end; ++at)
+            if (holdsCard(hereIds, at->second))
+                ids.push_back(at->second);
+    return ids;
+}
+
+// A card no list names as a copy, new to `here`, that holds the whole of the base's version of a card
+// of its name (or of the name it numbers) that `here` holds: a version another computer kept beside
+// it, whose entry a version that keeps no list of copies left out of the file. That card's id, or 0.
+int64_t unlistedVersionOf(const BufferedCard& copy, const std::vector<int64_t>& named, WalletView& lastSync)
+{
+    for (const int64_t id : named) {
+        BufferedCard base;
+        loadBaseCard(lastSync, id, base);
+        if (sameButName(copy, base))
+            return id;
+    }
+    return 0;
+}
+
 std::optional<CopyHoldingReplaced> copyHoldingReplaced(int64_t copyId, WalletView& from, WalletView& here,
                                                        WalletView& lastSync, const CopyOrigins& copies,
-                                                       const CardIds& baseIds, const CardIds& hereIds)
+                                                       const CardIds& baseIds, const CardIds& hereIds,
+                                                       std::optional<CardsByName>& baseNames)
 {
+    if (holdsCard(baseIds, copyId))
+        return std::nullopt;
     const CopyOrigin* origin = copies.find(copyId);
-    if (!origin || holdsCard(baseIds, copyId) || !holdsCard(baseIds, origin->sourceId) ||
-        !holdsCard(hereIds, origin->sourceId))
+    const auto indexed = from.cardIndex().find(copyId);
+    if (!origin && !baseNames)
+        baseNames = cardsByName(lastSync);
+    const std::vector<int64_t> named = origin || indexed == from.cardIndex().end()
+                                           ? std::vector<int64_t>()
+                                           : namedAs(indexed->second.name, *baseNames, hereIds);
+    if (!origin && named.empty())
         return std::nullopt;
     BufferedCard copy, base, mine;
     from.getCard(copyId, copy);
-    loadBaseCard(lastSync, origin->sourceId, base);
-    here.getCard(origin->sourceId, mine);
+    const int64_t sourceId = origin ? origin->sourceId : unlistedVersionOf(copy, named, lastSync);
+    if (!sourceId || !holdsCard(baseIds, sourceId) || !holdsCard(hereIds, sourceId))
+        return std::nullopt;
+    loadBaseCard(lastSync, sourceId, base);
+    here.getCard(sourceId, mine);
     // A base read decrypted holds the protected fields too; else their checksum stands for them.
     bool replaced = !hashesEqual(mine, base) && hashesEqual(copy, base);
     for (const uint16_t field : base.listSyncedFields(!base.isEncrypted())) {
@@ -149,7 +226,7 @@ std::optional<CopyHoldingReplaced> copyHoldingReplaced(int64_t copyId, WalletVie
     }
     if (!replaced)
         return std::nullopt;
-    return CopyHoldingReplaced{copyId, origin->sourceId, &here};
+    return CopyHoldingReplaced{copyId, sourceId, &here};
 }
 
 } // namespace
@@ -182,8 +259,22 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card)
         lastSync.getCardIfPresent(id, card);
 }
 
+// Whether the card is as the base has it, but for the number the same-name pass gave a copy's source
+// ("Visa 2" for "Visa"), which is the sync's, no user's: a deletion on the other side takes it.
+bool unchangedButForNumber(int64_t id, const BufferedCard& card, const BufferedCard& base, const ConflictCopies& copies)
+{
+    if (BufferedCard::cardsEqual(base, card))
+        return true;
+    if (!base.findField(DDCardRec::NAME) || !copies.numberedBySync(id, card.getName(), base.getName()))
+        return false;
+    BufferedCard named(card, true, false);
+    if (const uint32_t code = named.SetCharField(DDCardRec::NAME, base.getName().c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+    return BufferedCard::cardsEqual(base, named);
+}
+
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit)
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies)
 {
     BufferedCard card;
     from.getCard(id, card);
@@ -191,7 +282,7 @@ void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView&
         // The other side deleted it since the last sync.
         BufferedCard base;
         loadBaseCard(lastSync, id, base);
-        if (BufferedCard::cardsEqual(base, card)) {
+        if (unchangedButForNumber(id, card, base, copies)) {
             bool keepShortcut = false;
             const int64_t source = static_cast<int64_t>(card.GetShortcutSourceId());
             if (source != 0 && !to.cardExists(source) && from.hasBufferedCard(source)) {
@@ -497,6 +588,28 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                     break;
                 continue;
             }
+            // Two lines of merges that each kept both versions of a card, in opposite roles: the
+            // card's version stands already under the number the other line gave it, as a listed copy
+            // of it (or its source). Numbered again, it would be that version twice.
+            if (!made)
+                for (const int64_t id : {y->first, x->first})
+                    if (const int64_t numbered = numberedTwinOf(local, remote, id, key, sameName, folded);
+                        numbered && copies.copyAndSource(id, numbered)) {
+                        alike = id;
+                        twin = numbered;
+                        break;
+                    }
+            if (twin) {
+                folded.insert(alike);
+                removals.emplace_back(alike, twin);
+                afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(index.at(alike).name, true),
+                                                              kept = cardReference(index.at(twin).name)](BaseLog& out) {
+                    out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
+                });
+                if (alike == x->first)
+                    break;
+                continue;
+            }
             // Two different cards of one name: the older id gets a numbered name.
             std::wstring candidate;
             for (int n = 2;; ++n) {
@@ -611,17 +724,19 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     }
     std::sort(dropped.begin(), dropped.end());
     std::vector<CopyHoldingReplaced> holdingReplaced;
+    // Made when a card no list names first needs it.
+    std::optional<CardsByName> baseNames;
     for (const auto& [ids, from, here, hereIds] :
          {std::tuple{&remoteIds, &remote, &local, &localIds}, std::tuple{&localIds, &local, &remote, &remoteIds}})
         for (const int64_t id : *ids)
             if (!holdsCard(*hereIds, id) && !holdsCard(dropped, id))
-                if (auto found = copyHoldingReplaced(id, *from, *here, lastSync, copies, baseIds, *hereIds))
+                if (auto found = copyHoldingReplaced(id, *from, *here, lastSync, copies, baseIds, *hereIds, baseNames))
                     holdingReplaced.push_back(*found);
     for (const int64_t id : localIds) {
         if (holdsCard(dropped, id))
             continue;
         if (!holdsCard(remoteIds, id)) {
-            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit);
+            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies);
             continue;
         }
         if (sameStoredCard(local, remote, id))
@@ -634,7 +749,7 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     }
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))
-            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit);
+            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies);
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
     bool keptTwice = resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);

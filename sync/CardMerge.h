@@ -34,7 +34,7 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
 
 // The steps, for the tests.
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit);
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
                          ConflictCopies& copies, HeldLogLines& afterCommit);
 void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,

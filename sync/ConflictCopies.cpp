@@ -301,6 +301,14 @@ ConflictCopies::MadeCopy* ConflictCopies::madeOfPair(int64_t x, int64_t y)
     return nullptr;
 }
 
+bool ConflictCopies::copyAndSource(int64_t x, int64_t y) const
+{
+    for (const auto& [copy, source] : {std::pair{x, y}, std::pair{y, x}})
+        if (const CopyOrigin* origin = m_origins.find(copy); origin && origin->sourceId == source)
+            return true;
+    return false;
+}
+
 bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& kept) const
 {
     const auto& entries = m_origins.entries();

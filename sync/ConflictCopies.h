@@ -62,6 +62,8 @@ public:
     };
     // The copy this merge made of one of the two cards that is the other; null when neither is.
     MadeCopy* madeOfPair(int64_t x, int64_t y);
+    // Whether one of the two cards is a listed copy of the other.
+    bool copyAndSource(int64_t x, int64_t y) const;
     std::map<int64_t, MadeCopy>& made() { return m_made; }
     // Whether the check before the merge set the source back on its side of origin, its changes
     // gone to a copy that stays: what the merge then replaces there is in that copy.

@@ -107,6 +107,13 @@ bool DescentEvidence::writerSharedIn(const CopyMarks& copy, const CopyMarks& loc
     return !holdsWrite(local, writer, mark);
 }
 
+bool DescentEvidence::ownCountUnshownIn(const CopyMarks& copy) const
+{
+    const uint64_t own = copyCounts.countOf(writer);
+    return own != 0 && copy.counts().countOf(writer) == own && copy.counts().markOf(writer) == 0 &&
+           !holdsWrite(copy, writer, copyCounts.markOf(writer));
+}
+
 bool DescentEvidence::staleFor(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const
 {
     const uint64_t localCount = local.counts().countOf(linkWriter), localMark = local.counts().markOf(linkWriter);

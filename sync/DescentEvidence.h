@@ -52,6 +52,11 @@ struct DescentEvidence {
     // set by another write, or another count set by a write whose mark (unknown, or known) the local
     // wallet, which takes each write's mark before the copy does, is not shown to hold.
     bool writerSharedIn(const CopyMarks& copy, const CopyMarks& local) const;
+    // Whether the copy counts as many writes of this evidence's writer as it did, but neither that
+    // count's mark (unknown: a version that keeps counts without their marks wrote the copy) nor the
+    // copy's marks show the write this evidence names there: another computer writing under this id
+    // (a copied home) may have reached the same count apart, so the counts prove nothing.
+    bool ownCountUnshownIn(const CopyMarks& copy) const;
     // Whether this evidence is older than the state both sides now hold: a write of the link's
     // writer made after it reached both the local wallet and the copy (the sync data folder put back
     // from a backup, say). The base it is kept with is then not the latest state both had.

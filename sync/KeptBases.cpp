@@ -131,7 +131,8 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent.stateNotKept = descent.ancestry == Ancestry::LastBase && shared != 0;
         return descent;
     }
-    const bool countsTrusted = !descent.sharedWriter;
+    // A count of this link's writer whose write nothing shows may be a copied home's: the marks decide.
+    const bool countsTrusted = !descent.sharedWriter && !(last && last->ownCountUnshownIn(copy));
     const uint64_t linkWriter = last ? last->writer : 0;
     auto serves = [&](const DescentEvidence& evidence) {
         return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) &&
@@ -169,6 +170,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return fromOtherLink();
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
+        descent.newerStateNotKept = newerStateBothHold(copy, local, chosen->evidence.copyMark);
         descent.known = chosen->evidence.copyCounts;
         descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;

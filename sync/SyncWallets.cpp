@@ -3,6 +3,7 @@
 #include "sync/BaseQALog.h"
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
+#include "sync/CopyOrigins.h"
 #include "sync/HeldLogLines.h"
 #include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
@@ -196,11 +197,15 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
 // earlier base, that left that copy's counts out would make the computer that wrote it merge its
 // own later edit against an older base, where its earlier edit reads as the other side's. Only the
 // counts say so: the marks are the file's own writes in order, and that copy's mark put among them
-// would seem newer than writes it never saw.
+// would seem newer than writes it never saw. So too where another computer wrote under this link's
+// writer (a copied home, `sharedWriter`): the local wallet is this computer's own and holds that copy
+// all the same. But for that writer's count, which stays as the copy has it: this computer's own
+// there would hide from the other computer that the id is shared.
 CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
-                           const DescentEvidence* heldByLocal)
+                           const DescentEvidence* heldByLocal, uint64_t sharedWriter)
 {
-    return lastSync.nextWrite(remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts) : baseCounts);
+    return lastSync.nextWrite(
+        remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
 }
 
 // Why the copy's writes since the base cannot all be shown counted, and marked, by a writer of this
@@ -249,6 +254,25 @@ bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
         if (!remoteIndex.count(id) && !baseIndex.count(id))
             return true;
     return false;
+}
+
+// The cards the local wallet and the base hold that the copy lacks: deleted there since the base.
+CardIds deletedThere(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (!remoteIndex.count(id) && baseIndex.count(id))
+            ids.push_back(id);
+    return ids;
+}
+
+// Whether the merged wallet still holds one of these cards (a change here outweighed the deletion).
+bool holdsAnyOf(WalletView& merged, const CardIds& ids)
+{
+    const CardIndex& index = merged.cardIndex();
+    return std::any_of(ids.begin(), ids.end(), [&](int64_t id) { return index.count(id) != 0; });
 }
 
 // Whether the user wants a different wallet of the same name merged as on a first sync.
@@ -322,7 +346,42 @@ struct SidesBefore {
                 return true;
         return false;
     }
+
+    // Whether the merge changes, on either side, a card both held: a union takes a value one side
+    // lacks, so one removed there since is back, in a card kept once.
+    bool changedACardBothHeld(WalletView& localAfter, WalletView& remoteAfter) const
+    {
+        for (const int64_t id : local)
+            if (holdsCard(remote, id) && (localAfter.willWriteCard(id) || remoteAfter.willWriteCard(id)))
+                return true;
+        return false;
+    }
 };
+
+// Cards both sides hold, stored differently, that the base lacks: card ids are random, so both took
+// them from a state newer than the base that no sync here kept (a home folder copied before it
+// synced them). Compares the stored records only, as nothing is decoded ahead of the merge.
+CardIds heldApartFromBase(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (remoteIndex.count(id) && !baseIndex.count(id) && !sameStoredCard(local, remote, id))
+            ids.push_back(id);
+    return ids;
+}
+
+// Whether the merge kept one of those cards in both versions: a copy of it that neither side held.
+bool keptTwiceOf(const CardIds& sources, const CopyOrigins& copies, const CardIds& localBefore,
+                 const CardIds& remoteBefore)
+{
+    for (const CopyOrigin& origin : copies.entries())
+        if (holdsCard(sources, origin.sourceId) && !holdsCard(localBefore, origin.copyId) &&
+            !holdsCard(remoteBefore, origin.copyId))
+            return true;
+    return false;
+}
 
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
@@ -459,25 +518,44 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             : UncountedWrites::None;
     const bool unchecked = uncounted != UncountedWrites::None;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
             ? std::optional(SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()),
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
+    // A base in force that lacks cards both sides hold apart, where no warning above covers them.
+    const bool baseInForce =
+        !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) && !lastSync.wasCreated();
+    const CardIds apartFromBase = baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked
+                                      ? heldApartFromBase(local, remote, lastSync)
+                                      : CardIds();
+    const CardIds localIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(local.cardIndex());
+    const CardIds remoteIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(remote.cardIndex());
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
-    if (descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local)))
+    if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
+        log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
+    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
+                                                              sidesBefore->changedACardBothHeld(local, remote));
+    if (pastNewerState && ancestry == Ancestry::EarlierBase)
+        log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
-    if (sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote))
+    if (sharedPastUnkept &&
+        (keptTwice || sidesBefore->local != sidesBefore->remote || sidesBefore->changedACardBothHeld(local, remote)))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead.
-    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter)
+    // Not where the state both had then is not the newest both hold: the warning above says so.
+    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    if (unchecked && (keptTwice || addsOwnCards))
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards,
+    // A copied home may have deleted a card after it took this side's change of it, which keeps it.
+    const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
+    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted,
                                uncounted == UncountedWrites::PastTheMarks);
     if (cancelled(cancelFlag))
         return;
@@ -502,10 +580,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // from a backup or copied from elsewhere is known for what it is.
     const bool baseProven = !otherWallet && localShown && !missedOurUpload;
     const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
-                                    evidence->localDescends(localMarks) && !descent.sharedWriter &&
-                                    !remote.hasWritersWithoutMarks();
-    CopyWrite write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
-                                       localHoldsEvidence ? &*evidence : nullptr);
+                                    evidence->localDescends(localMarks) && !remote.hasWritersWithoutMarks();
+    CopyWrite write =
+        copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
+                         localHoldsEvidence ? &*evidence : nullptr, descent.sharedWriter ? evidence->writer : 0);
     write.origins = copies;
     // The copy holds what the local wallet holds from its other files from now on, and the local
     // wallet what the copy carries.

@@ -152,6 +152,13 @@ WriterCounts WriterCounts::joinedWith(const WriterCounts& other) const
     return joined;
 }
 
+WriterCounts WriterCounts::without(uint64_t writer) const
+{
+    WriterCounts rest = *this;
+    rest.m_counts.erase(writer);
+    return rest;
+}
+
 bool WriterCounts::operator==(const WriterCounts& other) const { return m_counts == other.m_counts; }
 
 uint64_t WriterCounts::newWriter()

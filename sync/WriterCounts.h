@@ -44,6 +44,8 @@ public:
     WriterCounts after(uint64_t writer, uint64_t count, uint64_t mark = 0) const;
     // The larger count of each writer, of these and `other`: what a file that holds both holds.
     WriterCounts joinedWith(const WriterCounts& other) const;
+    // These counts but the writer's.
+    WriterCounts without(uint64_t writer) const;
     bool operator==(const WriterCounts& other) const;
 
     // An id no other writer has.

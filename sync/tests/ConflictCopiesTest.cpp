@@ -346,6 +346,43 @@ TEST(ConflictCopies, ACopyHoldingNoValueThisSideReplacedIsNoWarning)
     EXPECT_TRUE(cardsOf(reach.c.local).count(reach.b.copyId));
 }
 
+// C took B's 3333 and deleted card 10; B's merge of A's upload then numbered it ("Visa 2") beside
+// A's copy. The number is the sync's: card 10 is as C last had it, so C's deletion takes it, and A's
+// version, which C never saw, stays.
+TEST(ConflictCopies, FaultADeletionTakesASourceChangedOnlyByTheSyncsNumber)
+{
+    ConflictMergedByB b;
+    ASSERT_EQ(cardsOf(b.trio.local).at(10).name, L"Visa 2");
+    Trio c(walletWith({}), b.uploaded, walletWith({visa(10, L"3333")}));
+    c.copies = b.trio.copies;
+    c.merge();
+    EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"2222"}));
+    EXPECT_EQ(cardsOf(c.local).count(10), 0u);
+}
+
+// Two lines of merges kept both versions of card 10 in opposite roles: here card 10 is 3333, numbered,
+// beside copy 20 of 2222; there card 10 is 2222 beside copy 30 of 3333, numbered. Merged, card 10
+// takes one version and meets the copy of the other under its name, while the copy of its own
+// version stands under the number: that copy takes its place, and each version is kept once.
+TEST(ConflictCopies, FaultTwoLinesThatKeptBothVersionsInOppositeRolesKeepEachOnce)
+{
+    const auto origin = [](int64_t copyId, const wchar_t* number) {
+        const Sync::CardDigest kept = makeCard(visa(10, number))->versionDigest();
+        return Sync::CopyOrigin{copyId, 10, kept, kept};
+    };
+    const WalletSpec here =
+        walletWith({{10, 1, L"Visa 2", {{kCardNumber, L"3333"}}}, {20, 1, L"Visa", {{kCardNumber, L"2222"}}}});
+    const WalletSpec there = walletWith({visa(10, L"2222"), {30, 1, L"Visa 2", {{kCardNumber, L"3333"}}}});
+    for (const bool hereLocal : {true, false}) {
+        SCOPED_TRACE(hereLocal ? "this line local" : "this line remote");
+        Trio c(hereLocal ? here : there, hereLocal ? there : here, walletWith({visa(10, L"1111")}));
+        c.copies.add(origin(20, L"2222"));
+        c.copies.add(origin(30, L"3333"));
+        c.merge();
+        EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"2222", L"3333"}));
+    }
+}
+
 // A renamed card 10 and changed its number; B, which had changed the number too, took the rename and
 // kept A's version as a copy: the same-name pass numbered B's card ("Visa Gold 2") beside the copy.
 // C, which had A's number from the start and took A's rename by another location, merges B's upload:

@@ -223,6 +223,17 @@ WriterCounts withoutMarks(const WriterCounts& counts)
     return WriterCounts::fromBytes(bytes.data(), bytes.size(), used);
 }
 
+// The file as a version that keeps counts without their marks leaves it: the marks as they were, and
+// counts whose marks read as unknown.
+CopyMarks countsUnmarked(const CopyMarks& file)
+{
+    std::vector<uint8_t> bytes = file.toBytes();
+    bytes.resize(6 + 8 * file.marks().size());
+    const std::vector<uint8_t> counts = withoutMarks(file.counts()).toBytes();
+    bytes.insert(bytes.end(), counts.begin(), counts.end() - 6);
+    return CopyMarks::fromBytes(bytes.data(), bytes.size());
+}
+
 } // namespace
 
 TEST(WriterCounts, ACountWhoseMarkIsUnknownProvesNothing)
@@ -285,6 +296,34 @@ TEST(DescentEvidence, AWriterIdIsSharedUnlessTheLocalWalletHoldsItsWrites)
     evidence = evidenceOf(later, writer);
     EXPECT_TRUE(evidence.writerSharedIn(written(CopyMarks(), writer), local.after(later.newest())));
     EXPECT_FALSE(evidence.writerSharedIn(base, local.after(later.newest())));
+}
+
+// A copied home whose version keeps counts without their marks can reach this computer's count of
+// the shared writer apart from it; only the marks then tell the two lines apart.
+TEST(DescentEvidence, ACountOfItsWriterThatNoMarkShowsMayBeAnotherComputers)
+{
+    const uint64_t writer = WriterCounts::newWriter(), other = WriterCounts::newWriter();
+    const CopyMarks base = written(CopyMarks(), writer);
+    const CopyMarks mine = written(base, writer);
+    const DescentEvidence evidence = evidenceOf(mine, writer);
+    const CopyMarks apart = countsUnmarked(written(base, writer));
+    ASSERT_EQ(apart.counts().countOf(writer), mine.counts().countOf(writer));
+    ASSERT_EQ(apart.counts().markOf(writer), 0u);
+    struct Case {
+        const char* what;
+        CopyMarks copy;
+        bool unshown;
+    };
+    for (const Case& each :
+         {Case{"its own write", mine, false},
+          Case{"its own write, its count's mark since lost", countsUnmarked(written(mine, other)), false},
+          Case{"the same count written apart", apart, true},
+          Case{"the same count written apart, then by another", countsUnmarked(written(apart, other)), true},
+          Case{"a later count", countsUnmarked(written(mine, writer)), false},
+          Case{"a copy without its writer", written(CopyMarks(), other), false}})
+        EXPECT_EQ(evidence.ownCountUnshownIn(each.copy), each.unshown) << each.what;
+    // The counts of the copy written apart still seem to follow an earlier base of this writer.
+    EXPECT_TRUE(apart.counts().follows(base.counts()));
 }
 
 TEST(DescentEvidence, IsStaleOnceBothSidesHoldALaterWriteOfTheLink)

@@ -164,6 +164,13 @@ Anomalies anomaliesIn(const WalletContent& content, const Oracle& oracle, const 
     return found;
 }
 
+std::set<ValueKey> valuesBack(const Anomalies& found)
+{
+    std::set<ValueKey> back = found.deletedBack;
+    back.insert(found.editedBack.begin(), found.editedBack.end());
+    return back;
+}
+
 std::string Anomalies::describe() const
 {
     std::string text;

@@ -89,4 +89,9 @@ struct Anomalies {
 Anomalies anomaliesIn(const WalletContent& content, const Oracle& oracle, const std::set<ValueKey>& required,
                       const Knowledge* within = nullptr);
 
+// The values found back, deleted or edited away as the file's knowledge has it: one value back
+// whichever removal a file knows of, so that a run that read it back in one file and wrote it on to
+// another whose user removed it otherwise did not bring it back.
+std::set<ValueKey> valuesBack(const Anomalies& found);
+
 } // namespace syncmodel

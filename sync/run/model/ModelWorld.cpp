@@ -92,6 +92,9 @@ std::vector<fs::path> syncDataFolders(const fs::path& home)
     return folders;
 }
 
+std::string deletedBackId(const ValueKey& key) { return describe(key) + " deleted but back"; }
+std::string editedBackId(const ValueKey& key) { return describe(key) + " edited away but back"; }
+
 // Each anomaly once, by what it is.
 std::vector<std::pair<std::string, std::string>> anomalyIds(const Anomalies& found)
 {
@@ -101,9 +104,9 @@ std::vector<std::pair<std::string, std::string>> anomalyIds(const Anomalies& fou
     for (const ValueKey& key : found.lost)
         ids.push_back({describe(key) + " lost", std::string(slotName(key.slot))});
     for (const ValueKey& key : found.deletedBack)
-        ids.push_back({describe(key) + " deleted but back", "deleted L" + std::to_string(key.lineage)});
+        ids.push_back({deletedBackId(key), "deleted L" + std::to_string(key.lineage)});
     for (const ValueKey& key : found.editedBack)
-        ids.push_back({describe(key) + " edited away but back", "edited"});
+        ids.push_back({editedBackId(key), "edited"});
     for (const std::wstring& name : found.twice)
         ids.push_back({"card " + narrow(name) + " kept twice", "twice"});
     for (const std::wstring& value : found.foreign)
@@ -450,16 +453,38 @@ void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vecto
         return;
     // What a file the run read already held is not the run's doing.
     std::set<std::string> had;
+    std::set<ValueKey> hadBack;
     for (const auto& [content, knew] : read)
-        if (content->opened)
-            for (const auto& [id, kind] : anomalyIds(anomaliesIn(*content, m_oracle, {}, knew)))
+        if (content->opened) {
+            const Anomalies held = anomaliesIn(*content, m_oracle, {}, knew);
+            for (const auto& [id, kind] : anomalyIds(held))
                 had.insert(id);
+            for (const ValueKey& key : valuesBack(held))
+                hadBack.insert(key);
+        }
     const std::set<ValueKey> live = m_oracle.liveValues(&knows);
     std::set<ValueKey> required;
     for (const auto& [content, knew] : merged)
         for (const ValueKey& key : liveIn(*content, live))
             required.insert(key);
-    const Anomalies found = anomaliesIn(after, m_oracle, required, &knows);
+    Anomalies found = anomaliesIn(after, m_oracle, required, &knows);
+    // A value back in a file the run read, brought back there by an earlier run, is that run's doing
+    // whichever removal the file written knows of (one computer deleted the card, another edited the
+    // value away): the run wrote on a value it read.
+    const auto broughtBackBefore = [&](std::set<ValueKey>& back, std::string (*idOf)(const ValueKey&)) {
+        std::erase_if(back, [&](const ValueKey& key) {
+            const auto first = m_firstBack.find(key);
+            if (!hadBack.count(key) || first == m_firstBack.end())
+                return false;
+            m_firstRun.emplace(idOf(key), first->second);
+            return true;
+        });
+    };
+    broughtBackBefore(found.deletedBack, deletedBackId);
+    broughtBackBefore(found.editedBack, editedBackId);
+    for (const ValueKey& key : valuesBack(found))
+        if (!had.count(deletedBackId(key)) && !had.count(editedBackId(key)))
+            m_firstBack.emplace(key, run);
     std::string made;
     for (const auto& [id, kind] : anomalyIds(found)) {
         if (had.count(id))

@@ -131,6 +131,7 @@ private:
     std::vector<std::pair<int, std::wstring>> m_replacedPasswords; // the change's event, the password it replaced
     std::vector<Run> m_runs;
     std::map<std::string, size_t> m_firstRun; // an anomaly -> the run that first made it
+    std::map<ValueKey, size_t> m_firstBack;   // a value deleted or edited away -> the run that first brought it back
     std::vector<std::string> m_runFindings;
     int m_homesCopied = 0;
     Figures m_figures;

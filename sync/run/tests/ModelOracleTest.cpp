@@ -196,6 +196,35 @@ TEST(ModelOracle, ASetBackValueIsLiveAgainAndAValueNoPlaceHoldsIsGoneForAll)
     EXPECT_FALSE(seed.oracle.live(notes(L"t0"), &none));
 }
 
+// B deletes the card while C renames it: a file that knows the rename holds the old name back as
+// an edit undone, one that knows the deletion as a deletion undone. One value back all the same: a
+// run that read it in the one file and wrote it to the other did not bring it back.
+TEST(ModelOracle, AValueBackIsOneValueWhicheverRemovalAFileKnows)
+{
+    Made seed;
+    const ValueKey name{1, Slot::Name, L"L1n0"};
+    const int deletion = seed.oracle.event({seed.made});
+    for (const ValueKey& key : {name, notes(L"t0"), password(L"p0")})
+        seed.oracle.removed(deletion, key, Removal::Delete);
+    const int rename = seed.oracle.event({seed.made});
+    seed.oracle.gave(rename, {1, Slot::Name, L"L1n1"});
+    seed.oracle.kept(rename, notes(L"t0"));
+    seed.oracle.kept(rename, password(L"p0"));
+    seed.oracle.removed(rename, name, Removal::Edit);
+    const WalletContent back = wallet({{L"t0", L"p0"}});
+
+    const Knowledge renamed{seed.made, rename};
+    const Anomalies inRenamed = anomaliesIn(back, seed.oracle, {}, &renamed);
+    const Knowledge deleted{seed.made, deletion};
+    const Anomalies inDeleted = anomaliesIn(back, seed.oracle, {}, &deleted);
+    EXPECT_EQ(inRenamed.editedBack, std::set<ValueKey>{name});
+    EXPECT_TRUE(inRenamed.deletedBack.empty());
+    EXPECT_TRUE(inDeleted.editedBack.empty());
+    EXPECT_TRUE(inDeleted.deletedBack.count(name));
+    EXPECT_TRUE(syncmodel::valuesBack(inDeleted).count(name));
+    EXPECT_EQ(syncmodel::valuesBack(inRenamed), std::set<ValueKey>{name});
+}
+
 // A run is warned only by a line that tells what its merge may have brought back or kept twice; a
 // line naming one card kept in two versions (a conflict) or renamed beside another of its name tells
 // of that card alone, whatever its colour. A copy that stays a card of its own although its side

@@ -184,6 +184,59 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWar
     expectBackOnlyWithWarning(taken, b2.copy, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED);
 }
 
+// B edits Visa and its home is copied to B2, whose user deletes Visa, the edit seen; a version that
+// keeps only marks writes B2's upload, wiping the counts that showed B2's write under the writer id
+// both share. B's edit keeps Visa against that deletion: only with a line saying that no check could
+// tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedAfterTheOriginalsEditComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b2.home, L"Visa"));
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsMarksOnlyVersion(fs::path(b2.copy), L"secret");
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    expectBackOnlyWithWarning(taken, b.home, {L"Visa"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT);
+}
+
+// A and B edit Visa apart; B merges A's upload and keeps A's version beside its own as a copy, and a
+// version that keeps counts without their marks writes that merge, leaving the list of copies out
+// of the file. A, which edited Visa again since, meets the copy as a card of its own holding the
+// notes it replaced: only with a line that says so.
+TEST(CopyCarriedByAnOlderWriter, AVersionItsSideChangedSinceComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    ASSERT_EQ(synctesting::contentOf(b.copy, L"secret").size(), 4u)
+        << listed(synctesting::contentOf(b.copy, L"secret"));
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A again"));
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYHOLDSREPLACED))
+        << listed(synctesting::contentOf(a.home, L"secret")) << log.toStdString();
+}
+
 // A's wallet file is copied to A2 before its first sync; A then deletes Doomed and makes the folder's
 // copy. A2's first sync meets a copy of its own wallet's past with no record of what both held:
 // Doomed comes back only with a line saying why.

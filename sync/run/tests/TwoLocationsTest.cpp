@@ -1,15 +1,19 @@
 // A wallet synced with two locations that another computer syncs too: that computer carries one
 // location's states into the other's file, which no mark of that file shows. A merge there is made
 // against the state both hold, not against this link's own older base.
+#include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 // Named apart: the test programs compile several sources as one.
 namespace twolocations {
@@ -107,6 +111,145 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
         ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content);
         EXPECT_EQ(content.at(L"Visa").second, L"first") << listed(content);
         EXPECT_EQ(content.count(L"Visa 2"), 0u) << listed(content);
+    }
+}
+
+// A third computer (B) at Shared alone changes a card twice. Between the two, A takes B's first
+// change from Shared and carries it into its Second, whose upload the service keeps in place of
+// C's; B's second change then wins at Shared over C's upload there too. C, at both locations and
+// with an edit of its own, takes A's Second (against the first state, the state both had then) and
+// then B's Shared: both sides now hold B's first change, C only as carried from the other location,
+// and no kept base is that state, so the merge against C's Shared base from before the race keeps
+// B's replaced value beside B's newer one. Nothing tells which version is the newer: the run says
+// so rather than that every change was kept once.
+TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    runtest::Computer b{scratch.path(), "B"};
+    const auto service = [](const std::wstring& from, const std::wstring& to) {
+        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
+    };
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    // C's wallet is Shared's file as it came (its first sync of Second would find no wallet yet).
+    service(a.copies[kShared], c.copies[kShared]);
+    service(a.copies[kShared], c.home);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Visa", L"edited on C"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's first"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
+    // The service keeps A's Second and B's Shared over C's uploads.
+    service(b.copy, a.copies[kShared]);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    service(a.copies[kSecond], c.copies[kSecond]);
+    service(b.copy, c.copies[kShared]);
+
+    const SyncResult last = c.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
+    const Content content = synctesting::contentOf(c.home, L"secret");
+    std::set<std::wstring> notes;
+    for (const auto& [name, values] : content)
+        if (name.starts_with(L"Visa"))
+            notes.insert(values.second);
+    for (const wchar_t* kept : {L"edited on C", L"B's second"})
+        EXPECT_EQ(notes.count(kept), 1u) << listed(content);
+    if (notes.count(L"B's first")) {
+        EXPECT_EQ(last, SyncResult::FinishedWithMessages);
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE)) << log.toStdString();
+        EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
+    }
+}
+
+// C's first sync of a wallet at two locations, with no wallet of its own yet: it makes its wallet
+// from A's Second, which holds a picture B gave a card at Shared; B has since removed it there. No
+// record of Shared is kept here and no kept base is the state both hold, so the sync is a union,
+// which takes a picture one side lacks: the removed picture is back, and the run must say so
+// although it kept no card twice and both sides hold the same cards.
+TEST(TwoLocations, AFirstSyncUnionThatTakesBackARemovedPictureWarns)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    runtest::Computer b{scratch.path(), "B"};
+    const auto service = [](const std::wstring& from, const std::wstring& to) {
+        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
+    };
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE,
+                                             synctesting::sampleBytes(300, 7), L"receipt.png"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::removeFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE));
+    service(b.copy, a.copies[kShared]);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    service(a.copies[kSecond], c.copies[kSecond]);
+    service(b.copy, c.copies[kShared]);
+
+    const SyncResult last = c.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(c.home);
+    const auto visa = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.name == L"Visa"; });
+    ASSERT_NE(visa, cards.end()) << runtest::listed(cards);
+    if (!visa->picture.empty()) {
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
+        EXPECT_EQ(last, SyncResult::FinishedWithMessages);
+    }
+}
+
+// As above, but C leaves the card alone and B's second change removes the picture its first gave
+// the card: C takes the picture by way of Second, and merged against the older base it reads as
+// C's own addition, so the one card kept has it back. Nothing was kept twice; the run must warn
+// all the same.
+TEST(TwoLocations, APictureRemovedPastAStateCarriedAcrossWarnsWhenBackInOneCard)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    runtest::Computer b{scratch.path(), "B"};
+    const auto service = [](const std::wstring& from, const std::wstring& to) {
+        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
+    };
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    service(a.copies[kShared], c.copies[kShared]);
+    service(a.copies[kShared], c.home);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE,
+                                             synctesting::sampleBytes(300, 7), L"receipt.png"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::removeFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE));
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
+    service(b.copy, a.copies[kShared]);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    service(a.copies[kSecond], c.copies[kSecond]);
+    service(b.copy, c.copies[kShared]);
+
+    const SyncResult last = c.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(c.home);
+    const auto visa = std::find_if(cards.begin(), cards.end(), [](const auto& card) { return card.name == L"Visa"; });
+    ASSERT_NE(visa, cards.end()) << runtest::listed(cards);
+    EXPECT_EQ(visa->notes, L"B's second") << runtest::listed(cards);
+    if (!visa->picture.empty()) {
+        EXPECT_EQ(last, SyncResult::FinishedWithMessages) << log.toStdString();
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTNEWERSTATE) ||
+                    logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE))
+            << log.toStdString();
     }
 }
 
