@@ -87,4 +87,22 @@ TEST_F(WritesPastTheMarks, AnEditOnBothSidesKeptTwiceBlamesNoOlderVersion)
     EXPECT_EQ(visaNotes, (std::set<std::wstring>{lastEdit(64), L"edited on B"}));
 }
 
+// Past the marks, A deletes Amex and B edits it: B's edit keeps it, and the line says why the merge
+// could not tell, not that an older version wrote the copy.
+TEST_F(WritesPastTheMarks, ADeletedCardAnEditKeepsBlamesNoOlderVersion)
+{
+    ASSERT_NO_FATAL_FAILURE(writeOnA(64));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Amex", L"edited on B"));
+    EXPECT_NE(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT)) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITESPASTMARKSKEPT)) << log.toStdString();
+    const runtest::Content content = synctesting::contentOf(b.home, L"secret");
+    ASSERT_EQ(content.count(L"Amex"), 1u) << listed(content);
+    EXPECT_EQ(content.at(L"Amex").second, L"edited on B") << listed(content);
+}
+
 } // namespace writespastthemarks
