@@ -305,9 +305,10 @@ void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView&
     lastSync.addCard(card);
 }
 
-void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
-                       const std::vector<uint16_t>& fieldsOfX)
+bool copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
+                       const std::vector<uint16_t>& fieldsOfX, bool xMaySetBack)
 {
+    bool keepBoth = false;
     for (const uint16_t field : fieldsOfX) {
         if (y.findField(field) || !x.findField(field))
             continue;
@@ -322,17 +323,22 @@ void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, cons
                 continue;
             if (base.ShortFieldValue(field) != x.ShortFieldValue(field))
                 y.setFieldFrom(x.findField(field));
+            else if (xMaySetBack)
+                keepBoth = true;
             else
                 x.deleteField(field);
             continue;
         }
         // y deleted it: the deletion is carried over only when x left the field as it was; a change
         // since the last sync wins over the deletion.
-        if (BufferedCard::fieldsEqual(x.findField(field), inBase))
-            x.deleteField(field);
-        else
+        if (!BufferedCard::fieldsEqual(x.findField(field), inBase))
             y.setFieldFrom(x.findField(field));
+        else if (xMaySetBack)
+            keepBoth = true;
+        else
+            x.deleteField(field);
     }
+    return keepBoth;
 }
 
 namespace {
@@ -402,9 +408,23 @@ void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, 
     local.addCard(a);
 }
 
-void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies, HeldLogLines& afterCommit)
+void carrySave(int64_t id, WalletView& local, WalletView& remote, const BufferedCard& a, const BufferedCard& b,
+               const ResavedCards& resaved)
 {
+    if (holdsCard(resaved.local, id)) {
+        remote.addCard(a);
+        remote.rewriteCard(id);
+    } else if (holdsCard(resaved.remote, id)) {
+        local.addCard(b);
+        local.rewriteCard(id);
+    }
+}
+
+void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
+                         ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved)
+{
+    const bool resavedA = resaved.countAsChange && holdsCard(resaved.savedLocal, id);
+    const bool resavedB = resaved.countAsChange && holdsCard(resaved.savedRemote, id);
     BufferedCard a, b, base;
     local.getCard(id, a);
     remote.getCard(id, b);
@@ -437,16 +457,16 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         const bool numberedB = isName && (copies.numberedBySync(id, b.getName(), base.getName()) ||
                                           copies.numberedBySync(id, b.getName(), a.getName()));
         if (inBase) {
-            if (BufferedCard::fieldsEqual(valueA, inBase) || numberedA)
+            if ((BufferedCard::fieldsEqual(valueA, inBase) && !resavedA) || numberedA)
                 a.setFieldFrom(valueB);
-            else if (BufferedCard::fieldsEqual(valueB, inBase) || numberedB)
+            else if ((BufferedCard::fieldsEqual(valueB, inBase) && !resavedB) || numberedB)
                 b.setFieldFrom(valueA);
             else
                 keepBoth = true;
         } else if ((field & 0x0FFC) > 0x13) {
-            if (hashesEqual(a, base))
+            if (hashesEqual(a, base) && !resavedA)
                 a.setFieldFrom(valueB);
-            else if (hashesEqual(b, base))
+            else if (hashesEqual(b, base) && !resavedB)
                 b.setFieldFrom(valueA);
             else
                 keepBoth = true;
@@ -454,16 +474,16 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
     }
-    copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA);
-    copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB);
+    keepBoth |= copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA, resavedA);
+    keepBoth |= copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB, resavedB);
 
     if (plain) {
         a.updateProtectedHash();
         b.updateProtectedHash();
     } else if (!hashesEqual(a, b)) {
-        if (hashesEqual(a, base)) {
+        if (hashesEqual(a, base) && !resavedA) {
             a.copyProtectedPart(b);
-        } else if (hashesEqual(b, base)) {
+        } else if (hashesEqual(b, base) && !resavedB) {
             b.copyProtectedPart(a);
         } else {
             keepBoth = true;
@@ -708,7 +728,7 @@ void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 }
 
 bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
-                const CategoryIdMap& categoryIdMap, CopyOrigins& copies)
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved)
 {
     // The sides as they were before the merge changes them.
     const CardIds localIds = cardIdsOf(local.cardIndex());
@@ -745,7 +765,9 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         local.getCard(id, a);
         remote.getCard(id, b);
         if (!BufferedCard::cardsEqual(a, b))
-            resolveCardConflict(id, local, remote, lastSync, conflictCopies, afterCommit);
+            resolveCardConflict(id, local, remote, lastSync, conflictCopies, afterCommit, resaved);
+        else
+            carrySave(id, local, remote, a, b, resaved);
     }
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))

@@ -12,6 +12,18 @@ class HeldLogLines;
 class Log;
 class WalletView;
 
+// Cards saved again on a side since the last sync with the base's values (StoredDigests), each list
+// sorted. The save goes to the other side as a change would, so that a computer that set a value
+// back is seen to have saved the card. Under a shared writer (`countAsChange`) a card saved on a side
+// since (`savedLocal`, `savedRemote`: those above and the ones saved with other values) may hold a
+// value set back in any of its fields: a change the other side made to such a field is no change
+// over it, and both versions are kept.
+struct ResavedCards {
+    CardIds local, remote;
+    CardIds savedLocal, savedRemote;
+    bool countAsChange = false;
+};
+
 // Merges the cards of the two sides against the base: one-sided cards are copied or their deletion
 // carried over, differing cards merged field by field (two cards when a field changed differently on
 // both sides), cards of folded categories moved, same-named cards resolved, and the base made the
@@ -20,7 +32,7 @@ class WalletView;
 // Every card and file it removes from a side is named in the log once that side's commit kept it
 // (`afterCommit`). Answers whether it kept a card in two versions.
 bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
-                const CategoryIdMap& categoryIdMap, CopyOrigins& copies);
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved = {});
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 
@@ -36,9 +48,16 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
                        const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies, HeldLogLines& afterCommit);
-void copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
-                       const std::vector<uint16_t>& fieldsOfX);
+                         ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved = {});
+// A card alike on both sides that one side saved again since the last sync: its record goes to the
+// other side.
+void carrySave(int64_t id, WalletView& local, WalletView& remote, const BufferedCard& a, const BufferedCard& b,
+               const ResavedCards& resaved);
+// The fields x holds and y does not: added on x's side, or removed on y's. A removal is no change
+// over a field x holds as the base has it where that may be a value set back (`xMaySetBack`): the
+// field stays in x, and the answer is that both versions are kept.
+bool copyMissingFields(BufferedCard& x, BufferedCard& y, bool carriesFiles, const BufferedCard& base,
+                       const std::vector<uint16_t>& fieldsOfX, bool xMaySetBack = false);
 // The remote's version goes to a copy, unless the local wallet holds a listed copy of that version
 // already; `againstBase`: the base holds the card, so that both sides changed it since.
 void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,

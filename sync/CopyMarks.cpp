@@ -35,10 +35,14 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     marks.m_origins = CopyOrigins::fromBytes(bytes + originsAt, size - originsAt);
     // The carried marks follow a list that was read as stored (a list that is none ends nothing).
     const size_t originsSize = CopyOrigins::kHeaderSize + marks.m_origins.entries().size() * CopyOrigins::kEntrySize;
-    if (size >= originsAt + originsSize &&
-        marks.m_origins.toBytes() == std::vector<uint8_t>(bytes + originsAt, bytes + originsAt + originsSize))
-        marks.m_carried =
-            CarriedMarks::fromBytes(bytes + originsAt + originsSize, size - originsAt - originsSize, marks.newest());
+    if (size < originsAt + originsSize ||
+        marks.m_origins.toBytes() != std::vector<uint8_t>(bytes + originsAt, bytes + originsAt + originsSize))
+        return marks;
+    const size_t carriedAt = originsAt + originsSize;
+    marks.m_carried = CarriedMarks::fromBytes(bytes + carriedAt, size - carriedAt, marks.newest());
+    // The states alike follow the carried marks (or the copies, where the file carries none).
+    const size_t alikeAt = carriedAt + marks.m_carried.toBytes(marks.newest()).size();
+    marks.m_alike = AlikeStates::fromBytes(bytes + alikeAt, size - alikeAt, marks.newest());
     return marks;
 }
 
@@ -58,6 +62,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     bytes.insert(bytes.end(), origins.begin(), origins.end());
     const std::vector<uint8_t> carried = m_carried.toBytes(newest());
     bytes.insert(bytes.end(), carried.begin(), carried.end());
+    const std::vector<uint8_t> alike = m_alike.toBytes(newest());
+    bytes.insert(bytes.end(), alike.begin(), alike.end());
     return bytes;
 }
 
@@ -89,6 +95,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_counts = m_counts.joinedWith(write.known).after(write.writer, write.count, write.mark);
     next.m_origins = write.origins;
     next.m_carried = m_carried.joinedWith(write.carried, next.m_marks);
+    next.m_alike = m_alike.joinedWith(write.alike);
     return next;
 }
 
@@ -98,6 +105,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     next.m_counts = m_counts;
     next.m_origins = m_origins;
     next.m_carried = m_carried;
+    next.m_alike = m_alike;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

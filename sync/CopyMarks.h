@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/AlikeStates.h"
 #include "sync/CarriedMarks.h"
 #include "sync/CopyOrigins.h"
 #include "sync/WriterCounts.h"
@@ -25,6 +26,8 @@ struct CopyWrite {
     uint64_t taken = 0;
     // Marks of other files' states the write carries in (CarriedMarks), the newest first.
     std::vector<uint64_t> carried{};
+    // Which states hold the same cards as which (AlikeStates), the write's own first.
+    AlikeStates alike{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -34,7 +37,7 @@ struct CopyWrite {
 // follow the marks and which versions that keep only marks leave as they were; then which of its
 // cards are conflict copies (CopyOrigins), a list every write puts down whole, so that a shorter one
 // never leaves an older one's entries behind to be read; then the marks of other files' states it
-// holds (CarriedMarks). Kept in the file's
+// holds (CarriedMarks), and which states hold the same cards (AlikeStates). Kept in the file's
 // extra settings section, which the wallet engine carries through every change, which the
 // location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
@@ -43,8 +46,8 @@ public:
     // The most bytes the marks take in the file.
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
     // The most bytes the marks, the writer counts and the conflict copies take.
-    static constexpr size_t kMaxBytes =
-        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes;
+    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
+                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -62,6 +65,8 @@ public:
     // The marks, the newest first.
     const std::vector<uint64_t>& marks() const { return m_marks; }
     const CarriedMarks& carried() const { return m_carried; }
+    // Which states are known to hold the same cards; none in a file of an older version.
+    const AlikeStates& alike() const { return m_alike; }
     // What a write from this wallet carries into another file: its newest marks, then those it carries.
     std::vector<uint64_t> carriedOnward() const;
     // The newest of these marks that `other` holds too (the newest write both descend from, as far
@@ -86,6 +91,7 @@ private:
     WriterCounts m_counts;
     CopyOrigins m_origins;
     CarriedMarks m_carried;
+    AlikeStates m_alike;
 };
 
 } // namespace Sync

@@ -4,6 +4,8 @@
 #include "sync/CardMerge.h"
 #include "sync/WalletView.h"
 
+#include <algorithm>
+
 namespace Sync {
 
 HeldVersions::HeldVersions(WalletView& base, WalletView& remote)
@@ -25,6 +27,15 @@ HeldVersions::HeldVersions(WalletView& base, WalletView& remote)
         if (card.findField(BufferedCard::CARD_ID) && !card.hasFileIds())
             m_cards.push_back(std::make_unique<BufferedCard>(card, false, false));
     }
+}
+
+std::vector<int64_t> HeldVersions::ids() const
+{
+    std::vector<int64_t> ids;
+    for (const std::unique_ptr<BufferedCard>& card : m_cards)
+        ids.push_back(card->getCardId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void HeldVersions::baseOn(WalletView& earlier) const

@@ -22,6 +22,8 @@ public:
 
     // Makes each of them the card's version in `earlier`, the merge's base.
     void baseOn(WalletView& earlier) const;
+    // Their ids, sorted.
+    std::vector<int64_t> ids() const;
 
 private:
     std::vector<std::unique_ptr<BufferedCard>> m_cards;

@@ -38,14 +38,33 @@ bool heldBefore(const CopyMarks& local, uint64_t one, uint64_t other)
     return false;
 }
 
-// Another link's kept base of the state marked `mark`, which the local wallet descends from; empty
-// when there is none.
+// Another link's kept base of the state marked `mark`, or of a state known to hold its very cards
+// (a write made from a wallet that held that one unchanged), which the local wallet descends from;
+// empty when there is none.
 std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMarks& local)
 {
     for (const std::wstring& path : lastSync.otherLinkBases()) {
         const std::optional<DescentEvidence> evidence = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
-        if (evidence && evidence->copyMark == mark && evidence->knowsLocal && evidence->localDescends(local))
+        if (evidence && local.alike().holdSameCards(evidence->copyMark, mark) && evidence->knowsLocal &&
+            evidence->localDescends(local))
             return path;
+    }
+    return {};
+}
+
+// Another link's base of the newest write of the copy's own after the one marked `base`, where the
+// local wallet holds that write only as carried in from another file (a third computer's write,
+// never read here); empty when there is none, or the local wallet holds a later write itself.
+std::wstring otherLinkBaseOfLaterWrite(LastSyncView& lastSync, const CopyMarks& copy, const CopyMarks& local,
+                                       uint64_t base)
+{
+    if (!copy.contains(base))
+        return {};
+    for (const uint64_t mark : copy.marks()) {
+        if (mark == base || local.contains(mark))
+            return {};
+        if (local.carried().contains(mark))
+            return otherLinkBaseOf(lastSync, mark, local);
     }
     return {};
 }
@@ -111,8 +130,11 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     // A computer that syncs this wallet with another location too may have carried that location's
     // state into the copy: the newest state both hold, where it is none of this link's writes.
     const uint64_t shared = newestHeldByBoth(copy, local);
-    const std::wstring otherBase =
-        shared && !copy.contains(shared) ? otherLinkBaseOf(lastSync, shared, local) : std::wstring();
+    // Also a write of this copy's own that the local wallet holds only as carried (a third computer's,
+    // never read here).
+    const std::wstring otherBase = shared && !(copy.contains(shared) && local.contains(shared))
+                                       ? otherLinkBaseOf(lastSync, shared, local)
+                                       : std::wstring();
     auto fromOtherLink = [&] {
         descent.ancestry = Ancestry::OtherLinkBase;
         descent.earlierPath = otherBase;
@@ -138,6 +160,16 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) &&
                !evidence.olderThanShared(local, copy, linkWriter);
     };
+    // A later write of this copy's own that the local wallet holds only as carried: where another
+    // link's base holds its cards, that base is nearer than the last-sync copy.
+    if (last) {
+        const std::wstring nearer = otherLinkBaseOfLaterWrite(lastSync, copy, local, last->copyMark);
+        if (!nearer.empty()) {
+            descent.ancestry = Ancestry::OtherLinkBase;
+            descent.earlierPath = nearer;
+            return descent;
+        }
+    }
     if (last && serves(*last)) {
         descent.ancestry = Ancestry::LastBase;
         descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark);

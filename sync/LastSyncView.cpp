@@ -30,8 +30,8 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
-// The counts and the evidence after them.
-constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes;
+// The counts, the evidence after them and the cards' digests after it.
+constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -125,10 +125,13 @@ bool LastSyncView::close(bool commit)
         else
             m_newCounts[i] = m_savedCounts[i];
     }
-    if (commit)
+    if (commit) {
         m_savedEvidence = m_newEvidence;
-    else
+        m_savedDigests = m_newDigests;
+    } else {
         m_newEvidence = m_savedEvidence;
+    }
+    m_newDigests.reset();
     return changed;
 }
 
@@ -151,8 +154,11 @@ bool LastSyncView::saveSyncState()
         m_newEvidence->counts[0] = m_newCounts[0];
         m_newEvidence->counts[1] = m_newCounts[1];
     }
+    if (!m_newEvidence)
+        m_newDigests.reset();
     const bool sameEvidence = m_newEvidence.has_value() == m_savedEvidence.has_value() &&
-                              (!m_newEvidence || m_newEvidence->toBytes() == m_savedEvidence->toBytes());
+                              (!m_newEvidence || m_newEvidence->toBytes() == m_savedEvidence->toBytes()) &&
+                              m_newDigests == m_savedDigests;
     if (m_newCounts[0] == m_savedCounts[0] && m_newCounts[1] == m_savedCounts[1] && sameEvidence)
         return false;
     std::vector<uint8_t> bytes(kCountsSize);
@@ -160,11 +166,21 @@ bool LastSyncView::saveSyncState()
     if (m_newEvidence) {
         const std::vector<uint8_t> evidence = m_newEvidence->toBytes();
         bytes.insert(bytes.end(), evidence.begin(), evidence.end());
+        if (m_newDigests) {
+            const std::vector<uint8_t> digests = m_newDigests->toBytes(m_newEvidence->copyMark);
+            bytes.insert(bytes.end(), digests.begin(), digests.end());
+        }
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
     if (const uint32_t code = wallet().writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
         throw DBWalletSyncException(static_cast<int32_t>(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
     return true;
+}
+
+const std::optional<StoredDigests>& LastSyncView::recordedDigests()
+{
+    loadCounts();
+    return m_savedDigests;
 }
 
 std::optional<DescentEvidence> LastSyncView::descentEvidence()
@@ -417,20 +433,32 @@ void LastSyncView::leaveForNextRun()
         leaveCopyForNextRun();
 }
 
-std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path, bool keepsSections)
+template <typename Kept>
+std::optional<Kept> LastSyncView::keptIn(const std::wstring& path, bool keepsSections,
+                                         std::optional<Kept> (*read)(LastSyncView&))
 {
     if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))
         return std::nullopt;
     try {
         LastSyncView copy(TandrelSyncContext::instance(), path.c_str(), keepsSections);
         copy.open(kOpenSource);
-        std::optional<DescentEvidence> evidence = copy.descentEvidence();
+        std::optional<Kept> kept = read(copy);
         copy.close(false);
-        return evidence;
+        return kept;
     } catch (...) {
-        // Missing, damaged or of another version: no evidence.
+        // Missing, damaged or of another version: nothing kept.
         return std::nullopt;
     }
+}
+
+std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<DescentEvidence>(path, keepsSections, [](LastSyncView& copy) { return copy.descentEvidence(); });
+}
+
+std::optional<StoredDigests> LastSyncView::digestsIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<StoredDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedDigests(); });
 }
 
 // The base this run merged against goes aside as the earlier base before the new one replaces it,
@@ -608,6 +636,10 @@ void LastSyncView::loadCounts()
         (m_savedEvidence->counts[0] != m_newCounts[0] || m_savedEvidence->counts[1] != m_newCounts[1]))
         m_savedEvidence.reset();
     m_newEvidence = m_savedEvidence;
+    if (m_savedEvidence) {
+        const size_t at = kCountsSize + m_savedEvidence->toBytes().size();
+        m_savedDigests = StoredDigests::fromBytes(bytes.data() + at, bytes.size() - at, m_savedEvidence->copyMark);
+    }
     if (!m_openedEvidence)
         m_openedEvidence = m_savedEvidence;
     if (m_savedEvidence && !m_writerGiven) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "sync/DescentEvidence.h"
 #include "sync/RemoteIdentity.h"
+#include "sync/StoredDigests.h"
 #include "sync/SyncException.h"
 #include "sync/WorkingCopyView.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
@@ -59,6 +60,11 @@ public:
     void getCard(int64_t id, BufferedCard& card) override;
     void getCommitCounts(uint32_t& local, uint32_t& remote);
     void setCommitCounts(uint32_t local, uint32_t remote);
+    // The digests of the cards' records both sides held at the end of the last sync, stored with
+    // the evidence; nothing when none were (a copy made by an older version, or one too large).
+    const std::optional<StoredDigests>& recordedDigests();
+    // The digests the evidence committed by the next setCommitCounts keeps; none unless given.
+    void noteDigests(std::optional<StoredDigests> digests) { m_newDigests = std::move(digests); }
     // The evidence stored with the base as it was opened; nothing when it has none (a copy made by
     // an older version, or one whose counts a version that keeps none rewrote).
     std::optional<DescentEvidence> descentEvidence();
@@ -114,6 +120,8 @@ public:
     // The evidence kept in the last-sync copy or kept base at `path`; nothing when there is none or
     // the file cannot be read.
     static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);
+    // The same for the digests kept with it.
+    static std::optional<StoredDigests> digestsIn(const std::wstring& path, bool keepsSections);
     // How many bases before this one are kept: a computer that syncs several times with its own
     // replica before the service carried another's upload still has the copy both had.
     static constexpr int kEarlierBases = 8;
@@ -130,6 +138,7 @@ public:
     static std::wstring readCopyPathOf(const std::wstring& lastSyncPath);
     // The last-sync copies of the wallet's other links.
     void setOtherLinks(std::vector<std::wstring> lastSyncPaths) { m_otherLinks = std::move(lastSyncPaths); }
+    const std::vector<std::wstring>& otherLinks() const { return m_otherLinks; }
     // Every file of the other links that may hold a base with its evidence: their last-sync copies
     // (also as this run changed them, not yet in place), the copies as read and the earlier bases.
     std::vector<std::wstring> otherLinkBases() const;
@@ -145,6 +154,9 @@ public:
     static constexpr uint32_t kCountsSize = 8;
 
 private:
+    template <typename Kept>
+    static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections,
+                                      std::optional<Kept> (*read)(LastSyncView&));
     void loadCounts();
     void makeReadCopy(WalletView& remote);
     // Puts the remote's categories, cards, settings and key ring into this copy, opened to be
@@ -169,6 +181,7 @@ private:
     std::optional<RemoteIdentity> m_newRemote;
     // The evidence as stored, as it is to be stored, and as the base had it when first opened.
     std::optional<DescentEvidence> m_savedEvidence, m_newEvidence, m_openedEvidence;
+    std::optional<StoredDigests> m_savedDigests, m_newDigests;
     // This link as a writer, and the highest count it used that the evidence showed.
     uint64_t m_writer = 0;
     uint64_t m_ownCount = 0;

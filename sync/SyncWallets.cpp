@@ -11,8 +11,10 @@
 #include "sync/Log.h"
 #include "sync/MergeCompatibility.h"
 #include "sync/MessageBoxes.h"
+#include "sync/OtherLinkState.h"
 #include "sync/PasswordList.h"
 #include "sync/RemoteIdentity.h"
+#include "sync/StoredDigests.h"
 #include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -165,6 +169,7 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
         destinationWrite.taken = source.copyMarks().newest();
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carried().marks();
+    destinationWrite.alike = source.copyMarks().alike();
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
@@ -175,10 +180,13 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
         localWrite.origins = destinationWrite.origins;
         source.markNextCommit(localWrite, !localAsLeft);
     }
+    source.keepStoredDigests();
+    destination.keepStoredDigests();
     source.close(markLocal);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
     WalletView& localSide = localIsSource ? source : destination;
+    lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
     lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
     // A local wallet that took no mark shows nothing.
     lastSync.noteLocal(!localIsSource || markLocal || localAsLeft ? localSide.copyMarks() : CopyMarks());
@@ -383,17 +391,85 @@ bool keptTwiceOf(const CardIds& sources, const CopyOrigins& copies, const CardId
     return false;
 }
 
+// The cards each side saved since the last sync, and those of them saved with the values of the base:
+// the stored record is not the one that sync left there (a save gives a card a fresh random block,
+// whatever its values).
+struct Resaved {
+    ResavedCards cards;
+    // The records' digests of both sides as read, for the cards either side saved again.
+    std::map<int64_t, uint32_t> read[2];
+};
+
+Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& base,
+                             const std::optional<StoredDigests>& digests)
+{
+    Resaved resaved;
+    if (!digests)
+        return resaved;
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [side, ids, saved, ofSide] :
+         {std::tuple{&local, &resaved.cards.local, &resaved.cards.savedLocal, &StoredDigests::Pair::local},
+          std::tuple{&remote, &resaved.cards.remote, &resaved.cards.savedRemote, &StoredDigests::Pair::remote}})
+        for (const int64_t id : cardIdsOf(side->cardIndex())) {
+            const StoredDigests::Pair* recorded = baseIndex.count(id) ? digests->find(id) : nullptr;
+            const DBWallet::DDCardRec* record = recorded ? side->unchangedStoredRecord(id) : nullptr;
+            const uint32_t digest = record ? StoredDigests::of(*record) : 0;
+            if (!record || digest == recorded->*ofSide)
+                continue;
+            const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
+            if (other && StoredDigests::of(*other) == digest)
+                continue;
+            saved->push_back(id);
+            BufferedCard card, baseCard;
+            side->getCard(id, card);
+            loadBaseCard(base, id, baseCard);
+            if (!BufferedCard::cardsEqual(card, baseCard))
+                continue;
+            ids->push_back(id);
+            for (const auto& [view, into] : {std::pair{&local, &resaved.read[0]}, std::pair{&remote, &resaved.read[1]}})
+                if (const DBWallet::DDCardRec* held = view->unchangedStoredRecord(id))
+                    into->emplace(id, StoredDigests::of(*held));
+        }
+    return resaved;
+}
+
+// The digests the sync leaves: each side's records as written, but where a save with the base's
+// values was left as it was on its side, the digest recorded before it: the save counts until both
+// sides are found holding the one record (a replica the service kept in place of the upload that
+// carried it does not hold it).
+std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& remote, const Resaved& resaved,
+                                              const std::optional<StoredDigests>& recorded)
+{
+    const std::map<int64_t, uint32_t> written[2] = {local.storedDigests(), remote.storedDigests()};
+    std::optional<StoredDigests> digests = StoredDigests::ofSides(written[0], written[1]);
+    if (!digests || !recorded)
+        return digests;
+    auto unchanged = [&](int side, int64_t id) {
+        const auto now = written[side].find(id);
+        const auto read = resaved.read[side].find(id);
+        return now != written[side].end() && read != resaved.read[side].end() && now->second == read->second;
+    };
+    for (int side = 0; side < 2; ++side)
+        for (const int64_t id : side == 0 ? resaved.cards.local : resaved.cards.remote)
+            if (unchanged(side, id))
+                digests->keepRecorded(*recorded, id, side == 0);
+    return digests;
+}
+
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
-void adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
+// Answers the cards whose versions the base in force gave the earlier base (HeldVersions).
+CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
 {
     std::optional<HeldVersions> held;
     if (localHoldsBase && !descent.staleBase)
         held.emplace(lastSync, remote);
     lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
-    if (held)
-        held->baseOn(lastSync);
+    if (!held)
+        return {};
+    held->baseOn(lastSync);
+    return held->ids();
 }
 
 void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, Log& log, BaseQALog& qaLog,
@@ -428,11 +504,24 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown)
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
-    if (ancestry == Ancestry::EarlierBase)
-        adoptEarlierBase(lastSync, remote, descent,
-                         evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+    // The digests kept with the base the merge is against; for a card the base in force gave it,
+    // those kept with that base.
+    const std::optional<StoredDigests> lastDigests = lastSync.recordedDigests();
+    std::optional<StoredDigests> recordedDigests =
+        ancestry == Ancestry::LastBase      ? lastDigests
+        : ancestry == Ancestry::EarlierBase ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
+                                            : std::nullopt;
+    if (ancestry == Ancestry::EarlierBase) {
+        const CardIds held = adoptEarlierBase(lastSync, remote, descent,
+                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+        for (const int64_t id : held)
+            if (recordedDigests)
+                recordedDigests->takeFrom(lastDigests, id);
+    }
     if (ancestry == Ancestry::OtherLinkBase)
         lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
+    Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
+    resaved.cards.countAsChange = descent.sharedWriter;
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -532,7 +621,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                       : CardIds();
     const CardIds localIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(local.cardIndex());
     const CardIds remoteIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(remote.cardIndex());
-    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies);
+    const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies, resaved.cards);
     if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
         log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
@@ -588,7 +677,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // The copy holds what the local wallet holds from its other files from now on, and the local
     // wallet what the copy carries.
     write.carried = localMarks.carriedOnward();
-    remote.markNextCommit(write, remote.copyMarks().empty() && !remote.hasWritersWithoutMarks());
+    write.alike = localMarks.alike();
+    const bool markRemoteAlone = remote.copyMarks().empty() && !remote.hasWritersWithoutMarks();
+    remote.markNextCommit(write, markRemoteAlone);
+    const uint64_t otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
     CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
@@ -596,7 +688,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // The local wallet takes the copy as read: it holds that copy's state from now on.
     localWrite.taken = remoteMarks.newest();
     localWrite.carried = remoteMarks.carried().marks();
+    localWrite.alike = remoteMarks.alike();
     local.markNextCommit(localWrite, !localAsLeft);
+    if (!otherWallet) {
+        local.keepStoredDigests();
+        remote.keepStoredDigests();
+    }
     // The merge is kept as a base before either wallet takes it (and the copy as read before it),
     // so that a stop after the location's commit leaves the state both then hold behind; the
     // evidence of the commits as they came follows in the base's last commit. With the local wallet
@@ -612,6 +709,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         result.anyChanged = result.localChanged = true;
     }
     afterCommit.committed(local);
+    // The merge took nothing into a local wallet that holds the other location's state card for
+    // card: the copy's write holds that state too.
+    if (!result.localChanged && otherLinkState) {
+        write.alike = write.alike.with(write.mark, otherLinkState);
+        remote.markNextCommit(write, markRemoteAlone);
+    }
     if (remote.close(true)) {
         log.logWalletChangedBySync(remote.getDisplayName().c_str());
         result.anyChanged = result.remoteChanged = true;
@@ -623,6 +726,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.noteCopy(remote.copyMarks(), wroteRemote);
     lastSync.noteLocal(local.copyMarks());
+    if (!otherWallet)
+        lastSync.noteDigests(digestsAfterSync(local, remote, resaved, recordedDigests));
     lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
     lastSync.close(true);
     recordRemote(lastSync, remote, remoteIdentity);

@@ -114,8 +114,8 @@ bool WalletFileCommit::writeCards(DBWallet::Wallet& wallet, const FileChanges& c
     const bool unlocked = wallet.isUnlocked();
     for (const auto& [id, card] : changes.cards) {
         uint32_t readCode = 0;
-        if (!mayDifferFromStored(*card, changes.rewriteCards) ||
-            !differsFromStored(wallet, id, *card, changes.rewriteCards, readCode))
+        const bool rewrite = changes.rewriteCards || changes.rewritten.count(id);
+        if (!mayDifferFromStored(*card, rewrite) || !differsFromStored(wallet, id, *card, rewrite, readCode))
             continue;
         if (m_side.keepsFileSections() && card->hasFileIds())
             card->writeFiles(wallet, *m_side.filesToCarry());

@@ -3,6 +3,7 @@
 #include "sync/SyncTypes.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace DBWallet {
@@ -21,6 +22,8 @@ struct FileChanges {
     const CategoryMap& categories;
     // Every buffered card is written, even one equal to the stored card (the keys changed).
     bool rewriteCards = false;
+    // Written even when equal to the stored card (a save carried from the other side).
+    const std::set<int64_t>& rewritten;
     // The file was made by this use: it is committed even when nothing else changed.
     bool created = false;
     // The file was rebuilt, or its keys, password or creation stamp changed.

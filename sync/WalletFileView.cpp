@@ -3,6 +3,7 @@
 #include "base/PlatformFactory.h"
 #include "sync/RemovableVolumes.h"
 #include "sync/SettingsFields.h"
+#include "sync/StoredDigests.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
@@ -105,15 +106,19 @@ bool WalletFileView::close(bool commit)
         return false;
     DBWallet::Wallet& file = wallet();
     bool changed = m_opener.wasRecreated();
+    m_digests.clear();
     if (commit) {
         const FileChanges changes{.cards = m_cardBuffer,
                                   .index = m_cardIndex,
                                   .categories = m_categories,
                                   .rewriteCards = m_forceRewrite,
+                                  .rewritten = m_rewrite,
                                   .created = m_opener.wasCreated(),
                                   .changedAlready = changed || m_keyRingChanged || m_passwordChanged || m_stampChanged};
         changed = m_commit.commit(file, changes, m_copyMarks, m_commitCount);
     }
+    if (m_keepDigests)
+        m_digests = digestsAsStored();
     // What was written makes the records read at open stale.
     m_reader.forgetStoredRecords();
     m_commit.closeWallet(file);
@@ -122,11 +127,30 @@ bool WalletFileView::close(bool commit)
     // Without commit a replacement in the making is dropped and the old file stays.
     m_opener.dropReplacement();
     m_cardBuffer.clear();
+    m_rewrite.clear();
     discardBackup(changed);
     m_open = false;
     if (!commit && m_opener.wasCreated())
         m_platform->getFileSystem()->deleteFile(m_path.c_str());
     return changed;
+}
+
+std::map<int64_t, uint32_t> WalletFileView::digestsAsStored()
+{
+    std::map<int64_t, uint32_t> digests;
+    for (const auto& [id, info] : m_cardIndex) {
+        // A card this commit cannot have written is as read; the rest are read again (a buffered
+        // card may hold the other side's record as stored there).
+        const DBWallet::DDCardRec* listed = m_reader.listedRecord(id);
+        if (listed && !m_cardBuffer.count(id) && !m_forceRewrite) {
+            digests.emplace(id, StoredDigests::of(*listed));
+            continue;
+        }
+        DBWallet::DDCardRec record;
+        if (wallet().getCard(static_cast<uint64_t>(id), record) == 0)
+            digests.emplace(id, StoredDigests::of(record));
+    }
+    return digests;
 }
 
 bool WalletFileView::willWriteCard(int64_t id)

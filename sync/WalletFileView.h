@@ -5,6 +5,7 @@
 #include "sync/WalletFileReader.h"
 #include "sync/WalletView.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     }
     // Whether the last committing close wrote the file, if only its mark.
     bool wroteFile() const override { return m_commit.wroteFile(); }
+    void keepStoredDigests() override { m_keepDigests = true; }
+    void rewriteCard(int64_t id) override { m_rewrite.insert(id); }
+    std::map<int64_t, uint32_t> storedDigests() const override { return m_digests; }
 
     virtual bool cardsMustExist() { return true; }
     virtual void setAllowedVersions(int32_t minimum, int32_t maximum);
@@ -99,11 +103,16 @@ protected:
 private:
     void openAndRead(uint32_t mode);
     void writeSettings(const SettingsRecord& settings);
+    // The digests of the cards' records as the commit left them.
+    std::map<int64_t, uint32_t> digestsAsStored();
 
     WalletFileOpener m_opener;
     WalletFileReader m_reader;
     WalletFileCommit m_commit;
     bool m_open = false;
+    bool m_keepDigests = false;
+    std::map<int64_t, uint32_t> m_digests;
+    std::set<int64_t> m_rewrite;
     uint32_t m_commitCount = 0;
     std::wstring m_locationPath;
     CategoryMap m_categories;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace cpplib {
@@ -127,6 +128,13 @@ public:
     virtual void markNextCommit(const CopyWrite&, bool /*evenIfUnchanged*/) {}
     // Whether the last committing close wrote the file, if only its mark.
     virtual bool wroteFile() const { return false; }
+    // Keeps, at the next committing close, a digest of each card's stored record as written
+    // (StoredDigests); a view that keeps none has none.
+    virtual void keepStoredDigests() {}
+    // The card is written at the next commit even where its values are as stored: its record
+    // carries a save made on the other side.
+    virtual void rewriteCard(int64_t) {}
+    virtual std::map<int64_t, uint32_t> storedDigests() const { return {}; }
 
     void setPrompter(WalletPasswordPrompter* prompter) { m_prompter = prompter; }
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }

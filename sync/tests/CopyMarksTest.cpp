@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using Sync::CopyMarks;
@@ -362,4 +363,66 @@ TEST(CopyMarks, TellTheNewestWriteTwoFilesShare)
     const CopyMarks took = local.after(CopyWrite{6, 1, 1, {}, {}, copy.newest()});
     EXPECT_EQ(took.newest(), 6u);
     EXPECT_EQ(copy.newestAlsoIn(took), 4u);
+}
+
+TEST(AlikeStates, FollowTheCarriedMarksAndAreSkippedByOlderReaders)
+{
+    using Sync::AlikeStates;
+    const std::vector<uint8_t> tail{'K',  'C', 'A', '1', 0x11, 0, 0, 0, 0,    0, 0, 0, 1, 0, //
+                                    0x11, 0,   0,   0,   0,    0, 0, 0, 0x31, 0, 0, 0, 0, 0, 0, 0};
+    for (const bool carries : {true, false}) {
+        SCOPED_TRACE(carries ? "after carried marks" : "after the conflict copies");
+        CopyWrite write{0x11, 77, 1, {}, {}};
+        if (carries)
+            write.carried = {0x21};
+        write.alike = AlikeStates().with(0x11, 0x31);
+        std::vector<uint8_t> bytes = CopyMarks().after(write).toBytes();
+        ASSERT_GT(bytes.size(), tail.size());
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - long(tail.size())));
+
+        const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
+        EXPECT_TRUE(read.alike().holdSameCards(0x11, 0x31));
+        EXPECT_TRUE(read.alike().holdSameCards(0x31, 0x11));
+        EXPECT_FALSE(read.alike().holdSameCards(0x11, 0x21));
+        EXPECT_EQ(read.carried().contains(0x21), carries);
+        // An older version looks for carried marks where the list starts, and finds only its own.
+        const size_t partAt = bytes.size() - tail.size();
+        EXPECT_EQ(Sync::CarriedMarks::fromBytes(bytes.data() + partAt - (carries ? 22 : 0),
+                                                tail.size() + (carries ? 22 : 0), 0x11)
+                      .contains(0x21),
+                  carries);
+        // A file without the part reads as before, with no states alike.
+        const CopyMarks without = CopyMarks::fromBytes(bytes.data(), partAt);
+        EXPECT_TRUE(without.alike().empty());
+        EXPECT_EQ(without.carried().marks(), read.carried().marks());
+        // Cut short, or left behind by a write that kept only marks (another newest mark): none.
+        EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).alike().empty());
+        bytes[6] = 0x12;
+        EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size()).alike().empty());
+    }
+    // A state alike with itself, or a mark of 0, is no list.
+    for (const auto& [state, alike] : {std::pair<uint8_t, uint8_t>{0x11, 0x11}, {0, 0x31}}) {
+        std::vector<uint8_t> bytes = tail;
+        bytes[14] = state;
+        bytes[22] = alike;
+        EXPECT_TRUE(AlikeStates::fromBytes(bytes.data(), bytes.size(), 0x11).empty());
+    }
+}
+
+TEST(AlikeStates, PassOnTheNewestFirstEachOnce)
+{
+    using Sync::AlikeStates;
+    AlikeStates alike = AlikeStates().with(1, 2).with(3, 4);
+    EXPECT_EQ(alike.pairs().front(), (AlikeStates::Pair{3, 4}));
+    EXPECT_EQ(alike.with(1, 2).pairs().size(), 2u);
+    EXPECT_TRUE(alike.with(5, 5).pairs() == alike.pairs());
+    // A later write keeps what the file knew, behind what it brings.
+    const AlikeStates later = alike.joinedWith(AlikeStates().with(7, 8));
+    EXPECT_EQ(later.pairs().front(), (AlikeStates::Pair{7, 8}));
+    EXPECT_TRUE(later.holdSameCards(1, 2));
+    for (uint64_t mark = 10; mark < 10 + 2 * AlikeStates::kKept; mark += 2)
+        alike = alike.with(mark, mark + 1);
+    EXPECT_EQ(alike.pairs().size(), AlikeStates::kKept);
+    EXPECT_FALSE(alike.holdSameCards(1, 2));
+    EXPECT_EQ(alike.toBytes(9).size(), AlikeStates::kMaxBytes);
 }

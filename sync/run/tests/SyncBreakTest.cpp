@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 // Named apart: the test programs compile several sources as one.
@@ -137,6 +139,94 @@ TEST(CopiedHome, ANameSetBackIsReplacedOnlyWithAWarning)
             << listed(synctesting::contentOf(b.home, L"secret")) << log.toStdString();
         EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
     }
+}
+
+// The same, B syncing its set-back before B2 uploads: B's set-back (a save, the values of the last
+// sync) and B2's rename are each kept, under the shared writer's warning.
+TEST(CopiedHome, ANameSetBackIsKeptBesideTheCopysRename)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    // B2's replica never held B's upload: the service keeps B2's in its place.
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    const auto content = synctesting::contentOf(b.home, L"secret");
+    EXPECT_EQ(content.count(L"Visa"), 1u) << listed(content) << log.toStdString();
+    EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
+// The same set-back in a card B changed otherwise too (its notes): the card is not as the last sync
+// left it, yet its name may be a value set back. B2 uploads its rename first; B keeps both names.
+TEST(CopiedHome, ANameSetBackInACardChangedOtherwiseIsKeptBesideTheCopysRename)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"second"));
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    const auto content = synctesting::contentOf(b.home, L"secret");
+    ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content) << log.toStdString();
+    EXPECT_EQ(content.at(L"Visa").second, L"second");
+    EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
+std::string bytesOf(const std::wstring& path)
+{
+    std::ifstream in(fs::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A name set back is a save the values do not show: the sync after it carries the card's record to
+// the location once, and the sync after that finds both sides alike and writes neither file.
+TEST(SetBack, TheSaveGoesOverOnceAndTheNextSyncWritesNeitherFile)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    const std::string copyBefore = bytesOf(b.copy);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    EXPECT_NE(bytesOf(b.copy), copyBefore) << "the save did not go over";
+    const std::string wallet = bytesOf(b.home), copy = bytesOf(b.copy);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(bytesOf(b.home), wallet) << "the wallet was written again";
+    EXPECT_EQ(bytesOf(b.copy), copy) << "the location's copy was written again";
+    EXPECT_EQ(synctesting::contentOf(b.copy, L"secret"), synctesting::contentOf(a.home, L"secret"));
 }
 
 // A and B in step; B deletes Doomed and uploads, A deletes Amex, and A's sync data folder is lost

@@ -30,9 +30,9 @@ using runtest::pathOf;
 using runtest::TestPasswordCache;
 
 // One computer with a replica of its own of each of two file-sync services' folders, "Shared" and
-// "Second", both linked two-way with its wallet.
+// "Second", both linked two-way with its wallet (or Shared alone).
 struct TwoLinkComputer {
-    TwoLinkComputer(const fs::path& root, const char* name)
+    TwoLinkComputer(const fs::path& root, const char* name, bool linksSecond = true)
     {
         fs::create_directories(root / name / "wallet");
         home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
@@ -40,6 +40,8 @@ struct TwoLinkComputer {
             fs::create_directories(root / name / location);
             const QString folder = QString::fromStdString((root / name / location).string());
             copies.push_back(folder.toStdWString() + L"/Home.wlt");
+            if (!linksSecond && copies.size() > 1)
+                continue;
             const auto target = std::make_shared<FolderTarget>(folder, QString::fromLatin1(location));
             ErrorObject error;
             WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
@@ -250,6 +252,47 @@ TEST(TwoLocations, APictureRemovedPastAStateCarriedAcrossWarnsWhenBackInOneCard)
         EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTNEWERSTATE) ||
                     logTells(log, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE))
             << log.toStdString();
+    }
+}
+
+// B, at Shared only, edits a card twice. A takes the first edit from Shared and writes it into
+// Second, its wallet as that sync left it; C takes it from Second and meets the second edit at
+// Shared. The state both hold there is B's first write, which C never read as a file: merged against
+// nothing, or against C's own base of Shared from before it, the card was kept twice. A's write of
+// Second says that it holds the cards of B's write, so C merges against its base of Second.
+TEST(TwoLocations, AThirdComputersSecondEditIsTakenWhereItsFirstCameByTheOtherLocation)
+{
+    for (const bool firstSyncOfC : {true, false}) {
+        SCOPED_TRACE(firstSyncOfC ? "C's first sync" : "C synced both before");
+        ScratchFolder scratch;
+        TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+        runtest::makeStartingWallet(a.home);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        carry(a, b, kShared);
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        if (!firstSyncOfC) {
+            carry(a, c, kShared);
+            carry(a, c, kSecond);
+            ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+        }
+
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        carry(b, a, kShared);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        carry(b, c, kShared);
+        carry(a, c, kSecond);
+
+        const SyncResult result = c.sync();
+        const QString log = runtest::newestRun();
+        EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+        EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE)) << log.toStdString();
+        const std::map<std::wstring, std::wstring> expected{
+            {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+        for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]})
+            runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
     }
 }
 

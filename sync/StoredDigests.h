@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace DBWallet {
+class DDCardRec;
+}
+
+namespace Sync {
+
+// A short digest of each card's stored record, as the local wallet and the location's file held it
+// at the end of a sync ("KSD1", after the evidence in the last-sync copy's section). A user's save
+// gives a card a fresh random block, so a record whose digest differs was saved again on that side
+// since, even where its values are the base's: a value set back. Stored with the newest mark of the
+// copy it was made with; a list made with another copy, one too long or malformed reads as none.
+class StoredDigests {
+public:
+    struct Pair {
+        uint32_t local = 0;
+        uint32_t remote = 0;
+    };
+    // More cards than this are not kept: such a sync judges no re-save.
+    static constexpr size_t kMaxCards = 4096;
+    static constexpr size_t kMaxBytes = 4 + 8 + 4 + kMaxCards * 16;
+
+    static uint32_t of(const DBWallet::DDCardRec& record);
+
+    // The list at the start of these bytes, stored with the copy whose newest mark is `copyMark`.
+    static std::optional<StoredDigests> fromBytes(const uint8_t* bytes, size_t size, uint64_t copyMark);
+    std::vector<uint8_t> toBytes(uint64_t copyMark) const;
+    // The cards both sides hold (each side's digests by card id); nothing when there are too many.
+    static std::optional<StoredDigests> ofSides(const std::map<int64_t, uint32_t>& local,
+                                                const std::map<int64_t, uint32_t>& remote);
+
+    const Pair* find(int64_t id) const;
+    // A card saved again with the base's values, that a sync left as it was, keeps the digest
+    // recorded before on that side: it still holds a save made since its values were agreed.
+    void keepRecorded(const StoredDigests& recorded, int64_t id, bool localSide);
+    // The card's digests are `other`'s (none where it has none): its base is the one they were kept with.
+    void takeFrom(const std::optional<StoredDigests>& other, int64_t id);
+    bool operator==(const StoredDigests& other) const;
+
+private:
+    std::map<int64_t, Pair> m_cards;
+};
+
+} // namespace Sync
