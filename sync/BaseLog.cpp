@@ -280,14 +280,18 @@ void BaseLog::logWriterShared(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));
 }
 
-void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept)
+void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
+                                 bool pastTheMarks)
 {
     if (keptTwice)
-        logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKED, escape(location));
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKS : IDS_SYNCLOG_WRITERUNCHECKED,
+               escape(location));
     if (cardsAdded)
-        logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKEDADDED, escape(location));
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSADDED : IDS_SYNCLOG_WRITERUNCHECKEDADDED,
+               escape(location));
     if (deletedKept)
-        logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKEDKEPT, escape(location));
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSKEPT : IDS_SYNCLOG_WRITERUNCHECKEDKEPT,
+               escape(location));
 }
 
 void BaseLog::logMergedAgainstCopy(const wchar_t* location)

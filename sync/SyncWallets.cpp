@@ -216,29 +216,41 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
         remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
 }
 
-// Every write the copy holds since the base was counted, and marked, by a writer of this version: no
-// more of its marks are newer than the base's than its counts rose since, and each count that rose
-// bears its mark. A version that keeps only marks adds a mark and no count, or leaves the counts none;
-// one that keeps counts without their marks leaves the marks unknown.
-bool everyWriteCounted(const CopyMarks& copy, const Descent& descent)
+// Why the copy's writes since the base cannot all be shown counted, and marked, by a writer of this
+// version. An older version's: a version that keeps only marks adds a mark and no count, or leaves the
+// counts none; one that keeps counts without their marks leaves the marks unknown; so more of the
+// marks newer than the base's than the counts rose since, or a count that rose without its mark.
+// Past the marks: the counts show nothing amiss, but the base's mark was pushed out of the kept marks
+// by writes since, so whether one of them added a mark without a count cannot be told.
+enum class UncountedWrites { None, OlderVersion, PastTheMarks };
+
+UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
 {
+    const WriterCounts& counts = copy.counts();
+    if (descent.knownMark == 0 || counts.empty() || !counts.includes(descent.known) ||
+        !counts.marksEveryRiseSince(descent.known))
+        return UncountedWrites::OlderVersion;
     const std::vector<uint64_t>& marks = copy.marks();
     const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
-    return descent.knownMark != 0 && base != marks.end() && !copy.counts().empty() &&
-           copy.counts().includes(descent.known) && copy.counts().marksEveryRiseSince(descent.known) &&
-           static_cast<uint64_t>(base - marks.begin()) <= copy.counts().writesSince(descent.known);
+    if (static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
+        return UncountedWrites::OlderVersion;
+    if (base != marks.end())
+        return UncountedWrites::None;
+    return marks.size() == CopyMarks::kKept ? UncountedWrites::PastTheMarks : UncountedWrites::OlderVersion;
 }
 
 // Only the mark of this link's count in the copy shows a copied home (one writer id, two computers),
 // which may have written under this id however this computer left the copy: where an older version
 // left that mark unknown (no counts, counts without their marks, or writes it did not count since the
-// base), a merge can take this computer's own past for the other side's change. Not where the copy's
-// counts lack this link's writer and count every write since the base: then no older version wrote
-// it, and no write under this id led to it.
-bool writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
+// base), or the marks no longer reach back to the base, a merge can take this computer's own past
+// for the other side's change. Not where the copy's counts lack this link's writer and count every
+// write since the base: then no older version wrote it, and no write under this id led to it.
+UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
-    return counts.markOf(writer) == 0 && (counts.countOf(writer) != 0 || !everyWriteCounted(copy, descent));
+    if (counts.markOf(writer) != 0)
+        return UncountedWrites::None;
+    return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncountedWrites(copy, descent);
 }
 
 // Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
@@ -589,8 +601,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     CopyOrigins copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
     const bool againstBase =
         (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
-    const bool unchecked = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
-                           !lastSync.wasCreated() && writerUnchecked(evidence->writer, remoteMarks, descent);
+    const UncountedWrites uncounted =
+        againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence && !lastSync.wasCreated()
+            ? writerUnchecked(evidence->writer, remoteMarks, descent)
+            : UncountedWrites::None;
+    const bool unchecked = uncounted != UncountedWrites::None;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
@@ -629,7 +644,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
     if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted);
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted,
+                               uncounted == UncountedWrites::PastTheMarks);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);
