@@ -68,18 +68,32 @@ const AttachedFileManager::LoadedFile* AttachedFileManager::findOrLoadEmbeddedFi
         return nullptr;
     if (code != 0 || record.size() < kIdentitySize)
         fail(code ? code : 3, wallet, card);
-    for (const LoadedFile& loaded : m_loadedFiles)
-        if (std::memcmp(loaded.identity, record.data(), kIdentitySize) == 0)
+    for (LoadedFile& loaded : m_loadedFiles)
+        if (std::memcmp(loaded.identity, record.data(), kIdentitySize) == 0) {
+            // A last-sync copy keeps a file's head only: the first wallet that holds its bytes gives
+            // them, else a card carried to a wallet that lacks the file would get the head alone.
+            if (loaded.file.record().size() <= kIdentitySize && record.size() > kIdentitySize)
+                readFile(loaded, wallet, card, slot);
             return &loaded;
+        }
 
     LoadedFile& loaded = m_loadedFiles.emplace_back();
     std::memcpy(loaded.identity, record.data(), kIdentitySize);
-    loaded.decrypted = wallet.isUnlocked();
-    if (const uint32_t readCode = card.ReadEmbeddedFile(wallet, slot, loaded.file, loaded.decrypted)) {
+    try {
+        readFile(loaded, wallet, card, slot);
+    } catch (...) {
         m_loadedFiles.pop_back();
-        fail(readCode, wallet, card);
+        throw;
     }
     return &loaded;
+}
+
+void AttachedFileManager::readFile(LoadedFile& loaded, DBWallet::WalletDatabase& wallet,
+                                   const DBWallet::DDCardRec& card, int slot) const
+{
+    loaded.decrypted = wallet.isUnlocked();
+    if (const uint32_t code = card.ReadEmbeddedFile(wallet, slot, loaded.file, loaded.decrypted))
+        fail(code, wallet, card);
 }
 
 const AttachedFileManager::Entry& AttachedFileManager::getEntry(uint16_t id) const

@@ -52,6 +52,9 @@ public:
 
 private:
     [[noreturn]] void fail(uint32_t code, DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card) const;
+    // The card's file in the slot, as the wallet holds it (decrypted where the wallet is unlocked).
+    void readFile(LoadedFile& loaded, DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& card,
+                  int slot) const;
 
     std::vector<Entry> m_entries;
     // (embedded file, name) -> index of its entry.
