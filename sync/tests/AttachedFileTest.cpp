@@ -296,3 +296,38 @@ TEST_F(AttachedFilesOfAPair, AViewHandedNoManagerRefusesToReadACardRatherThanDro
     EXPECT_STREQ(keyOf([&] { local.getCard(static_cast<int64_t>(card), read); }), IDS_SYNCEXCEPTION_BUFFEREDCARD);
     local.close(false);
 }
+
+TEST_F(AttachedFiles, AFileFirstReadFromACopyHoldingItsHeadOnlyTakesItsBytesFromTheWalletHoldingThem)
+{
+    // A last-sync copy keeps each file by reference: its record is the file's head alone.
+    TestWallet headOnly{scratch.file("HeadOnly.wlt")};
+    const uint64_t headOnlyCategory = headOnly.addCategory(L"Files");
+    auto byReference = load(both, true);
+    byReference->setCategoryId(static_cast<int64_t>(headOnlyCategory));
+    ASSERT_EQ(headOnly.change([&] {
+        byReference->writeFiles(headOnly.wallet, files);
+        return headOnly.wallet.addCard(*byReference, true);
+    }),
+              0u);
+    DDCardRec head, full;
+    ASSERT_EQ(headOnly.getCard(both, head), 0u);
+    ByteBuffer headRecord;
+    ASSERT_EQ(head.GetEmbeddedFileRecord(headOnly.wallet, DDCardRec::SLOT_PICTURE, headRecord), 0u);
+    ASSERT_EQ(headRecord.size(), size_t(DDCardRec::EMBEDDED_HEAD));
+
+    // A merge that meets the copy's card before the wallet's still carries the picture whole.
+    headOnly.wallet.lock();
+    AttachedFileManager merge;
+    const BufferedCard base(&headOnly.wallet, head, &merge, true);
+    ASSERT_EQ(from.getCard(both, full), 0u);
+    BufferedCard mine(&from.wallet, full, &merge, false);
+    EXPECT_EQ(mine.ShortFieldValue(BufferedCard::PICTURE_ID), base.ShortFieldValue(BufferedCard::PICTURE_ID));
+    mine.setCategoryId(static_cast<int64_t>(toCategory));
+    ASSERT_EQ(to.change([&] {
+        mine.writeFiles(to.wallet, merge);
+        return to.wallet.addCard(mine, true);
+    }),
+              0u);
+    EXPECT_EQ(readSlot(to, both, DDCardRec::SLOT_PICTURE), picture);
+    EXPECT_EQ(readSlot(to, both, DDCardRec::SLOT_ATTACHMENT), attachment);
+}
