@@ -1,16 +1,14 @@
 #include "sync/AlikeStates.h"
 
-#include "sync/StoredWords.h"
+#include "sync/StoredListPart.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Sync {
 
 namespace {
 
 constexpr uint8_t kAlikeTag[4] = {'K', 'C', 'A', '1'};
-constexpr size_t kAlikeHeaderSize = 4 + 8 + 2;
 constexpr size_t kAlikePairSize = 16;
 
 } // namespace
@@ -18,14 +16,12 @@ constexpr size_t kAlikePairSize = 16;
 AlikeStates AlikeStates::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     AlikeStates alike;
-    if (newest == 0 || size < kAlikeHeaderSize || std::memcmp(bytes, kAlikeTag, sizeof kAlikeTag) != 0 ||
-        readStoredWord(bytes + 4) != newest)
-        return alike;
-    const size_t count = bytes[12] | size_t(bytes[13]) << 8;
-    if (count > kKept || size < kAlikeHeaderSize + count * kAlikePairSize)
+    size_t count = 0;
+    const uint8_t* entries = listPartEntries(bytes, size, kAlikeTag, newest, kAlikePairSize, kKept, count);
+    if (!entries)
         return alike;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = bytes + kAlikeHeaderSize + i * kAlikePairSize;
+        const uint8_t* entry = entries + i * kAlikePairSize;
         const Pair pair{readStoredWord(entry), readStoredWord(entry + 8)};
         if (pair.state == 0 || pair.alike == 0 || pair.state == pair.alike)
             return {};
@@ -38,10 +34,7 @@ std::vector<uint8_t> AlikeStates::toBytes(uint64_t newest) const
 {
     if (m_pairs.empty())
         return {};
-    std::vector<uint8_t> bytes(kAlikeTag, kAlikeTag + sizeof kAlikeTag);
-    appendStoredWord(bytes, newest);
-    bytes.push_back(static_cast<uint8_t>(m_pairs.size()));
-    bytes.push_back(static_cast<uint8_t>(m_pairs.size() >> 8));
+    std::vector<uint8_t> bytes = listPartHeader(kAlikeTag, newest, m_pairs.size());
     for (const Pair& pair : m_pairs) {
         appendStoredWord(bytes, pair.state);
         appendStoredWord(bytes, pair.alike);

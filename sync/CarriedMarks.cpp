@@ -1,30 +1,26 @@
 #include "sync/CarriedMarks.h"
 
-#include "sync/StoredWords.h"
+#include "sync/StoredListPart.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Sync {
 
 namespace {
 
 constexpr uint8_t kCarriedTag[4] = {'K', 'C', 'C', '1'};
-constexpr size_t kHeaderSize = 4 + 8 + 2;
 
 } // namespace
 
 CarriedMarks CarriedMarks::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     CarriedMarks carried;
-    if (newest == 0 || size < kHeaderSize || std::memcmp(bytes, kCarriedTag, sizeof kCarriedTag) != 0 ||
-        readStoredWord(bytes + 4) != newest)
-        return carried;
-    const size_t count = bytes[12] | size_t(bytes[13]) << 8;
-    if (count > kKept || size < kHeaderSize + count * 8)
+    size_t count = 0;
+    const uint8_t* entries = listPartEntries(bytes, size, kCarriedTag, newest, 8, kKept, count);
+    if (!entries)
         return carried;
     for (size_t i = 0; i < count; ++i) {
-        const uint64_t mark = readStoredWord(bytes + kHeaderSize + i * 8);
+        const uint64_t mark = readStoredWord(entries + i * 8);
         if (mark == 0 || carried.contains(mark))
             return {};
         carried.m_marks.push_back(mark);
@@ -36,10 +32,7 @@ std::vector<uint8_t> CarriedMarks::toBytes(uint64_t newest) const
 {
     if (m_marks.empty())
         return {};
-    std::vector<uint8_t> bytes(kCarriedTag, kCarriedTag + sizeof kCarriedTag);
-    appendStoredWord(bytes, newest);
-    bytes.push_back(static_cast<uint8_t>(m_marks.size()));
-    bytes.push_back(static_cast<uint8_t>(m_marks.size() >> 8));
+    std::vector<uint8_t> bytes = listPartHeader(kCarriedTag, newest, m_marks.size());
     for (const uint64_t mark : m_marks)
         appendStoredWord(bytes, mark);
     return bytes;

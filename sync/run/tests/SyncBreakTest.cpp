@@ -66,6 +66,15 @@ bool holdsCard(const std::wstring& path, const wchar_t* name)
     return synctesting::contentOf(path, L"secret").count(name) == 1;
 }
 
+// A makes the wallet and the folder's copy; B takes it from the folder.
+void startShared(Computer& a, Computer& b)
+{
+    makeWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+}
+
 // Cards the user deleted may come back only under a warning: the run that took them says it ended
 // with messages, and `why`, when given, is among them.
 void expectBackOnlyWithWarning(SyncResult taken, const std::wstring& home,
@@ -93,10 +102,7 @@ TEST(CopiedHomeOfACopy, ACardDeletedAfterItsHomeWasCopiedComesBackOnlyWithAWarni
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"}, b3{scratch.path(), "B3"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
     runtest::copyHome(b, b2);
@@ -118,10 +124,7 @@ TEST(CopiedHome, ANameSetBackIsReplacedOnlyWithAWarning)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
@@ -147,10 +150,7 @@ TEST(CopiedHome, ANameSetBackIsKeptBesideTheCopysRename)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
@@ -176,10 +176,7 @@ TEST(CopiedHome, ANameSetBackInACardChangedOtherwiseIsKeptBesideTheCopysRename)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
@@ -211,10 +208,7 @@ TEST(SetBack, TheSaveGoesOverOnceAndTheNextSyncWritesNeitherFile)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
@@ -236,10 +230,7 @@ TEST(LostSyncData, AUnionOverACopyBothHadSaysTheRecordWasLost)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Doomed"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
@@ -256,10 +247,7 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackOnlyWithAWar
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
 
     ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
     runtest::copyHome(b, b2);
@@ -282,10 +270,7 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedAfterTheOriginalsEditCome
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
 
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
     runtest::copyHome(b, b2);
@@ -305,10 +290,7 @@ TEST(CopyCarriedByAnOlderWriter, AVersionItsSideChangedSinceComesBackOnlyWithAWa
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
 
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
@@ -351,10 +333,7 @@ TEST(RaceOverAFolderBTookOnly, SaysNoOlderVersionWroteTheCopy)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));

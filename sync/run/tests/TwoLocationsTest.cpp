@@ -70,11 +70,14 @@ struct TwoLinkComputer {
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
 };
 
-// The service carries one replica's file of location `n` over the other's.
-void carry(const TwoLinkComputer& from, const TwoLinkComputer& to, size_t n)
+// The service keeps the replica file `from` in place of `to`.
+void service(const std::wstring& from, const std::wstring& to)
 {
-    fs::copy_file(pathOf(from.copies[n]), pathOf(to.copies[n]), fs::copy_options::overwrite_existing);
+    fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
 }
+
+// The service carries one replica's file of location `n` over the other's.
+void carry(const TwoLinkComputer& from, const TwoLinkComputer& to, size_t n) { service(from.copies[n], to.copies[n]); }
 
 constexpr size_t kShared = 0, kSecond = 1;
 
@@ -129,9 +132,6 @@ TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
     ScratchFolder scratch;
     TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
     runtest::Computer b{scratch.path(), "B"};
-    const auto service = [](const std::wstring& from, const std::wstring& to) {
-        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
-    };
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     service(a.copies[kShared], b.copy);
@@ -180,9 +180,6 @@ TEST(TwoLocations, AFirstSyncUnionThatTakesBackARemovedPictureWarns)
     ScratchFolder scratch;
     TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
     runtest::Computer b{scratch.path(), "B"};
-    const auto service = [](const std::wstring& from, const std::wstring& to) {
-        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
-    };
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     service(a.copies[kShared], b.copy);
@@ -218,9 +215,6 @@ TEST(TwoLocations, APictureRemovedPastAStateCarriedAcrossWarnsWhenBackInOneCard)
     ScratchFolder scratch;
     TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
     runtest::Computer b{scratch.path(), "B"};
-    const auto service = [](const std::wstring& from, const std::wstring& to) {
-        fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
-    };
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     service(a.copies[kShared], b.copy);
