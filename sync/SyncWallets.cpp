@@ -167,8 +167,9 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
         destinationWrite.taken = source.copyMarks().newest();
+    // The destination holds every state the source's marks show, its own and those it carries.
     destinationWrite.carried =
-        localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carried().marks();
+        localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
     destinationWrite.alike = source.copyMarks().alike();
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
@@ -685,9 +686,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
     CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
     localWrite.origins = copies;
-    // The local wallet takes the copy as read: it holds that copy's state from now on.
+    // The local wallet takes the copy as read: it holds that copy's state from now on, and so every
+    // earlier write the copy's marks show it descends from.
     localWrite.taken = remoteMarks.newest();
-    localWrite.carried = remoteMarks.carried().marks();
+    localWrite.carried = remoteMarks.carriedWhenTaken();
     localWrite.alike = remoteMarks.alike();
     local.markNextCommit(localWrite, !localAsLeft);
     if (!otherWallet) {
