@@ -244,14 +244,19 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
 // which may have written under this id however this computer left the copy: where an older version
 // left that mark unknown (no counts, counts without their marks, or writes it did not count since the
 // base), or the marks no longer reach back to the base, a merge can take this computer's own past
-// for the other side's change. Not where the copy's counts lack this link's writer and count every
-// write since the base: then no older version wrote it, and no write under this id led to it.
+// for the other side's change. A known mark proves nothing past writes left uncounted: a version that
+// keeps only marks wipes the counts, and the next writer carries forward its own base's, so a copied
+// home's count under this id falls back to this computer's last one, mark and all (the marks
+// merely reaching back no further than the base's say nothing of that). Not where the copy's counts
+// count every write since the base: then no older version wrote it, and no write under this id led
+// to it but those its mark shows.
 UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
+    const UncountedWrites uncounted = uncountedWrites(copy, descent);
     if (counts.markOf(writer) != 0)
-        return UncountedWrites::None;
-    return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncountedWrites(copy, descent);
+        return uncounted == UncountedWrites::OlderVersion ? uncounted : UncountedWrites::None;
+    return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
 }
 
 // Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
