@@ -496,6 +496,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     bool otherWallet = false;
     HeldLogLines afterCommit(log);
     lastSync.takeStoppedMerge(local.copyMarks(), remote);
+    // A run stopped after the location took its write, whose write the local wallet lacks: the
+    // wallet was put back since, whatever it holds of the sync before. Read before the copy is
+    // opened, which replaces what that run left beside it.
+    const std::optional<int64_t> stoppedWriteLost =
+        lastSync.stoppedWriteNotHeldBy(local.copyMarks(), remote.copyMarks());
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
         checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
@@ -506,7 +511,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const CopyMarks localMarks = local.copyMarks();
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localShown = otherWallet || lastSync.wasCreated() || !evidence ||
-                            (evidence->knowsLocal && evidence->localDescends(localMarks));
+                            (!stoppedWriteLost && evidence->knowsLocal && evidence->localDescends(localMarks));
     Descent descent;
     descent.ancestry = Ancestry::LastBase;
     if (!otherWallet && localShown)
@@ -563,7 +568,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     else if (!localShown && localOlder)
         log.logFileIsOlderThanLastSync(local.getDisplayName().c_str());
     else if (!localShown)
-        log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
+        log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(),
+                                 stoppedWriteLost.value_or(evidence->time));
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase)
