@@ -405,7 +405,7 @@ void World::sync(Computer& computer, uint64_t killAt)
         const auto end = !outcome.killed ? begun.end() : last == begun.rend() ? begun.end() : last.base();
         Knowledge known = computer.knowledge;
         for (const std::string& folder : computer.links)
-            if (!outcome.killed || std::find(begun.begin(), end, folder) != end)
+            if (!outcome.killed || folder == file || std::find(begun.begin(), end, folder) != end)
                 known = joined(known, computer.replicas[folder].knowledge);
         return known;
     };
