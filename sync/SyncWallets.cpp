@@ -174,6 +174,12 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
     destinationWrite.alike = source.copyMarks().alike();
+    // A local wallet that holds the other location's state card for card, written whole here: the
+    // destination holds that state too.
+    if (localIsSource)
+        if (const uint64_t otherLinkState =
+                otherLinkStateLocalHolds(lastSync, source.copyMarks(), source.getCommitCount()))
+            destinationWrite.alike = destinationWrite.alike.with(write.mark, otherLinkState);
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
