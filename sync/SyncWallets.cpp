@@ -4,6 +4,7 @@
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
 #include "sync/CopyOrigins.h"
+#include "sync/DeletedCardsSetBack.h"
 #include "sync/HeldLogLines.h"
 #include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
@@ -462,6 +463,19 @@ std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& rem
     return digests;
 }
 
+// Cards deleted here that the merge brought back in a version this computer had moved past: no other
+// warning need say so, and a change there wins over the deletion.
+void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
+{
+    const CardIndex& index = local.cardIndex();
+    for (const int64_t id : back)
+        afterCommit.afterCommitOf({&local},
+                                  [card = cardReference(index.at(id).name, true), wallet = local.getDisplayName(),
+                                   location = remote.getLocationPath()](BaseLog& log) {
+                                      log.logDeletedCardSetBack(card.c_str(), wallet.c_str(), location.c_str());
+                                  });
+}
+
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
@@ -627,7 +641,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                       : CardIds();
     const CardIds localIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(local.cardIndex());
     const CardIds remoteIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(remote.cardIndex());
+    const CardIds deletedHere = deletedHereHeldThere(local, remote, lastSync);
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies, resaved.cards);
+    tellSetBackPastDeletion(backInEarlierVersion(deletedHere, local, lastSync), local, remote, afterCommit);
     if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
         log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
