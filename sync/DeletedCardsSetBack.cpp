@@ -39,9 +39,14 @@ CardIds deletedHereHeldThere(WalletView& local, WalletView& remote, WalletView& 
     CardIds ids;
     const CardIndex& localIndex = local.cardIndex();
     const CardIndex& remoteIndex = remote.cardIndex();
-    for (const auto& [id, info] : base.cardIndex())
-        if (!localIndex.count(id) && remoteIndex.count(id) && !sameStoredCard(remote, base, id))
+    // Not a shortcut: one may come back as the base has it, for its source's change, and an earlier
+    // base holding that version too would tell of a change here that was never made.
+    for (const auto& [id, info] : base.cardIndex()) {
+        const auto there = remoteIndex.find(id);
+        if (!localIndex.count(id) && there != remoteIndex.end() && there->second.shortcutSourceId == 0 &&
+            !sameStoredCard(remote, base, id))
             ids.push_back(id);
+    }
     return ids;
 }
 

@@ -182,6 +182,31 @@ TEST(EarlierBaseLog, AMergeThatKeptACardTwiceDoesNotSayEveryChangeWasKeptOnce)
 
 // A renames its card after B kept A's version as a copy: the copy, which still holds A's password,
 // stays a card and takes A's rename, and the log says why; no third card is made.
+// B deletes Amex after it took A's edit of it; A, not yet knowing, edits it again. A's change wins
+// over the deletion and Amex is back on B, and where A's notes are the ones B had before it took
+// A's first edit, B's log says the copy holds a version B had moved past; any other notes, no.
+TEST(DeletedCardBackLog, ACardBackInAVersionThisComputerMovedPastIsTold)
+{
+    for (const auto& [notes, setBack] : {std::pair{L"first", true}, std::pair{L"third", false}}) {
+        SCOPED_TRACE(QString::fromWCharArray(notes).toStdString());
+        runtest::TwoComputers two;
+        ASSERT_NO_FATAL_FAILURE(two.bringInStep());
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(two.a.home, L"Amex", L"second"));
+        ASSERT_EQ(two.a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(two.b.sync(), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(two.b.home, L"Amex"));
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(two.a.home, L"Amex", notes));
+        ASSERT_EQ(two.a.sync(), SyncResult::Succeeded);
+        EXPECT_NE(two.b.sync(), SyncResult::Failed);
+        const runtest::Content content = synctesting::contentOf(two.b.home, L"secret");
+        ASSERT_EQ(content.count(L"Amex"), 1u) << runtest::listed(content);
+        EXPECT_EQ(content.at(L"Amex").second, notes);
+        const QString log = runtest::newestRun();
+        EXPECT_EQ(log.contains(lineStart(Sync::IDS_SYNCLOG_DELETEDCARDSETBACK, card(L"Amex"))), setBack)
+            << log.toStdString();
+    }
+}
+
 TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
 {
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"2222"));
