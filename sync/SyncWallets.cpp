@@ -463,8 +463,8 @@ std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& rem
     return digests;
 }
 
-// Cards deleted here that the merge brought back in a version this computer had moved past: no other
-// warning need say so, and a change there wins over the deletion.
+// Cards deleted here that the merge brought back in a version this computer had moved past: a change
+// there wins over the deletion, and only this line says that change set the card back.
 void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
 {
     const CardIndex& index = local.cardIndex();
