@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -349,5 +351,52 @@ TEST_F(HandMadeCopy, IsMergedThreeWaysFromTheSecondSync)
         EXPECT_EQ(content.count(L"Gym"), 0u) << listed(content);
     }
 }
+
+// The wallet copied into the folder by hand, then changed here before the link: no record and no
+// mark tells a card deleted here from one added to the copy, so the first sync's union brings back
+// whatever the copy holds and says so wherever it changed this wallet; what was only added here
+// goes to the copy without a word.
+struct HandMadeCopyChange {
+    const char* what;
+    void (*change)(const std::wstring& home);
+    bool warned;
+    std::map<std::wstring, std::wstring> expected;
+};
+
+void PrintTo(const HandMadeCopyChange& change, std::ostream* out) { *out << change.what; }
+
+class HandMadeCopyChanged : public runtest::SyncRunTest, public ::testing::WithParamInterface<HandMadeCopyChange> {};
+
+TEST_P(HandMadeCopyChanged, IsWarnedWhereTheFirstSyncChangesThisWallet)
+{
+    makeStartingWallet(home);
+    fs::copy_file(runtest::pathOf(home), runtest::pathOf(remote));
+    ASSERT_NO_FATAL_FAILURE(GetParam().change(home));
+    knowPassword();
+    link();
+    synctesting::TestSyncDelegate delegate;
+    run(&delegate);
+    const QString log = runtest::newestRun();
+    EXPECT_NE(result, SyncResult::Failed) << log.toStdString();
+    EXPECT_EQ(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST), GetParam().warned) << log.toStdString();
+    EXPECT_TRUE(delegate.mergeQuestions.empty());
+    for (const auto& [path, where] : {std::pair{home, "here"}, std::pair{remote, "there"}})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(path, GetParam().expected, where));
+}
+
+const std::map<std::wstring, std::wstring> kStartingCards{
+    {L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HandMadeCopyChanged,
+    ::testing::Values(HandMadeCopyChange{"DeletedHere", [](const std::wstring& home) { deleteCard(home, L"Gym"); },
+                                         true, kStartingCards},
+                      HandMadeCopyChange{"AddedHere", [](const std::wstring& home) { addCard(home, L"Bike"); }, false,
+                                         [] {
+                                             auto cards = kStartingCards;
+                                             cards[L"Bike"] = L"new";
+                                             return cards;
+                                         }()}),
+    [](const ::testing::TestParamInfo<HandMadeCopyChange>& info) { return std::string(info.param.what); });
 
 } // namespace provendescent
