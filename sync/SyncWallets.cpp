@@ -504,13 +504,15 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown)
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
-    // The digests kept with the base the merge is against; for a card the base in force gave it,
-    // those kept with that base.
+    // The digests kept with the base the merge is against (another link's too: a sync carries each
+    // record as it is, so a record that differs from that file's was saved since that state); for a
+    // card the base in force gave it, those kept with that base.
     const std::optional<StoredDigests> lastDigests = lastSync.recordedDigests();
     std::optional<StoredDigests> recordedDigests =
-        ancestry == Ancestry::LastBase      ? lastDigests
-        : ancestry == Ancestry::EarlierBase ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
-                                            : std::nullopt;
+        ancestry == Ancestry::LastBase ? lastDigests
+        : ancestry == Ancestry::EarlierBase || ancestry == Ancestry::OtherLinkBase
+            ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
+            : std::nullopt;
     if (ancestry == Ancestry::EarlierBase) {
         const CardIds held = adoptEarlierBase(lastSync, remote, descent,
                                               evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
