@@ -400,6 +400,14 @@ struct Resaved {
     std::map<int64_t, uint32_t> read[2];
 };
 
+bool sidesAlike(WalletView& local, WalletView& remote, int64_t id)
+{
+    BufferedCard a, b;
+    local.getCard(id, a);
+    remote.getCard(id, b);
+    return BufferedCard::cardsEqual(a, b);
+}
+
 Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& base,
                              const std::optional<StoredDigests>& digests)
 {
@@ -416,8 +424,11 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
             const uint32_t digest = record ? StoredDigests::of(*record) : 0;
             if (!record || digest == recorded->*ofSide)
                 continue;
+            // The other side holds the same save: it was carried there. Not where the sides' values
+            // differ: a merge changed on one of them a value the digest leaves out (the name), and that
+            // side's card is as saved since as the other's (a copied home's set-back carried by its sync).
             const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
-            if (other && StoredDigests::of(*other) == digest)
+            if (other && StoredDigests::of(*other) == digest && sidesAlike(local, remote, id))
                 continue;
             saved->push_back(id);
             BufferedCard card, baseCard;
