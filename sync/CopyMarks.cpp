@@ -120,6 +120,17 @@ std::vector<uint64_t> CopyMarks::carriedOnward() const
     return onward;
 }
 
+std::vector<uint64_t> CopyMarks::carriedWhenTaken() const
+{
+    // Its earlier writes after the marks it carries: nothing orders them among those, and put first, a
+    // location's first write, which the other location's file carries too, would seem a newer state
+    // than a third computer's later write there.
+    std::vector<uint64_t> taken = m_carried.marks();
+    if (!m_marks.empty())
+        taken.insert(taken.end(), m_marks.begin() + 1, m_marks.begin() + std::min(m_marks.size(), kCarriedOwn));
+    return taken;
+}
+
 uint64_t CopyMarks::newMark()
 {
     uint64_t mark = 0;

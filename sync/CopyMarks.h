@@ -69,6 +69,9 @@ public:
     const AlikeStates& alike() const { return m_alike; }
     // What a write from this wallet carries into another file: its newest marks, then those it carries.
     std::vector<uint64_t> carriedOnward() const;
+    // What a wallet that takes this copy in carries from it besides its newest mark: the marks it
+    // carries, then its earlier ones (the copy's earlier writes, which the wallet holds as the copy does).
+    std::vector<uint64_t> carriedWhenTaken() const;
     // The newest of these marks that `other` holds too (the newest write both descend from, as far
     // as the marks go back); 0 when none.
     uint64_t newestAlsoIn(const CopyMarks& other) const;

@@ -423,6 +423,20 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     files->moveFile(taken.c_str(), m_target.c_str());
 }
 
+std::optional<int64_t> LastSyncView::stoppedWriteNotHeldBy(const CopyMarks& local, const CopyMarks& copy) const
+{
+    if (m_target.empty() || copyIsThisRuns())
+        return std::nullopt;
+    const std::optional<DescentEvidence> stopped = evidenceIn(m_target + L".pending", m_keepsSections);
+    const std::optional<DescentEvidence> base = evidenceIn(m_target, m_keepsSections);
+    // Only a write under this link's own writer, whose mark the copy holds.
+    if (!stopped || !stopped->knowsLocal || stopped->copyMark == 0 || !copy.contains(stopped->copyMark) ||
+        (base && (base->writer != stopped->writer || base->toBytes() == stopped->toBytes())) ||
+        stopped->localDescends(local))
+        return std::nullopt;
+    return stopped->time;
+}
+
 void LastSyncView::leaveForNextRun()
 {
     // The local wallet may hold the merge while the location still holds the copy it read: the

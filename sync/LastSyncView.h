@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,10 @@ public:
     // base in force when both sides hold its write, and the copy as read when only the local
     // wallet does and the location still holds that copy; else what it left goes.
     void takeStoppedMerge(const CopyMarks& local, WalletView& remote);
+    // When a run stopped after the location took its write (the copy holds the merge it committed
+    // beside this copy) and the local wallet no longer holds that write (put back from a backup
+    // since): the time of that run. The write in the copy is this computer's own.
+    std::optional<int64_t> stoppedWriteNotHeldBy(const CopyMarks& local, const CopyMarks& copy) const;
     // The pair's commit pass failed before this copy was put in place (an upload that did not go
     // through): what the pair committed beside it stays for the next run to judge, as after a stop.
     void leaveForNextRun();

@@ -167,8 +167,9 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
         destinationWrite.taken = source.copyMarks().newest();
+    // The destination holds every state the source's marks show, its own and those it carries.
     destinationWrite.carried =
-        localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carried().marks();
+        localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
     destinationWrite.alike = source.copyMarks().alike();
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
@@ -243,14 +244,19 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
 // which may have written under this id however this computer left the copy: where an older version
 // left that mark unknown (no counts, counts without their marks, or writes it did not count since the
 // base), or the marks no longer reach back to the base, a merge can take this computer's own past
-// for the other side's change. Not where the copy's counts lack this link's writer and count every
-// write since the base: then no older version wrote it, and no write under this id led to it.
+// for the other side's change. A known mark proves nothing past writes left uncounted: a version that
+// keeps only marks wipes the counts, and the next writer carries forward its own base's, so a copied
+// home's count under this id falls back to this computer's last one, mark and all (the marks
+// merely reaching back no further than the base's say nothing of that). Not where the copy's counts
+// count every write since the base: then no older version wrote it, and no write under this id led
+// to it but those its mark shows.
 UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
+    const UncountedWrites uncounted = uncountedWrites(copy, descent);
     if (counts.markOf(writer) != 0)
-        return UncountedWrites::None;
-    return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncountedWrites(copy, descent);
+        return uncounted == UncountedWrites::OlderVersion ? uncounted : UncountedWrites::None;
+    return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
 }
 
 // Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
@@ -331,7 +337,7 @@ bool madeWithOneKey(WalletView& local, WalletView& remote)
 }
 
 // Whether a sync ever wrote either side (its marks, or counts an older version kept without them): a
-// wallet copied by hand and never synced has no past elsewhere whose deletions a union could undo.
+// wallet copied by hand and never synced has no past elsewhere but the copy itself.
 bool writtenBySync(WalletView& local, WalletView& remote)
 {
     for (WalletView* side : {&local, &remote}) {
@@ -355,12 +361,20 @@ struct SidesBefore {
         return false;
     }
 
-    // Whether the merge changes, on either side, a card both held: a union takes a value one side
-    // lacks, so one removed there since is back, in a card kept once.
-    bool changedACardBothHeld(WalletView& localAfter, WalletView& remoteAfter) const
+    // Whether the copy held a card the local wallet lacked: with no sync ever on either side, a card
+    // deleted here since the copy was made by hand reads just as one added there.
+    bool copyHeldMore() const
+    {
+        return std::any_of(remote.begin(), remote.end(), [&](int64_t id) { return !holdsCard(local, id); });
+    }
+
+    // Whether the merge changes, on one of these sides, a card both held: a union takes a value one
+    // side lacks, so one removed there since is back, in a card kept once.
+    bool changedACardBothHeld(std::initializer_list<WalletView*> sidesAfter) const
     {
         for (const int64_t id : local)
-            if (holdsCard(remote, id) && (localAfter.willWriteCard(id) || remoteAfter.willWriteCard(id)))
+            if (holdsCard(remote, id) && std::any_of(sidesAfter.begin(), sidesAfter.end(),
+                                                     [id](WalletView* side) { return side->willWriteCard(id); }))
                 return true;
         return false;
     }
@@ -499,6 +513,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     bool otherWallet = false;
     HeldLogLines afterCommit(log);
     lastSync.takeStoppedMerge(local.copyMarks(), remote);
+    // A run stopped after the location took its write, whose write the local wallet lacks: the
+    // wallet was put back since, whatever it holds of the sync before. Read before the copy is
+    // opened, which replaces what that run left beside it.
+    const std::optional<int64_t> stoppedWriteLost =
+        lastSync.stoppedWriteNotHeldBy(local.copyMarks(), remote.copyMarks());
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
         checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
@@ -509,7 +528,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const CopyMarks localMarks = local.copyMarks();
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localShown = otherWallet || lastSync.wasCreated() || !evidence ||
-                            (evidence->knowsLocal && evidence->localDescends(localMarks));
+                            (!stoppedWriteLost && evidence->knowsLocal && evidence->localDescends(localMarks));
     Descent descent;
     descent.ancestry = Ancestry::LastBase;
     if (!otherWallet && localShown)
@@ -568,7 +587,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     else if (!localShown && localOlder)
         log.logFileIsOlderThanLastSync(local.getDisplayName().c_str());
     else if (!localShown)
-        log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
+        log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(),
+                                 stoppedWriteLost.value_or(evidence->time));
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase)
@@ -580,9 +600,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     else if (!otherWallet && ancestry == Ancestry::LastBase && lastSync.wasCreated() &&
-             (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)) &&
-             writtenBySync(local, remote))
+             (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)))
         sharedPastUnkept = true;
+    // Copies made by hand share no past but the copy: only what the union took into this wallet can
+    // be a change of this wallet's undone (what only this wallet holds is its own since).
+    const bool handMadePair = sharedPastUnkept && !writtenBySync(local, remote);
     // A union says already that deletions are back; a merge against a base does not know that the
     // copy's "new" cards and changes may be this computer's own past, carried by a copied home.
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
@@ -638,13 +660,14 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
         log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
-                                                              sidesBefore->changedACardBothHeld(local, remote));
+                                                              sidesBefore->changedACardBothHeld({&local, &remote}));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
         log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
     else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
-    if (sharedPastUnkept &&
-        (keptTwice || sidesBefore->local != sidesBefore->remote || sidesBefore->changedACardBothHeld(local, remote)))
+    if (handMadePair ? keptTwice || sidesBefore->copyHeldMore() || sidesBefore->changedACardBothHeld({&local})
+                     : sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote ||
+                                            sidesBefore->changedACardBothHeld({&local, &remote})))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
@@ -698,9 +721,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                              local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
     CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
     localWrite.origins = copies;
-    // The local wallet takes the copy as read: it holds that copy's state from now on.
+    // The local wallet takes the copy as read: it holds that copy's state from now on, and so every
+    // earlier write the copy's marks show it descends from.
     localWrite.taken = remoteMarks.newest();
-    localWrite.carried = remoteMarks.carried().marks();
+    localWrite.carried = remoteMarks.carriedWhenTaken();
     localWrite.alike = remoteMarks.alike();
     local.markNextCommit(localWrite, !localAsLeft);
     if (!otherWallet) {

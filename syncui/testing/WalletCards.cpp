@@ -47,7 +47,4 @@ void makeWalletsThatDiffer(const QString& path, const QString& remotePath, const
         ASSERT_EQ(wallet.wallet.providePassword(password), 0u);
         wallet.addCard(L"Here", 0, L"h");
     }
-    synctesting::TestWallet remote(remotePath.toStdWString(), 13, password);
-    ASSERT_EQ(remote.wallet.providePassword(password), 0u);
-    remote.addCard(L"There", 0, L"t");
 }

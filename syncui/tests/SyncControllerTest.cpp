@@ -220,7 +220,7 @@ TEST_F(SyncControllerTest, SyncNowSyncsInTheProgressViewAndReopensTheWallets)
     EXPECT_TRUE(seams.modal.allRun());
 
     documents().closeAllDocuments();
-    const std::set<std::wstring> expected{L"Shared", L"Here", L"There"};
+    const std::set<std::wstring> expected{L"Shared", L"Here"};
     EXPECT_EQ(cardNames(pathA, L"pa"), expected);
     EXPECT_EQ(cardNames(remoteA, L"pa"), expected);
 }

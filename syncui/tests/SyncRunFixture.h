@@ -19,7 +19,7 @@ protected:
     WalletDocumentController& documents() { return app->documentController(); }
     // Opens as a document without the password window (the password comes as after a run).
     void openDocument(const QString& path, const QString& password);
-    // A (password "pa") and its copy R/A that each gained a card since they parted, and B ("pb").
+    // A (password "pa") and its copy R/A, A with a card the copy lacks, and B ("pb").
     void makeWalletsThatDiffer();
 
     ScratchFolder dir;

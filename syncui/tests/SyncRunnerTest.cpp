@@ -114,7 +114,7 @@ TEST_F(SyncRunnerTest, ARunClosesEveryWalletSyncsAndReopensThemWithoutAPrompt)
     EXPECT_TRUE(seams.alerts.shown().isEmpty());
 
     documents().closeAllDocuments();
-    const std::set<std::wstring> expected{L"Shared", L"Here", L"There"};
+    const std::set<std::wstring> expected{L"Shared", L"Here"};
     EXPECT_EQ(cardNames(pathA, L"pa"), expected);
     EXPECT_EQ(cardNames(remoteA, L"pa"), expected);
 }

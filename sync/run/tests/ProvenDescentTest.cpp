@@ -6,6 +6,7 @@
 #include "SyncComputers.h"
 
 #include "sync/CopyMarks.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,26 @@ TEST_F(SharedFolder, AnEarlierBaseThatCannotBeSavedFailsNothingThatWasDone)
 
 namespace {
 
+// A version that keeps only marks edits the card's notes in the folder's file and puts its mark in
+// front of the marks, over the start of the counts, which then read as none.
+void writeAsMarksOnlyVersion(const std::wstring& copy, const wchar_t* card, const wchar_t* notes)
+{
+    TestWallet wallet(copy);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+    ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+    const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_FALSE(marks.counts().empty());
+    std::vector<uint8_t> marksOnly = marks.after(Sync::CopyMarks::newMark()).toBytes();
+    marksOnly.resize(6 + 8 * (marksOnly[4] | size_t(marksOnly[5]) << 8));
+    marksOnly.resize(marksOnly.size() + 16, 0);
+    ASSERT_EQ(wallet.editNotes(wallet.cardId(card), notes), 0u);
+    ASSERT_EQ(wallet.change([&] {
+        return wallet.wallet.writeSettingsSection(marksOnly.data(), static_cast<uint32_t>(marksOnly.size()));
+    }),
+              0u);
+}
+
 // Three computers with one folder, as SharedFolder.
 class ThreeComputers : public ::testing::Test, public runtest::TwoComputers {
 protected:
@@ -145,22 +168,7 @@ TEST_F(ThreeComputers, AFileWhoseCountsAMarksOnlyWriteWipedStillMergesThreeWays)
         for (Computer* computer : {&b, &a, &c})
             ASSERT_EQ(computer->sync(), SyncResult::Succeeded);
     }
-    {
-        TestWallet wallet(a.copy);
-        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-        std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
-        ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
-        const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
-        ASSERT_FALSE(marks.counts().empty());
-        std::vector<uint8_t> marksOnly = marks.after(Sync::CopyMarks::newMark()).toBytes();
-        marksOnly.resize(6 + 8 * (marksOnly[4] | size_t(marksOnly[5]) << 8));
-        marksOnly.resize(marksOnly.size() + 16, 0);
-        ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Amex"), L"edited by an older version"), 0u);
-        ASSERT_EQ(wallet.change([&] {
-            return wallet.wallet.writeSettingsSection(marksOnly.data(), static_cast<uint32_t>(marksOnly.size()));
-        }),
-                  0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeAsMarksOnlyVersion(a.copy, L"Amex", L"edited by an older version"));
     ASSERT_NO_FATAL_FAILURE(deleteCard(a.home, L"Library"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     for (Computer* computer : {&b, &c}) {
@@ -173,6 +181,38 @@ TEST_F(ThreeComputers, AFileWhoseCountsAMarksOnlyWriteWipedStillMergesThreeWays)
         ASSERT_EQ(content.count(L"Amex"), 1u) << listed(content);
         EXPECT_EQ(content.at(L"Amex").second, L"edited by an older version");
     }
+}
+
+// A's home is copied to D while A holds an edit it has not synced; A syncs it, and B, which edited
+// the card too, keeps both versions. A version that keeps only marks then wipes the file's counts,
+// and C's write carries forward those of its own base, A's count among them, mark and all: D finds
+// its count and mark as A left them, as if no one had written under its id. D's merge keeps A's
+// version beside B's copy of it, and must say that an older version hid whether a copied home
+// synced the file.
+TEST_F(ThreeComputers, ACopiedHomesCountCarriedBackOverAMarksOnlyWriteIsNotTrusted)
+{
+    Computer d{scratch.path(), "D", shared};
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
+    runtest::copyHome(a, d);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_NE(b.sync(), SyncResult::Failed);
+    ASSERT_NO_FATAL_FAILURE(writeAsMarksOnlyVersion(a.copy, L"Gym", L"edited by an older version"));
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Library", L"edited on C"));
+    ASSERT_NE(c.sync(), SyncResult::Failed);
+
+    EXPECT_NE(d.sync(), SyncResult::Failed);
+    const Content content = synctesting::contentOf(d.home, L"secret");
+    size_t editedOnA = 0;
+    for (const auto& [name, card] : content)
+        editedOnA += card.second == L"edited on A";
+    ASSERT_GE(editedOnA, 1u) << listed(content);
+    const QString log = runtest::newestRun();
+    if (editedOnA > 1)
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKED)) << log.toStdString() << listed(content);
+    EXPECT_TRUE(holds(content, L"edited on B")) << listed(content);
+    EXPECT_TRUE(holds(content, L"edited on C")) << listed(content);
+    EXPECT_TRUE(holds(content, L"edited by an older version")) << listed(content);
 }
 
 // Each computer syncs twice with its own replica before the service carries anything over, then
@@ -311,5 +351,52 @@ TEST_F(HandMadeCopy, IsMergedThreeWaysFromTheSecondSync)
         EXPECT_EQ(content.count(L"Gym"), 0u) << listed(content);
     }
 }
+
+// The wallet copied into the folder by hand, then changed here before the link: no record and no
+// mark tells a card deleted here from one added to the copy, so the first sync's union brings back
+// whatever the copy holds and says so wherever it changed this wallet; what was only added here
+// goes to the copy without a word.
+struct HandMadeCopyChange {
+    const char* what;
+    void (*change)(const std::wstring& home);
+    bool warned;
+    std::map<std::wstring, std::wstring> expected;
+};
+
+void PrintTo(const HandMadeCopyChange& change, std::ostream* out) { *out << change.what; }
+
+class HandMadeCopyChanged : public runtest::SyncRunTest, public ::testing::WithParamInterface<HandMadeCopyChange> {};
+
+TEST_P(HandMadeCopyChanged, IsWarnedWhereTheFirstSyncChangesThisWallet)
+{
+    makeStartingWallet(home);
+    fs::copy_file(runtest::pathOf(home), runtest::pathOf(remote));
+    ASSERT_NO_FATAL_FAILURE(GetParam().change(home));
+    knowPassword();
+    link();
+    synctesting::TestSyncDelegate delegate;
+    run(&delegate);
+    const QString log = runtest::newestRun();
+    EXPECT_NE(result, SyncResult::Failed) << log.toStdString();
+    EXPECT_EQ(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST), GetParam().warned) << log.toStdString();
+    EXPECT_TRUE(delegate.mergeQuestions.empty());
+    for (const auto& [path, where] : {std::pair{home, "here"}, std::pair{remote, "there"}})
+        ASSERT_NO_FATAL_FAILURE(expectExactly(path, GetParam().expected, where));
+}
+
+const std::map<std::wstring, std::wstring> kStartingCards{
+    {L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HandMadeCopyChanged,
+    ::testing::Values(HandMadeCopyChange{"DeletedHere", [](const std::wstring& home) { deleteCard(home, L"Gym"); },
+                                         true, kStartingCards},
+                      HandMadeCopyChange{"AddedHere", [](const std::wstring& home) { addCard(home, L"Bike"); }, false,
+                                         [] {
+                                             auto cards = kStartingCards;
+                                             cards[L"Bike"] = L"new";
+                                             return cards;
+                                         }()}),
+    [](const ::testing::TestParamInfo<HandMadeCopyChange>& info) { return std::string(info.param.what); });
 
 } // namespace provendescent

@@ -75,7 +75,9 @@ fs::path syncDataOf(const Computer& computer)
 void copyHome(const Computer& from, const Computer& to)
 {
     fs::copy_file(pathOf(from.home), pathOf(to.home), fs::copy_options::overwrite_existing);
-    fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
+    // Computers at one folder share its file: only a replica of their own is copied.
+    if (from.copy != to.copy)
+        fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
     fs::create_directories(syncDataOf(to));
     for (const fs::directory_entry& entry : fs::directory_iterator(syncDataOf(from)))
         if (entry.path().filename().string().rfind("Home.wlt.lastsync", 0) == 0)

@@ -290,4 +290,39 @@ TEST(TwoLocations, AThirdComputersSecondEditIsTakenWhereItsFirstCameByTheOtherLo
     }
 }
 
+// B, at Shared alone, edits a card twice. A's replica of Shared takes the first edit; C takes the
+// second from Shared and writes Second from it, having read B's first write never as a file. A then
+// meets the second edit in Second and the first in Shared: the first is older than what Second holds,
+// which only the marks C's wallet took along with the copy's newest one show. Merged as changed on
+// both sides the card was kept twice with no warning, Second's write claiming Shared's very cards.
+TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    carry(a, c, kShared);
+    carry(a, c, kSecond);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's first"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, c, kShared);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    carry(c, a, kSecond);
+
+    const SyncResult result = a.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"B's second"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+        runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
+}
+
 } // namespace twolocations
