@@ -15,24 +15,33 @@ struct KeptBase {
 
 // The newest state both sides hold, by the local wallet's order (the copy's own marks cannot
 // order a state carried in from another file): 0 when the local wallet holds none the copy holds.
+// A state the local wallet took whose very cards a write of another file holds (a computer at two
+// locations wrote one file from a wallet holding the other's state unchanged) stands for that
+// state too, where the local wallet took it: the carried marks, kept apart, cannot say when.
 uint64_t newestHeldByBoth(const CopyMarks& copy, const CopyMarks& local)
 {
     for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
-        for (const uint64_t mark : *marks)
+        for (const uint64_t mark : *marks) {
             if (copy.holds(mark))
                 return mark;
+            for (const AlikeStates::Pair& pair : local.alike().pairs()) {
+                const uint64_t alike = pair.state == mark ? pair.alike : pair.alike == mark ? pair.state : 0;
+                if (alike && copy.holds(alike))
+                    return alike;
+            }
+        }
     return 0;
 }
 
 // Whether the local wallet took the state marked `one` after the one marked `other` (or holds only
-// the first).
+// the first), each where it took it or a state known to hold its very cards.
 bool heldBefore(const CopyMarks& local, uint64_t one, uint64_t other)
 {
     for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
         for (const uint64_t mark : *marks) {
-            if (mark == one)
+            if (local.alike().holdSameCards(mark, one))
                 return true;
-            if (mark == other)
+            if (local.alike().holdSameCards(mark, other))
                 return false;
         }
     return false;

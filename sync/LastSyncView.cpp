@@ -65,9 +65,14 @@ LastSyncView::LastSyncView(TandrelSyncContext& context, const wchar_t* path, boo
 void LastSyncView::open(uint32_t mode)
 {
     m_rewriting = mode == kOpenDestination;
-    // A copy as read that a stopped run left goes with that run, unless takeStoppedMerge kept it.
-    if (mode != kOpenSource && !m_target.empty() && !copyIsThisRuns())
-        m_platform->getFileSystem()->deleteFile((readCopyPathOf(m_target) + L".pending").c_str());
+    // A copy as read that a stopped run left goes with that run, unless takeStoppedMerge kept it;
+    // so does an earlier sweep's copy it kept aside.
+    if (mode != kOpenSource && !m_target.empty() && !copyIsThisRuns()) {
+        cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+        files->deleteFile((readCopyPathOf(m_target) + L".pending").c_str());
+        files->deleteFile(earlierSweepPathOf(m_target).c_str());
+        files->deleteFile((earlierSweepPathOf(m_target) + L".pending").c_str());
+    }
     try {
         RollbackCopyView::open(mode);
         return;
@@ -121,6 +126,14 @@ bool LastSyncView::close(bool commit)
         m_readCopyNotKept.clear();
     }
     const bool changed = RollbackCopyView::close(commit);
+    if (m_earlierSweepAside && !holdsCommit()) {
+        // The merge held over an earlier sweep's copy is this pair's now, or dropped with it.
+        if (commit)
+            m_platform->getFileSystem()->deleteFile(earlierSweepPathOf(m_target).c_str());
+        else
+            putBackCommittedCopy(earlierSweepPathOf(m_target));
+        m_earlierSweepAside = false;
+    }
     for (int i = 0; i < 2; ++i) {
         if (commit)
             m_savedCounts[i] = m_newCounts[i];
@@ -258,10 +271,14 @@ void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
 void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount,
                                uint32_t remoteCount)
 {
-    // A copy a view before this one committed in this run (a wallet swept again) stays as that pair
-    // left it until this pair's commits: a failure here would leave this merge in it.
-    if (willReplace())
-        return;
+    // A copy a view before this one committed in this run (a wallet swept again) is kept aside first:
+    // a failure of this pair puts it back, a stop leaves both for the next run to judge. Where it
+    // cannot be, the merge waits for this pair's commits.
+    if (willReplace()) {
+        if (!keepCommittedCopyAt(earlierSweepPathOf(m_target)))
+            return;
+        m_earlierSweepAside = true;
+    }
     noteCopy(remote, true);
     noteLocal(local);
     setCommitCounts(localCount, remoteCount);
@@ -390,20 +407,33 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
         return;
     cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
     const std::wstring merged = m_target + L".pending";
+    const std::wstring aside = earlierSweepPathOf(m_target);
+    // A later sweep of the stopped run held its merge over what an earlier sweep committed, kept
+    // aside: the later merge when the wallets took it, else the earlier sweep's copy.
+    if (!takeStoppedCopy(local, remote) && files->fileExists(aside.c_str()) &&
+        files->moveFile(aside.c_str(), merged.c_str()))
+        takeStoppedCopy(local, remote);
+    files->deleteFile(aside.c_str());
+}
+
+bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    const std::wstring merged = m_target + L".pending";
     const std::wstring read = readCopyPathOf(m_target) + L".pending";
     const std::optional<DescentEvidence> stopped = evidenceIn(merged, m_keepsSections);
     if (!stopped)
-        return;
+        return false;
     const std::optional<DescentEvidence> base = evidenceIn(m_target, m_keepsSections);
     // A run stopped before it committed its merge left a copy of the base, which names what the
     // base does; a merge the local wallet never took is nothing both sides had.
     if (!stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) || !stopped->localDescends(local))
-        return;
+        return false;
     const CopyMarks copy = remote.copyMarks();
     // Nor is a merge older than a state both sides hold (a sync data folder put back with it).
     const uint64_t linkWriter = base ? base->writer : stopped->writer;
     if (stopped->olderThanShared(local, copy, linkWriter))
-        return;
+        return false;
     std::vector<std::pair<std::wstring, bool>> earlier;
     std::wstring taken;
     if (stopped->isAncestorOf(copy, false)) {
@@ -415,7 +445,7 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
     } else {
-        return;
+        return false;
     }
     if (base)
         earlier.emplace_back(m_target, false);
@@ -423,6 +453,7 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     // one cannot be kept.
     keepEarlierBases(earlier);
     files->moveFile(taken.c_str(), m_target.c_str());
+    return true;
 }
 
 std::optional<int64_t> LastSyncView::stoppedWriteNotHeldBy(const CopyMarks& local, const CopyMarks& copy) const
@@ -565,11 +596,22 @@ std::wstring LastSyncView::readCopyPathOf(const std::wstring& lastSyncPath)
            L".read";
 }
 
+std::wstring LastSyncView::earlierSweepPathOf(const std::wstring& lastSyncPath)
+{
+    if (lastSyncPath.empty())
+        return lastSyncPath;
+    const std::wstring name = getFileNamePart(lastSyncPath.c_str());
+    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, L".swept.pending") +
+           L".swept";
+}
+
 std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath)
 {
     const std::wstring read = readCopyPathOf(lastSyncPath);
-    std::vector<std::wstring> files{lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity", read,
-                                    read + L".pending"};
+    const std::wstring swept = earlierSweepPathOf(lastSyncPath);
+    std::vector<std::wstring> files{
+        lastSyncPath, lastSyncPath + L".pending", lastSyncPath + L".identity", read, read + L".pending",
+        swept,        swept + L".pending"};
     for (int n = 1; n <= kEarlierBases; ++n) {
         const std::wstring earlier = earlierBasePathOf(lastSyncPath, n);
         files.push_back(earlier);

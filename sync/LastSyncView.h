@@ -149,6 +149,9 @@ public:
     // Where the copy as read is committed until finish keeps it ("<copy>.read", through its
     // ".pending" copy).
     static std::wstring readCopyPathOf(const std::wstring& lastSyncPath);
+    // Where a later sweep's view keeps what an earlier sweep of the run committed before it holds
+    // its own merge there ("<copy>.swept", through its ".pending" copy).
+    static std::wstring earlierSweepPathOf(const std::wstring& lastSyncPath);
     // The last-sync copies of the wallet's other links.
     void setOtherLinks(std::vector<std::wstring> lastSyncPaths) { m_otherLinks = std::move(lastSyncPaths); }
     const std::vector<std::wstring>& otherLinks() const { return m_otherLinks; }
@@ -170,6 +173,8 @@ private:
     template <typename Kept, typename Read>
     static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections, const Read& read);
     void loadCounts();
+    // takeStoppedMerge for the copy now beside this one: whether it became the base in force.
+    bool takeStoppedCopy(const CopyMarks& local, WalletView& remote);
     void makeReadCopy(WalletView& remote);
     // Puts the remote's categories, cards, settings and key ring into this copy, opened to be
     // rewritten.
@@ -203,6 +208,8 @@ private:
     // The base this run started from is a state the local wallet holds: once the copy moves on,
     // it becomes the newest earlier base (after the copy as read).
     bool m_keepBase = true;
+    // What an earlier sweep committed is kept aside while this view holds its merge over it.
+    bool m_earlierSweepAside = false;
     // The copy as read (takeReadCopy), committed by commitReadCopy.
     std::unique_ptr<LastSyncView> m_readCopy;
     // Why the copy as read could not be kept; empty when nothing failed.

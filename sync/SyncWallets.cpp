@@ -172,6 +172,12 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
     destinationWrite.alike = source.copyMarks().alike();
+    // A local wallet that holds the other location's state card for card, written whole here: the
+    // destination holds that state too.
+    if (localIsSource)
+        if (const uint64_t otherLinkState =
+                otherLinkStateLocalHolds(lastSync, source.copyMarks(), source.getCommitCount()))
+            destinationWrite.alike = destinationWrite.alike.with(write.mark, otherLinkState);
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
@@ -415,6 +421,14 @@ struct Resaved {
     std::map<int64_t, uint32_t> read[2];
 };
 
+bool sidesAlike(WalletView& local, WalletView& remote, int64_t id)
+{
+    BufferedCard a, b;
+    local.getCard(id, a);
+    remote.getCard(id, b);
+    return BufferedCard::cardsEqual(a, b);
+}
+
 Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& base,
                              const std::optional<StoredDigests>& digests)
 {
@@ -431,8 +445,11 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
             const uint32_t digest = record ? StoredDigests::of(*record) : 0;
             if (!record || digest == recorded->*ofSide)
                 continue;
+            // The other side holds the same save: it was carried there. Not where the sides' values
+            // differ: a merge changed on one of them a value the digest leaves out (the name), and that
+            // side's card is as saved since as the other's (a copied home's set-back carried by its sync).
             const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
-            if (other && StoredDigests::of(*other) == digest)
+            if (other && StoredDigests::of(*other) == digest && sidesAlike(local, remote, id))
                 continue;
             saved->push_back(id);
             BufferedCard card, baseCard;
@@ -537,13 +554,15 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown)
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
-    // The digests kept with the base the merge is against; for a card the base in force gave it,
-    // those kept with that base.
+    // The digests kept with the base the merge is against (another link's too: a sync carries each
+    // record as it is, so a record that differs from that file's was saved since that state); for a
+    // card the base in force gave it, those kept with that base.
     const std::optional<StoredDigests> lastDigests = lastSync.recordedDigests();
     std::optional<StoredDigests> recordedDigests =
-        ancestry == Ancestry::LastBase      ? lastDigests
-        : ancestry == Ancestry::EarlierBase ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
-                                            : std::nullopt;
+        ancestry == Ancestry::LastBase ? lastDigests
+        : ancestry == Ancestry::EarlierBase || ancestry == Ancestry::OtherLinkBase
+            ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
+            : std::nullopt;
     if (ancestry == Ancestry::EarlierBase) {
         const CardIds held = adoptEarlierBase(lastSync, remote, descent,
                                               evidence && evidence->knowsLocal && evidence->localDescends(localMarks));

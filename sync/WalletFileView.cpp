@@ -130,6 +130,8 @@ bool WalletFileView::close(bool commit)
     m_rewrite.clear();
     discardBackup(changed);
     m_open = false;
+    // The view serves the wallet's next link in the run: what this use changed is written.
+    m_forceRewrite = m_keyRingChanged = m_passwordChanged = m_stampChanged = false;
     if (!commit && m_opener.wasCreated())
         m_platform->getFileSystem()->deleteFile(m_path.c_str());
     return changed;

@@ -176,6 +176,20 @@ void RollbackCopyView::workOn(const std::wstring& path)
                                     m_path.c_str());
 }
 
+bool RollbackCopyView::keepCommittedCopyAt(const std::wstring& aside)
+{
+    cpplib::TCRefPtr<cpplib::FileSystem> files = m_platform->getFileSystem();
+    const std::wstring pending = aside + L".pending";
+    // A copy cut short by a crash is never taken for the whole.
+    return files->copyFile(m_path.c_str(), pending.c_str(), true) && files->moveFile(pending.c_str(), aside.c_str());
+}
+
+void RollbackCopyView::putBackCommittedCopy(const std::wstring& aside)
+{
+    if (m_platform->getFileSystem()->moveFile(aside.c_str(), (m_target + L".pending").c_str()))
+        pendingCopies()[m_target] = true;
+}
+
 bool RollbackCopyView::willReplace() const
 {
     const auto copy = pendingCopies().find(m_target);

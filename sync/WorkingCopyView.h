@@ -73,6 +73,13 @@ protected:
     void leaveCopyForNextRun();
     // The copy the view works on stands in for the file at `path` from now on (closed first).
     void workOn(const std::wstring& path);
+    // Keeps the copy as committed so far, by a view of the file before this one (a wallet swept
+    // again), at `aside` (through its ".pending" copy) before this view holds a commit over it;
+    // false when it cannot be.
+    bool keepCommittedCopyAt(const std::wstring& aside);
+    // This view's held commit is dropped: the copy kept aside goes back beside the file, and the
+    // view that committed it puts it in place when it finishes.
+    void putBackCommittedCopy(const std::wstring& aside);
 
     // The file's own path.
     const std::wstring m_target;

@@ -641,6 +641,51 @@ TEST_F(WalletFileAccess, AnEqualKeyRingChangesNothing)
     EXPECT_EQ(commitCountOf(path("Home.wlt")), counter);
 }
 
+// A run syncs the local wallet with each of its locations through one view: what one use changed
+// and wrote is not a change of the next use.
+TEST_F(WalletFileAccess, AChangeWrittenByOneUseIsNoChangeOfTheNext)
+{
+    using namespace SettingsFields;
+    struct Case {
+        const char* name;
+        std::function<void(WalletFileView&, SettingsRecord&)> change;
+    };
+    const Case cases[] = {
+        {"key ring merged",
+         [](WalletFileView& side, SettingsRecord& settings) {
+             settings[kPasswordTime] ^= 0xFF;
+             side.mergeKeyRing(side.getKeyRing(), settings);
+         }},
+        {"creation stamp taken",
+         [](WalletFileView& side, SettingsRecord& settings) {
+             settings[kCreationStamp] ^= 0xFF;
+             side.takeCreationStamp(settings);
+         }},
+        {"password changed",
+         [](WalletFileView& side, SettingsRecord& settings) {
+             ASSERT_TRUE(side.unlock(nullptr));
+             side.changePassword(L"other", settings);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HomeWallet home(path("Home.wlt"));
+        auto side = view(path("Home.wlt"));
+        side->setPassword(L"secret");
+        side->open(kOpenReadWrite);
+        SettingsRecord settings{};
+        side->getSettings(settings);
+        c.change(*side, settings);
+        EXPECT_TRUE(side->close(true));
+        const uint32_t counter = commitCountOf(path("Home.wlt"));
+        side->open(kOpenReadWrite);
+        EXPECT_FALSE(side->close(true));
+        EXPECT_EQ(commitCountOf(path("Home.wlt")), counter);
+        side.reset();
+        std::filesystem::remove(file("Home.wlt"));
+    }
+}
+
 TEST(WalletViewVersions, AllowedAndTargetVersions)
 {
     WalletFileView side(TandrelSyncContext::instance(), L"/x/W.wlt", nullptr);

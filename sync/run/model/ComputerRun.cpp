@@ -150,6 +150,8 @@ RunLog newestRun(const std::string& before, const std::string& after)
     const size_t end = ended == std::string::npos ? after.size() : after.find('\n', ended);
     run.written = true;
     const std::string text = after.substr(0, end);
+    // A killed run ends at no line of its own: a second start line is an older run's.
+    int starts = 0;
     for (size_t start = 0; start < text.size();) {
         size_t stop = text.find("<br/>", start);
         if (stop == std::string::npos)
@@ -159,6 +161,10 @@ RunLog newestRun(const std::string& before, const std::string& after)
         const std::string plain = plainText(line);
         if (plain.find("SYNC RESULT") != std::string::npos)
             run.resultLine = plain;
+        starts += plain.find("Sync Starting") != std::string::npos ? 1 : 0;
+        const size_t with = plain.rfind(" with ");
+        if (starts <= 1 && plain.starts_with("Syncing ") && with != std::string::npos)
+            run.locationsBegun.push_back(plain.substr(with + 6));
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
             run.warnings.push_back(plain);
             run.warned = run.warned || !namesOneCardKeptTwice(plain);

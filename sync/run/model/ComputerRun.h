@@ -33,7 +33,8 @@ struct RunLog {
     bool written = false;
     bool warned = false; // a warning or an error line, besides a card kept in two versions
     std::string resultLine;
-    std::vector<std::string> warnings; // warning and error lines, as text
+    std::vector<std::string> warnings;       // warning and error lines, as text
+    std::vector<std::string> locationsBegun; // the locations of the pairs it began, in turn
 };
 RunLog newestRun(const std::string& before, const std::string& after);
 

@@ -395,10 +395,24 @@ void World::sync(Computer& computer, uint64_t killAt)
         computer.password = computer.content->password;
     }
 
-    // What the run's files know: all it read, where it wrote (or, having succeeded, agreed).
-    Knowledge all = computer.knowledge;
+    const RunLog log = newestRun(logBefore, computer.log.empty() ? std::string() : bytesOf(computer.log));
+    // What the run's files know: all it read, where it wrote (or, having succeeded, agreed). A killed
+    // run read no location whose pair it had not begun when it began the last pair with a file: what
+    // it wrote there knows nothing of that location. The wallet takes part in every pair.
+    const std::vector<std::string>& begun = log.locationsBegun;
+    auto readBefore = [&](const std::string& file) {
+        const auto last = std::find(begun.rbegin(), begun.rend(), file);
+        const auto end = !outcome.killed ? begun.end() : last == begun.rend() ? begun.end() : last.base();
+        Knowledge known = computer.knowledge;
+        for (const std::string& folder : computer.links)
+            if (!outcome.killed || folder == file || std::find(begun.begin(), end, folder) != end)
+                known = joined(known, computer.replicas[folder].knowledge);
+        return known;
+    };
+    const Knowledge all = readBefore(std::string());
+    std::map<std::string, Knowledge> replicaKnows;
     for (const std::string& folder : computer.links)
-        all = joined(all, computer.replicas[folder].knowledge);
+        replicaKnows[folder] = readBefore(folder);
     // A killed run wrote a file when the file now holds other cards: what it wrote and did not
     // commit is not read.
     const bool walletChanged =
@@ -411,10 +425,9 @@ void World::sync(Computer& computer, uint64_t killAt)
         replicaChanged[folder] = outcome.killed ? !sameCards(replicaContent(computer, folder), replicasBefore[folder])
                                                 : bytesOf(replica.file) != replicaBytes[folder];
         if (replicaChanged[folder] || outcome.result == 1)
-            replica.knowledge = all;
+            replica.knowledge = replicaKnows[folder];
     }
 
-    const RunLog log = newestRun(logBefore, computer.log.empty() ? std::string() : bytesOf(computer.log));
     if (log.warned)
         what += " (warned)";
     note("  -> run #" + std::to_string(m_runs.size() + 1) + ": " + what);

@@ -261,4 +261,25 @@ TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
         EXPECT_TRUE(runWith(line).warned) << line;
 }
 
+// A killed run's lines stand above the older runs with no end line of their own. The locations whose
+// pairs it began are named by its own "Syncing" lines alone: a file it wrote before it reached a
+// location is not judged as knowing what that location held, as an older run's pair with it would
+// have it.
+TEST(ModelOracle, AKilledRunBeganOnlyThePairsItsOwnLinesName)
+{
+    const auto pair = [](const char* location) {
+        return std::string("<span>Syncing <span style=color:green>/m/A/wallet/Home.wlt</span> with <span "
+                           "style=color:green>") +
+               location + "</span></span><br/>";
+    };
+    const std::string older = "<span>Sync Starting at 15 Dec 2026 14:00:00</span><br/>" + pair("Second") +
+                              pair("Shared") + pair("Second") +
+                              "<span>SYNC RESULT: SUCCESS - Kestrin was able to sync all wallets to all "
+                              "locations.</span><br/><span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n";
+    const std::string killed = "<span>Sync Starting at 15 Dec 2026 15:00:00</span><br/>" + pair("Second") + "\n";
+    EXPECT_EQ(syncmodel::newestRun(older, killed + older).locationsBegun, std::vector<std::string>{"Second"});
+    EXPECT_EQ(syncmodel::newestRun(std::string(), older).locationsBegun,
+              (std::vector<std::string>{"Second", "Shared", "Second"}));
+}
+
 } // namespace

@@ -2,9 +2,11 @@
 // location's states into the other's file, which no mark of that file shows. A merge there is made
 // against the state both hold, not against this link's own older base.
 #include "CardValues.h"
+#include "KilledRuns.h"
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
+#include "sync/SyncDataFolder.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -323,6 +325,61 @@ TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
         {L"Visa", L"B's second"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
     for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
         runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
+}
+
+// A, at both locations, takes B's change of a card from Shared and, sweeping Second again, writes it
+// there; the run is killed at each of its flushes. C then merges A's Second with B's next change of
+// the card at Shared, and A takes C's Second. Where the kill left A's Second with the change, the
+// second sweep's merge is the state both hold: had the run left its first sweep's copy as the merge
+// it stopped in, that copy would be older than both files, merged as on a first sync (the card kept
+// twice) with the untrue cause that the sync data folder was put back.
+TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMerge)
+{
+    ScratchFolder scratch, kept;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(a, c, kShared);
+    carry(a, c, kSecond);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+
+    const fs::path syncFolder =
+        pathOf(Sync::makeSyncDataFolder(
+                   a.setup->walletTargetLinks().getAll().front().target->syncDataFolderName().toStdWString()))
+            .parent_path();
+    const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
+    int secondTookIt = 0;
+    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
+        const Content second = synctesting::contentOf(a.copies[kSecond], L"secret");
+        const bool tookIt = second.count(L"Visa") && second.at(L"Visa").second == L"edited on B";
+        secondTookIt += tookIt ? 1 : 0;
+        carry(a, c, kSecond);
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when;
+        carry(b, c, kShared);
+        ASSERT_NE(c.sync(), SyncResult::Failed) << when;
+        carry(c, a, kSecond);
+
+        EXPECT_NE(a.sync(), SyncResult::Failed) << when;
+        const QString log = runtest::newestRun();
+        EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << when << "\n" << log.toStdString();
+        if (tookIt)
+            runtest::expectExactly(
+                a.home,
+                {{L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}},
+                when);
+    }
+    EXPECT_GT(secondTookIt, 0);
 }
 
 } // namespace twolocations
