@@ -250,6 +250,11 @@ void BaseLog::logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, c
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYHOLDSREPLACED, escape(copy), escape(source), escape(wallet));
 }
 
+void BaseLog::logDeletedCardSetBack(const wchar_t* card, const wchar_t* wallet, const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_DELETEDCARDSETBACK, escape(card), escape(wallet), escape(location));
+}
+
 void BaseLog::logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDES, escape(localName), escape(location));

@@ -80,6 +80,9 @@ public:
     // A conflict copy another computer made, new to `wallet`, keeps values of its source that were
     // changed in `wallet` since the last sync.
     virtual void logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet);
+    // A card deleted in `wallet` since the last sync is back: the copy at `location` holds it in a
+    // version an earlier sync here had, which this computer has changed since.
+    virtual void logDeletedCardSetBack(const wchar_t* card, const wchar_t* wallet, const wchar_t* location);
     // The same-name pass: a card removed as the same as another of its name, a card renamed for
     // another card of its name that is not a version of it.
     virtual void logSameCardRemoved(const wchar_t* removed, const wchar_t* kept);

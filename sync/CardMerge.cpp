@@ -737,7 +737,7 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     ConflictCopies conflictCopies(copies);
     CardIds dropped;
     for (const CopyVerdict& verdict :
-         conflictCopies.dropSuperseded(local, remote, lastSync, localIds, remoteIds, baseIds)) {
+         conflictCopies.dropSuperseded(local, remote, lastSync, localIds, remoteIds, baseIds, resaved.countAsChange)) {
         tellVerdict(verdict, local, remote, afterCommit);
         if (verdict.kind != CopyVerdict::KeptAsCard)
             dropped.push_back(verdict.copyId);

@@ -123,6 +123,24 @@ bool valuesKnownOrHeld(const BufferedCard& copy, const BufferedCard& kept, const
     return true;
 }
 
+// Whether the copy holds a value of the base's that its side of origin no longer has (changed, or
+// the source deleted): under a shared writer that may be a value another computer set back, not the
+// version this side left.
+bool mayHoldSetBack(const BufferedCard& copy, const BufferedCard& kept, const BufferedCard* theirs)
+{
+    if (copy.getName() == kept.getName() && (!theirs || theirs->getName() != kept.getName()))
+        return true;
+    const bool plain = !copy.isEncrypted() && !kept.isEncrypted() && (!theirs || !theirs->isEncrypted());
+    for (const uint16_t id : copy.listSyncedFields(plain)) {
+        if (id == BufferedCard::CARD_ID || id == BufferedCard::NAME)
+            continue;
+        const uint16_t* value = copy.findField(id);
+        if (sameValue(id, kept, value) && (!theirs || !sameValue(id, *theirs, value)))
+            return true;
+    }
+    return false;
+}
+
 // The copy as its user sees it, the files it carries included: a copy whose picture or attachment
 // alone a user changed is the user's card.
 CardDigest copyDigestOf(WalletView& side, int64_t id)
@@ -201,7 +219,7 @@ bool ConflictCopies::asRecorded(const CopyOrigin& origin, WalletView& local, Wal
 
 std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
                                                         const CardIds& localIds, const CardIds& remoteIds,
-                                                        const CardIds& baseIds)
+                                                        const CardIds& baseIds, bool sharedWriter)
 {
     for (const CopyOrigin& origin : m_origins.entries())
         for (WalletView* holder : {&local, &remote})
@@ -270,6 +288,8 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
                 continue;
             }
         }
+        if (sharedWriter && mayHoldSetBack(copy, kept, sourceThere ? &theirs : nullptr))
+            continue;
         verdicts.push_back({CopyVerdict::Superseded, origin.copyId, inLocal, copy.reference(true), {}});
         side.removeCard(origin.copyId);
     }

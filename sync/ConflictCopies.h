@@ -47,8 +47,13 @@ public:
     // Before the merge changes anything: the superseded copies and twins, each removed from the side
     // that holds it (the base lacks them), so that the merge passes them over; and the copies that
     // stay although their source changed on its side of origin, which take that change.
+    // `sharedWriter`: the copy was written under this computer's writer id by another computer (a
+    // copied home), which shares this one's base; a copy holding a value of that base's that this
+    // side no longer has may hold that computer's set-back, no version this side left, and is
+    // superseded by nothing here.
     std::vector<CopyVerdict> dropSuperseded(WalletView& local, WalletView& remote, WalletView& lastSync,
-                                            const CardIds& localIds, const CardIds& remoteIds, const CardIds& baseIds);
+                                            const CardIds& localIds, const CardIds& remoteIds, const CardIds& baseIds,
+                                            bool sharedWriter = false);
     // A copy the merge made of the source's version `kept`; `againstBase`: the base held the source,
     // so that both sides changed it since (else nothing tells which side did).
     void madeCopy(int64_t copyId, int64_t sourceId, const BufferedCard& kept, bool againstBase);

@@ -5,6 +5,8 @@
 #include "base/PlatformFactory.h"
 #include "base/ReplacementFile.h"
 #include "base/UnicodeConversions.h"
+#include "sync/AttachedFileManager.h"
+#include "sync/BufferedCard.h"
 #include "sync/Log.h"
 #include "sync/SettingsFields.h"
 #include "sync/SyncClock.h"
@@ -478,9 +480,8 @@ void LastSyncView::leaveForNextRun()
         leaveCopyForNextRun();
 }
 
-template <typename Kept>
-std::optional<Kept> LastSyncView::keptIn(const std::wstring& path, bool keepsSections,
-                                         std::optional<Kept> (*read)(LastSyncView&))
+template <typename Kept, typename Read>
+std::optional<Kept> LastSyncView::keptIn(const std::wstring& path, bool keepsSections, const Read& read)
 {
     if (path.empty() || !TandrelSyncContext::instance().getPlatform()->getFileSystem()->fileExists(path.c_str()))
         return std::nullopt;
@@ -504,6 +505,26 @@ std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path
 std::optional<StoredDigests> LastSyncView::digestsIn(const std::wstring& path, bool keepsSections)
 {
     return keptIn<StoredDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedDigests(); });
+}
+
+void LastSyncView::visitCardsIn(const std::wstring& path, bool keepsSections, const std::vector<int64_t>& ids,
+                                const std::function<void(const BufferedCard&, const AttachedFileManager&)>& visit)
+{
+    keptIn<bool>(path, keepsSections, [&](LastSyncView& copy) {
+        AttachedFileManager own;
+        struct HandedBack {
+            LastSyncView& view;
+            ~HandedBack() { view.setAttachedFiles(nullptr); }
+        } handedBack{copy};
+        copy.setAttachedFiles(&own);
+        for (const int64_t id : ids) {
+            BufferedCard card;
+            copy.getCardIfPresent(id, card);
+            if (card.findField(BufferedCard::CARD_ID))
+                visit(card, own);
+        }
+        return std::optional<bool>(true);
+    });
 }
 
 // The base this run merged against goes aside as the earlier base before the new one replaces it,

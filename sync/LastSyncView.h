@@ -7,6 +7,7 @@
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace Sync {
+
+class AttachedFileManager;
+class BufferedCard;
 
 // The last-sync copy was kept, but the record beside it, or the earlier base, could not be written.
 class RecordNotSaved : public SyncException {
@@ -127,6 +131,10 @@ public:
     static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);
     // The same for the digests kept with it.
     static std::optional<StoredDigests> digestsIn(const std::wstring& path, bool keepsSections);
+    // Hands each of these cards the kept base at `path` holds to `visit`, read through a file manager
+    // of its own; nothing when the file cannot be read.
+    static void visitCardsIn(const std::wstring& path, bool keepsSections, const std::vector<int64_t>& ids,
+                             const std::function<void(const BufferedCard&, const AttachedFileManager&)>& visit);
     // How many bases before this one are kept: a computer that syncs several times with its own
     // replica before the service carried another's upload still has the copy both had.
     static constexpr int kEarlierBases = 8;
@@ -162,9 +170,8 @@ public:
     static constexpr uint32_t kCountsSize = 8;
 
 private:
-    template <typename Kept>
-    static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections,
-                                      std::optional<Kept> (*read)(LastSyncView&));
+    template <typename Kept, typename Read>
+    static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections, const Read& read);
     void loadCounts();
     // takeStoppedMerge for the copy now beside this one: whether it became the base in force.
     bool takeStoppedCopy(const CopyMarks& local, WalletView& remote);

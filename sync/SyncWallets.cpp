@@ -4,6 +4,7 @@
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
 #include "sync/CopyOrigins.h"
+#include "sync/DeletedCardsSetBack.h"
 #include "sync/HeldLogLines.h"
 #include "sync/HeldVersions.h"
 #include "sync/KeptBases.h"
@@ -423,6 +424,14 @@ struct Resaved {
     std::map<int64_t, uint32_t> read[2];
 };
 
+bool sidesAlike(WalletView& local, WalletView& remote, int64_t id)
+{
+    BufferedCard a, b;
+    local.getCard(id, a);
+    remote.getCard(id, b);
+    return BufferedCard::cardsEqual(a, b);
+}
+
 Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& base,
                              const std::optional<StoredDigests>& digests)
 {
@@ -439,8 +448,11 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
             const uint32_t digest = record ? StoredDigests::of(*record) : 0;
             if (!record || digest == recorded->*ofSide)
                 continue;
+            // The other side holds the same save: it was carried there. Not where the sides' values
+            // differ: a merge changed on one of them a value the digest leaves out (the name), and that
+            // side's card is as saved since as the other's (a copied home's set-back carried by its sync).
             const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
-            if (other && StoredDigests::of(*other) == digest)
+            if (other && StoredDigests::of(*other) == digest && sidesAlike(local, remote, id))
                 continue;
             saved->push_back(id);
             BufferedCard card, baseCard;
@@ -477,6 +489,19 @@ std::optional<StoredDigests> digestsAfterSync(WalletView& local, WalletView& rem
             if (unchanged(side, id))
                 digests->keepRecorded(*recorded, id, side == 0);
     return digests;
+}
+
+// Cards deleted here that the merge brought back in a version this computer had moved past: a change
+// there wins over the deletion, and only this line says that change set the card back.
+void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
+{
+    const CardIndex& index = local.cardIndex();
+    for (const int64_t id : back)
+        afterCommit.afterCommitOf({&local},
+                                  [card = cardReference(index.at(id).name, true), wallet = local.getDisplayName(),
+                                   location = remote.getLocationPath()](BaseLog& log) {
+                                      log.logDeletedCardSetBack(card.c_str(), wallet.c_str(), location.c_str());
+                                  });
 }
 
 // The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
@@ -532,13 +557,15 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown)
         descent = findAncestry(lastSync, remote, localMarks);
     const Ancestry ancestry = descent.ancestry;
-    // The digests kept with the base the merge is against; for a card the base in force gave it,
-    // those kept with that base.
+    // The digests kept with the base the merge is against (another link's too: a sync carries each
+    // record as it is, so a record that differs from that file's was saved since that state); for a
+    // card the base in force gave it, those kept with that base.
     const std::optional<StoredDigests> lastDigests = lastSync.recordedDigests();
     std::optional<StoredDigests> recordedDigests =
-        ancestry == Ancestry::LastBase      ? lastDigests
-        : ancestry == Ancestry::EarlierBase ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
-                                            : std::nullopt;
+        ancestry == Ancestry::LastBase ? lastDigests
+        : ancestry == Ancestry::EarlierBase || ancestry == Ancestry::OtherLinkBase
+            ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
+            : std::nullopt;
     if (ancestry == Ancestry::EarlierBase) {
         const CardIds held = adoptEarlierBase(lastSync, remote, descent,
                                               evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
@@ -652,7 +679,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                       : CardIds();
     const CardIds localIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(local.cardIndex());
     const CardIds remoteIdsBefore = apartFromBase.empty() ? CardIds() : cardIdsOf(remote.cardIndex());
+    const CardIds deletedHere = deletedHereHeldThere(local, remote, lastSync);
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies, resaved.cards);
+    tellSetBackPastDeletion(backInEarlierVersion(deletedHere, local, lastSync), local, remote, afterCommit);
     if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
         log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace DBWallet;
 
@@ -79,6 +83,45 @@ TEST(UniqueId, ThreadsGetDistinctIdentifiersOfTheCurrentTime)
             EXPECT_LE(id >> 32, end);
         }
     EXPECT_EQ(all.size(), 10000u);
+}
+
+// A forked child starts from a copy of the parent's generator: without a seed of its own it hands
+// out the very identifiers the parent hands out next in that second (a killed sync's marks came
+// back as the next sync's). Tried until both draw in one second, where the copy shows.
+TEST(UniqueId, AForkedChildDrawsIdentifiersOfItsOwn)
+{
+    newUniqueId(); // the generator exists before the fork
+    constexpr int kDraws = 4;
+    for (int trial = 0; trial < 20; ++trial) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            uint64_t drawn[kDraws];
+            for (uint64_t& id : drawn)
+                id = newUniqueId();
+            const bool written = write(pipeEnds[1], drawn, sizeof drawn) == ssize_t(sizeof drawn);
+            _exit(written ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        uint64_t childDrawn[kDraws] = {};
+        const bool read = ::read(pipeEnds[0], childDrawn, sizeof childDrawn) == ssize_t(sizeof childDrawn);
+        close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(read && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::set<uint64_t> all(std::begin(childDrawn), std::end(childDrawn));
+        for (int i = 0; i < kDraws; ++i)
+            all.insert(newUniqueId());
+        const uint64_t second = childDrawn[0] >> 32;
+        if (std::all_of(all.begin(), all.end(), [&](uint64_t id) { return id >> 32 == second; })) {
+            EXPECT_EQ(all.size(), size_t(2 * kDraws));
+            return;
+        }
+    }
+    FAIL() << "no trial drew all its identifiers within one second";
 }
 
 } // namespace

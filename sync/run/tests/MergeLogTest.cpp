@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 // Named apart: the test programs compile several sources as one.
 namespace mergelog {
@@ -182,6 +184,53 @@ TEST(EarlierBaseLog, AMergeThatKeptACardTwiceDoesNotSayEveryChangeWasKeptOnce)
 
 // A renames its card after B kept A's version as a copy: the copy, which still holds A's password,
 // stays a card and takes A's rename, and the log says why; no third card is made.
+// B deletes Amex after it took A's edits of it; A, not yet knowing, changes it again. A's change
+// wins over the deletion and Amex is back on B; where A's change made it a version B had before it
+// took one of A's edits (a picture by its bytes, not only its name), B's log says the copy holds a
+// version B had moved past, and else not.
+TEST(DeletedCardBackLog, ACardBackInAVersionThisComputerMovedPastIsTold)
+{
+    using Change = std::function<void(const std::wstring&)>;
+    const auto notes = [](const wchar_t* text) -> Change {
+        return [text](const std::wstring& home) { runtest::edit(home, L"Amex", text); };
+    };
+    const auto picture = [](uint8_t bytes) -> Change {
+        return [bytes](const std::wstring& home) {
+            runtest::putFile(home, L"Amex", DDCardRec::SLOT_PICTURE, synctesting::sampleBytes(500, bytes), L"scan.png");
+        };
+    };
+    const struct {
+        const char* what;
+        std::vector<Change> taken;
+        Change last;
+        bool setBack;
+    } cases[] = {
+        {"notes set back", {notes(L"second")}, notes(L"first"), true},
+        {"notes changed on", {notes(L"second")}, notes(L"third"), false},
+        {"picture set back", {picture(1), picture(2)}, picture(1), true},
+        {"picture of that name changed on", {picture(1), picture(2)}, picture(3), false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        runtest::TwoComputers two;
+        ASSERT_NO_FATAL_FAILURE(two.bringInStep());
+        for (const Change& change : each.taken) {
+            ASSERT_NO_FATAL_FAILURE(change(two.a.home));
+            ASSERT_EQ(two.a.sync(), SyncResult::Succeeded);
+            ASSERT_EQ(two.b.sync(), SyncResult::Succeeded);
+        }
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(two.b.home, L"Amex"));
+        ASSERT_NO_FATAL_FAILURE(each.last(two.a.home));
+        ASSERT_EQ(two.a.sync(), SyncResult::Succeeded);
+        EXPECT_NE(two.b.sync(), SyncResult::Failed);
+        const runtest::Content content = synctesting::contentOf(two.b.home, L"secret");
+        ASSERT_EQ(content.count(L"Amex"), 1u) << runtest::listed(content);
+        const QString log = runtest::newestRun();
+        EXPECT_EQ(log.contains(lineStart(Sync::IDS_SYNCLOG_DELETEDCARDSETBACK, card(L"Amex"))), each.setBack)
+            << log.toStdString();
+    }
+}
+
 TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
 {
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"2222"));
