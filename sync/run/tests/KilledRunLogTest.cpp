@@ -87,9 +87,11 @@ protected:
 } // namespace
 
 // A run that ends writes its lines once: the lines it put in the log after each commit are
-// replaced by the whole run, not kept below it.
+// replaced by the whole run, not kept below it. The log starts empty: one grown by the tests before
+// this one in the process would be cut to its size bound, older runs and all.
 TEST_F(RestoredWallet, ARunThatEndsHasEachLineOnce)
 {
+    fs::remove(runtest::pathOf(SyncMain::currentLogPath().toStdWString()));
     const QString warning = fixedPartOf(Sync::IDS_SYNCLOG_LOCALNOTDESCENDED);
     const QString changed = fixedPartOf(Sync::IDS_SYNCLOG_WALLETCHANGEDBYSYNC);
     const QString before = runtest::readLog();
