@@ -88,6 +88,14 @@ bool CopyMarks::isNewer(uint64_t mark, uint64_t than) const
 
 CopyMarks CopyMarks::after(const CopyWrite& write) const
 {
+    if (write.replaces) {
+        // What other states hold the same cards stays true; nothing else of the file's past does.
+        CopyMarks replaced;
+        replaced.m_alike = m_alike;
+        CopyWrite over = write;
+        over.replaces = false;
+        return replaced.after(over);
+    }
     // A copy taken in again keeps its place: the marks stay in the order their states were first held.
     CopyMarks next = write.taken && write.taken != write.mark && !contains(write.taken)
                          ? after(write.taken).after(write.mark)

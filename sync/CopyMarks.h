@@ -28,6 +28,9 @@ struct CopyWrite {
     std::vector<uint64_t> carried{};
     // Which states hold the same cards as which (AlikeStates), the write's own first.
     AlikeStates alike{};
+    // The write put another file's cards in place of the file's own: the file no longer holds the
+    // states its earlier marks, counts and carried marks show.
+    bool replaces = false;
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a

@@ -168,6 +168,9 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
         destinationWrite.taken = source.copyMarks().newest();
+    // A copy at the location written over no longer holds what other computers synced into it: its
+    // old marks would prove to them a descent that took their cards as deleted.
+    destinationWrite.replaces = localIsSource;
     // The destination holds every state the source's marks show, its own and those it carries.
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();

@@ -354,8 +354,8 @@ TEST_F(HandMadeCopy, IsMergedThreeWaysFromTheSecondSync)
 
 // The wallet copied into the folder by hand, then changed here before the link: no record and no
 // mark tells a card deleted here from one added to the copy, so the first sync's union brings back
-// whatever the copy holds and says so wherever it changed this wallet; what was only added here
-// goes to the copy without a word.
+// whatever the copy holds and says so wherever it changed this wallet (a card changed here is kept
+// in both versions); what was only added here goes to the copy without a word.
 struct HandMadeCopyChange {
     const char* what;
     void (*change)(const std::wstring& home);
@@ -395,6 +395,31 @@ INSTANTIATE_TEST_SUITE_P(
                                          [] {
                                              auto cards = kStartingCards;
                                              cards[L"Bike"] = L"new";
+                                             return cards;
+                                         }()},
+                      HandMadeCopyChange{"DeletedAndAddedHere",
+                                         [](const std::wstring& home) {
+                                             deleteCard(home, L"Gym");
+                                             addCard(home, L"Bike");
+                                         },
+                                         true,
+                                         [] {
+                                             auto cards = kStartingCards;
+                                             cards[L"Bike"] = L"new";
+                                             return cards;
+                                         }()},
+                      HandMadeCopyChange{"EditedHere",
+                                         [](const std::wstring& home) { edit(home, L"Amex", L"changed"); }, true,
+                                         [] {
+                                             auto cards = kStartingCards;
+                                             cards[L"Amex 2"] = L"changed";
+                                             return cards;
+                                         }()},
+                      HandMadeCopyChange{"NotesClearedHere", [](const std::wstring& home) { edit(home, L"Amex", L""); },
+                                         true,
+                                         [] {
+                                             auto cards = kStartingCards;
+                                             cards[L"Amex 2"] = L"";
                                              return cards;
                                          }()}),
     [](const ::testing::TestParamInfo<HandMadeCopyChange>& info) { return std::string(info.param.what); });
