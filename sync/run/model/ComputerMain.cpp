@@ -5,9 +5,10 @@
 //   sync_model_computer <wallet> <password> <kill at flush or rename, 0 none> <clock ahead, seconds>
 //                       <number of folders> <folder>... [password the user types when asked]...
 //
-// It prints where the sync log is before the run, each file it opens or copies to read ("read PATH")
-// and each file it changes ("wrote PATH") as it goes, a line at a time so a kill loses none (one
-// line for a row of changes to one file), and how many flushes and renames the run made after it. Exit status: 10 + the run's result; a kill ends it by SIGKILL.
+// It prints where the sync log is before the run; as the run goes, each file it opens or copies to
+// read ("read PATH") and each file it commits ("wrote PATH"), a line at a time so a kill loses none
+// (a line the same as the one before is left out); and how many flushes and renames the run made
+// after it. Exit status: 10 + the run's result; a kill ends it by SIGKILL.
 #include "sync/FolderTarget.h"
 #include "sync/SyncClock.h"
 #include "sync/SyncLocationKinds.h"
