@@ -18,6 +18,7 @@ using cpplib::TCRefPtr;
 
 struct Counter {
     uint64_t calls = 0;
+    KillingPlatform::Watcher watcher;
     uint64_t killAt = 0;
     bool flushesOnly = false;
     bool renamesToo = false;
@@ -34,6 +35,11 @@ struct Counter {
             count();
     }
     void flushing() { count(); }
+    void seen(KillingPlatform::Seen what, const wchar_t* path)
+    {
+        if (watcher && path)
+            watcher(what, path);
+    }
     void renaming()
     {
         if (!flushesOnly || renamesToo)
@@ -43,15 +49,23 @@ struct Counter {
 
 class CountingStream : public FileStream {
 public:
-    CountingStream(TCRefPtr<FileStream> base, Counter& counter) : m_base(std::move(base)), m_counter(counter) {}
+    CountingStream(TCRefPtr<FileStream> base, Counter& counter, std::wstring path)
+        : m_base(std::move(base)), m_counter(counter), m_path(std::move(path))
+    {}
 
     bool read(void* buffer, size_t length, size_t& done) override { return m_base->read(buffer, length, done); }
     bool write(const void* buffer, size_t length, size_t& done) override
     {
         m_counter.mutating();
-        return m_base->write(buffer, length, done);
+        const bool wrote = m_base->write(buffer, length, done);
+        // A wallet's header lies at the start: writing it is the commit, the blocks before it count
+        // for nothing until then.
+        if (m_position == 0 && done != 0)
+            m_counter.seen(KillingPlatform::Seen::Written, m_path.c_str());
+        m_position += int64_t(done);
+        return wrote;
     }
-    int64_t seek(int64_t offset) override { return m_base->seek(offset); }
+    int64_t seek(int64_t offset) override { return m_position = m_base->seek(offset); }
     bool isAtEnd() override { return m_base->isAtEnd(); }
     int64_t getSize() override { return m_base->getSize(); }
     bool setSize(int64_t length) override
@@ -81,6 +95,8 @@ public:
 private:
     TCRefPtr<FileStream> m_base;
     Counter& m_counter;
+    std::wstring m_path;
+    int64_t m_position = 0;
 };
 
 class CountingFileSystem : public FileSystem {
@@ -90,13 +106,16 @@ public:
     TCRefPtr<FileStream> openStream(const wchar_t* path, OpenAccess access, OpenShare share,
                                     OpenDisposition disposition, OpenOptions option1, OpenOptions option2) override
     {
-        return wrap(m_base->openStream(path, access, share, disposition, option1, option2));
+        return wrap(m_base->openStream(path, access, share, disposition, option1, option2), path ? path : L"", access);
     }
     TCRefPtr<FileStream> openStreamForFile(const TCRefPtr<File>& file, OpenAccess access, OpenShare share,
                                            OpenDisposition disposition, OpenOptions option1,
                                            OpenOptions option2) override
     {
-        return wrap(m_base->openStreamForFile(file, access, share, disposition, option1, option2));
+        wchar_t path[4096] = {};
+        if (!file || !file->getPath(path, 4096))
+            path[0] = 0;
+        return wrap(m_base->openStreamForFile(file, access, share, disposition, option1, option2), path, access);
     }
     OpenOptions getOpenOption(int which) override { return m_base->getOpenOption(which); }
     TCRefPtr<File> makeFile(const wchar_t* path) override { return m_base->makeFile(path); }
@@ -123,13 +142,17 @@ public:
     }
     bool copyFile(const wchar_t* fromPath, const wchar_t* toPath, bool overwrite) override
     {
+        m_counter.seen(KillingPlatform::Seen::Read, fromPath);
         m_counter.mutating();
         return m_base->copyFile(fromPath, toPath, overwrite);
     }
     bool moveFile(const wchar_t* fromPath, const wchar_t* toPath) override
     {
         m_counter.renaming();
-        return m_base->moveFile(fromPath, toPath);
+        const bool moved = m_base->moveFile(fromPath, toPath);
+        if (moved)
+            m_counter.seen(KillingPlatform::Seen::Written, toPath);
+        return moved;
     }
     bool deleteFile(const wchar_t* path) override
     {
@@ -196,11 +219,13 @@ public:
     bool isErrorOfKind(int error, cpplib::FileErrorKind kind) override { return m_base->isErrorOfKind(error, kind); }
 
 private:
-    TCRefPtr<FileStream> wrap(TCRefPtr<FileStream> stream)
+    TCRefPtr<FileStream> wrap(TCRefPtr<FileStream> stream, std::wstring path, OpenAccess access)
     {
         if (!stream)
             return stream;
-        return TCRefPtr<FileStream>(new CountingStream(std::move(stream), m_counter));
+        if (access != OpenAccess::Write)
+            m_counter.seen(KillingPlatform::Seen::Read, path.c_str());
+        return TCRefPtr<FileStream>(new CountingStream(std::move(stream), m_counter, std::move(path)));
     }
 
     TCRefPtr<FileSystem> m_base;
@@ -213,12 +238,14 @@ Counter g_counter;
 
 KillingPlatform::KillingPlatform(uint64_t killAt, Counted counted) : m_base(GetPlatform())
 {
-    g_counter = Counter{0, killAt, counted != Counted::Changes, counted == Counted::FlushesAndRenames};
+    g_counter = Counter{0, {}, killAt, counted != Counted::Changes, counted == Counted::FlushesAndRenames};
     m_files = TCRefPtr<FileSystem>(new CountingFileSystem(m_base->getFileSystem(), g_counter));
 }
 
 cpplib::TCRefPtr<cpplib::FileSystem> KillingPlatform::getFileSystem() { return m_files; }
 
 uint64_t KillingPlatform::mutatingCalls() const { return g_counter.calls; }
+
+void KillingPlatform::watch(Watcher watcher) { g_counter.watcher = std::move(watcher); }
 
 } // namespace synctesting

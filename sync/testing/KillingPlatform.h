@@ -2,6 +2,8 @@
 #include "base/PlatformFactory.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace synctesting {
 
@@ -31,6 +33,13 @@ public:
 
     // Calls counted so far.
     uint64_t mutatingCalls() const;
+
+    // Told of each file opened or copied from for reading, before it is read, and of each file
+    // changed where a wallet commits (its start written, or put in place by a rename), once it is:
+    // what a killed run had read when it last committed a file.
+    enum class Seen { Read, Written };
+    using Watcher = std::function<void(Seen, const std::wstring& path)>;
+    void watch(Watcher watcher);
 
 private:
     cpplib::PlatformFactory* m_base;

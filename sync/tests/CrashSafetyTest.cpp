@@ -19,6 +19,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,9 +76,12 @@ protected:
     }
 
     // Runs the driver over the one link; with a killing platform when killAt is not 0 (counting).
-    uint64_t runDriver(uint64_t killAt)
+    uint64_t runDriver(uint64_t killAt,
+                       synctesting::KillingPlatform::Counted counted = synctesting::KillingPlatform::Counted::Changes,
+                       synctesting::KillingPlatform::Watcher watcher = {})
     {
-        synctesting::KillingPlatform platform(killAt);
+        synctesting::KillingPlatform platform(killAt, counted);
+        platform.watch(std::move(watcher));
         TandrelSyncContext& context = TandrelSyncContext::instance();
         cpplib::PlatformFactory* before = context.getPlatform();
         context.setPlatform(&platform);
@@ -95,12 +99,14 @@ protected:
     }
 
     // 0: finished; 1: killed; anything else: failed otherwise.
-    int runInChild(uint64_t killAt)
+    int runInChild(uint64_t killAt,
+                   synctesting::KillingPlatform::Counted counted = synctesting::KillingPlatform::Counted::Changes,
+                   synctesting::KillingPlatform::Watcher watcher = {})
     {
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            runDriver(killAt);
+            runDriver(killAt, counted, std::move(watcher));
             _exit(0);
         }
         int status = 0;
@@ -256,5 +262,38 @@ TEST_F(CrashSafetyTest, ARunKilledAtRandomMomentsLosesNothing)
         int status = 0;
         waitpid(child, &status, 0);
         checkAfterKill("in round " + std::to_string(round) + " (seed " + std::to_string(seed) + ")");
+    }
+}
+
+// The sync model judges what a killed run's file knows by the last commit of it the platform told
+// of: a file changes when, and only when, the run was told to have committed it.
+TEST_F(CrashSafetyTest, AKilledRunChangedAFileOnlyWhereItWasToldToHaveCommittedIt)
+{
+    using synctesting::KillingPlatform;
+    ASSERT_NO_FATAL_FAILURE(makeTemplates());
+    restoreTemplates();
+    const uint64_t calls = runDriver(0, KillingPlatform::Counted::FlushesAndRenames);
+    const std::string told = (scratch.path() / "told").string();
+    for (uint64_t n = 1; n <= calls && !HasFailure(); ++n) {
+        restoreTemplates();
+        fs::remove(told);
+        ASSERT_EQ(runInChild(n, KillingPlatform::Counted::FlushesAndRenames,
+                             [&told](KillingPlatform::Seen seen, const std::wstring& file) {
+                                 if (seen != KillingPlatform::Seen::Written)
+                                     return;
+                                 // Unbuffered: the kill follows.
+                                 const std::string line = QString::fromStdWString(file).toStdString() + "\n";
+                                 const int out = ::open(told.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                                 ASSERT_GE(out, 0);
+                                 EXPECT_EQ(::write(out, line.data(), line.size()), ssize_t(line.size()));
+                                 ::close(out);
+                             }),
+                  1)
+            << n;
+        const std::string lines = synctest::readFile(told);
+        for (const auto& [file, before] : {std::pair{home, localBefore}, {remote, remoteBefore}}) {
+            const bool toldOf = lines.find(path(file).string() + "\n") != std::string::npos;
+            EXPECT_EQ(contentOf(file, L"secret") != before, toldOf) << path(file) << " killed at " << n;
+        }
     }
 }

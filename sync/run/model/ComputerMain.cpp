@@ -5,7 +5,9 @@
 //   sync_model_computer <wallet> <password> <kill at flush or rename, 0 none> <clock ahead, seconds>
 //                       <number of folders> <folder>... [password the user types when asked]...
 //
-// It prints where the sync log is before the run, and how many flushes and renames the run made
+// It prints where the sync log is before the run; as the run goes, each file it opens or copies to
+// read ("read PATH") and each file it commits ("wrote PATH"), a line at a time so a kill loses none
+// (a line the same as the one before is left out); and how many flushes and renames the run made
 // after it. Exit status: 10 + the run's result; a kill ends it by SIGKILL.
 #include "sync/FolderTarget.h"
 #include "sync/SyncClock.h"
@@ -127,8 +129,16 @@ int main(int argc, char** argv)
     Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
     synctesting::KillingPlatform killing(killAt, synctesting::KillingPlatform::Counted::FlushesAndRenames);
     context.setPlatform(&killing);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("log %s\n", SyncMain::currentLogPath().toLocal8Bit().constData());
-    std::fflush(stdout);
+    killing.watch([last = std::string()](synctesting::KillingPlatform::Seen seen, const std::wstring& path) mutable {
+        const bool read = seen == synctesting::KillingPlatform::Seen::Read;
+        const std::string line =
+            (read ? "read " : "wrote ") + QString::fromStdWString(path).toLocal8Bit().toStdString();
+        if (line != last)
+            std::printf("%s\n", line.c_str());
+        last = line;
+    });
     const SyncResult result = SyncMain::performSyncOnLinks(kinds, setup->walletTargetLinks().getAll(), &delegate, setup,
                                                            nullptr, std::make_shared<KnownPassword>(wallet, password));
     if (!delegate.mergeQuestions.empty())

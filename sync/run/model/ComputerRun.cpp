@@ -64,7 +64,36 @@ bool namesOneCardKeptTwice(const std::string& line)
     return false;
 }
 
+std::vector<FileSeen> filesSeenIn(const std::string& printed)
+{
+    std::vector<FileSeen> seen;
+    for (size_t start = 0; start < printed.size();) {
+        size_t end = printed.find('\n', start);
+        if (end == std::string::npos)
+            end = printed.size();
+        const std::string line = printed.substr(start, end - start);
+        for (const auto& [prefix, read] : {std::pair{"read ", true}, {"wrote ", false}})
+            if (line.starts_with(prefix))
+                seen.push_back({read, line.substr(std::string(prefix).size())});
+        start = end + 1;
+    }
+    return seen;
+}
+
 } // namespace
+
+std::vector<fs::path> readBeforeWriting(const std::vector<FileSeen>& seen, const fs::path& written)
+{
+    auto end = seen.end();
+    for (auto at = seen.begin(); at != seen.end(); ++at)
+        if (!at->read && at->path == written)
+            end = at;
+    std::vector<fs::path> read;
+    for (auto at = seen.begin(); at != end; ++at)
+        if (at->read)
+            read.push_back(at->path);
+    return read;
+}
 
 std::string bytesOf(const fs::path& file)
 {
@@ -135,6 +164,7 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     const std::string printed = seen <= all.size() ? all.substr(seen) : all;
     outcome.log = lineAfter(printed, "log ");
     outcome.askedToMergeAnother = printed.find("asked: merge another wallet") != std::string::npos;
+    outcome.filesSeen = filesSeenIn(printed);
     const std::string count = lineAfter(printed, "flushes and renames ");
     outcome.flushesAndRenames = count.empty() ? 0 : std::stoull(count);
     return outcome;
@@ -150,8 +180,6 @@ RunLog newestRun(const std::string& before, const std::string& after)
     const size_t end = ended == std::string::npos ? after.size() : after.find('\n', ended);
     run.written = true;
     const std::string text = after.substr(0, end);
-    // A killed run ends at no line of its own: a second start line is an older run's.
-    int starts = 0;
     for (size_t start = 0; start < text.size();) {
         size_t stop = text.find("<br/>", start);
         if (stop == std::string::npos)
@@ -161,10 +189,6 @@ RunLog newestRun(const std::string& before, const std::string& after)
         const std::string plain = plainText(line);
         if (plain.find("SYNC RESULT") != std::string::npos)
             run.resultLine = plain;
-        starts += plain.find("Sync Starting") != std::string::npos ? 1 : 0;
-        const size_t with = plain.rfind(" with ");
-        if (starts <= 1 && plain.starts_with("Syncing ") && with != std::string::npos)
-            run.locationsBegun.push_back(plain.substr(with + 6));
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
             run.warnings.push_back(plain);
             run.warned = run.warned || !namesOneCardKeptTwice(plain);

@@ -17,6 +17,12 @@ struct ComputerRunRequest {
     std::vector<std::wstring> typedPasswords; // what the user types when asked, in turn
 };
 
+// A file the run opened or copied to read, or one it changed, in the order it did so.
+struct FileSeen {
+    bool read = false;
+    std::filesystem::path path;
+};
+
 struct ComputerRunOutcome {
     bool killed = false;
     int result = 0; // 1 success, 2 finished with messages, 3 failed; 0 when it did not end by itself
@@ -24,6 +30,7 @@ struct ComputerRunOutcome {
     bool askedToMergeAnother = false;
     uint64_t flushesAndRenames = 0;
     std::filesystem::path log;
+    std::vector<FileSeen> filesSeen;
 };
 
 ComputerRunOutcome runComputer(const ComputerRunRequest& request);
@@ -33,10 +40,13 @@ struct RunLog {
     bool written = false;
     bool warned = false; // a warning or an error line, besides a card kept in two versions
     std::string resultLine;
-    std::vector<std::string> warnings;       // warning and error lines, as text
-    std::vector<std::string> locationsBegun; // the locations of the pairs it began, in turn
+    std::vector<std::string> warnings; // warning and error lines, as text
 };
 RunLog newestRun(const std::string& before, const std::string& after);
+
+// The files the run had read when it last changed `written`; all it read when it never did.
+std::vector<std::filesystem::path> readBeforeWriting(const std::vector<FileSeen>& seen,
+                                                     const std::filesystem::path& written);
 
 std::string bytesOf(const std::filesystem::path& file);
 

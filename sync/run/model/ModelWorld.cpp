@@ -397,22 +397,26 @@ void World::sync(Computer& computer, uint64_t killAt)
 
     const RunLog log = newestRun(logBefore, computer.log.empty() ? std::string() : bytesOf(computer.log));
     // What the run's files know: all it read, where it wrote (or, having succeeded, agreed). A killed
-    // run read no location whose pair it had not begun when it began the last pair with a file: what
-    // it wrote there knows nothing of that location. The wallet takes part in every pair.
-    const std::vector<std::string>& begun = log.locationsBegun;
-    auto readBefore = [&](const std::string& file) {
-        const auto last = std::find(begun.rbegin(), begun.rend(), file);
-        const auto end = !outcome.killed ? begun.end() : last == begun.rend() ? begun.end() : last.base();
+    // run's file knows the locations whose files the run had read when it last put that file in place,
+    // as the run's own record tells (its log lags: a pair's lines reach it after the pair's commit),
+    // and always what the file itself held before the run.
+    auto readBefore = [&](const fs::path& written, const std::string& own) {
+        const std::vector<fs::path> read = readBeforeWriting(outcome.filesSeen, written);
+        auto readIn = [&](const std::string& folder) {
+            const fs::path location = computer.replicas[folder].file.parent_path();
+            return std::any_of(read.begin(), read.end(),
+                               [&](const fs::path& path) { return path.parent_path() == location; });
+        };
         Knowledge known = computer.knowledge;
         for (const std::string& folder : computer.links)
-            if (!outcome.killed || folder == file || std::find(begun.begin(), end, folder) != end)
+            if (!outcome.killed || folder == own || readIn(folder))
                 known = joined(known, computer.replicas[folder].knowledge);
         return known;
     };
-    const Knowledge all = readBefore(std::string());
+    const Knowledge all = readBefore(computer.wallet(), std::string());
     std::map<std::string, Knowledge> replicaKnows;
     for (const std::string& folder : computer.links)
-        replicaKnows[folder] = readBefore(folder);
+        replicaKnows[folder] = readBefore(computer.replicas[folder].file, folder);
     // A killed run wrote a file when the file now holds other cards: what it wrote and did not
     // commit is not read.
     const bool walletChanged =

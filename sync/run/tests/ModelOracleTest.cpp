@@ -261,25 +261,37 @@ TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
         EXPECT_TRUE(runWith(line).warned) << line;
 }
 
-// A killed run's lines stand above the older runs with no end line of their own. The locations whose
-// pairs it began are named by its own "Syncing" lines alone: a file it wrote before it reached a
-// location is not judged as knowing what that location held, as an older run's pair with it would
-// have it.
-TEST(ModelOracle, AKilledRunBeganOnlyThePairsItsOwnLinesName)
+// A killed run's file knows the locations the run had read when it last committed that file, by
+// the run's own record: not by its last pair with the file (a later sweep may read another location
+// and be killed before it commits the file again), nor by its log (a pair's lines reach the log only
+// after the pair's commit, so a wallet that took a location's merge may stand before any line of it).
+TEST(ModelOracle, AKilledRunsFileKnowsWhatTheRunHadReadWhenItLastCommittedIt)
 {
-    const auto pair = [](const char* location) {
-        return std::string("<span>Syncing <span style=color:green>/m/A/wallet/Home.wlt</span> with <span "
-                           "style=color:green>") +
-               location + "</span></span><br/>";
+    using syncmodel::FileSeen;
+    namespace fs = std::filesystem;
+    const fs::path wallet = "/m/A/home/wallet/Home.wlt", second = "/m/A/Second/Home.wlt",
+                   shared = "/m/A/Shared/Home.wlt";
+    const std::vector<FileSeen> killedInSecondSweep = {
+        {true, wallet}, {true, second}, {false, wallet}, {false, second}, // first sweep: Second
+        {true, wallet}, {true, shared}, {false, wallet}, {false, shared}, // Shared
+        {true, wallet}, {true, second}, {false, wallet}};                 // second sweep, killed before Second's commit
+    const std::vector<FileSeen> killedAfterFirstPairsCommit = {{true, wallet}, {true, shared}, {false, wallet}};
+    const struct {
+        const char* what;
+        const std::vector<FileSeen>& seen;
+        fs::path written;
+        std::vector<fs::path> read;
+    } cases[] = {
+        {"committed in the first sweep only", killedInSecondSweep, second, {wallet, second}},
+        {"committed again in the second sweep",
+         killedInSecondSweep,
+         wallet,
+         {wallet, second, wallet, shared, wallet, second}},
+        {"its pair's merge committed, no log line yet", killedAfterFirstPairsCommit, wallet, {wallet, shared}},
+        {"never committed: all the run read", killedAfterFirstPairsCommit, second, {wallet, shared}},
     };
-    const std::string older = "<span>Sync Starting at 15 Dec 2026 14:00:00</span><br/>" + pair("Second") +
-                              pair("Shared") + pair("Second") +
-                              "<span>SYNC RESULT: SUCCESS - Kestrin was able to sync all wallets to all "
-                              "locations.</span><br/><span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n";
-    const std::string killed = "<span>Sync Starting at 15 Dec 2026 15:00:00</span><br/>" + pair("Second") + "\n";
-    EXPECT_EQ(syncmodel::newestRun(older, killed + older).locationsBegun, std::vector<std::string>{"Second"});
-    EXPECT_EQ(syncmodel::newestRun(std::string(), older).locationsBegun,
-              (std::vector<std::string>{"Second", "Shared", "Second"}));
+    for (const auto& c : cases)
+        EXPECT_EQ(syncmodel::readBeforeWriting(c.seen, c.written), c.read) << c.what;
 }
 
 } // namespace
