@@ -587,22 +587,29 @@ std::wstring LastSyncView::earlierBasePathOf(const std::wstring& lastSyncPath, i
            suffix;
 }
 
-std::wstring LastSyncView::readCopyPathOf(const std::wstring& lastSyncPath)
+namespace {
+
+// A file kept beside the copy under the copy's name and the suffix, fitted so that its pending
+// name fits too.
+std::wstring besideCopyPath(const std::wstring& lastSyncPath, const std::wstring& suffix)
 {
     if (lastSyncPath.empty())
         return lastSyncPath;
     const std::wstring name = getFileNamePart(lastSyncPath.c_str());
-    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, L".read.pending") +
-           L".read";
+    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, suffix + L".pending") +
+           suffix;
+}
+
+} // namespace
+
+std::wstring LastSyncView::readCopyPathOf(const std::wstring& lastSyncPath)
+{
+    return besideCopyPath(lastSyncPath, L".read");
 }
 
 std::wstring LastSyncView::earlierSweepPathOf(const std::wstring& lastSyncPath)
 {
-    if (lastSyncPath.empty())
-        return lastSyncPath;
-    const std::wstring name = getFileNamePart(lastSyncPath.c_str());
-    return lastSyncPath.substr(0, lastSyncPath.size() - name.size()) + fittedFileNameBase(name, L".swept.pending") +
-           L".swept";
+    return besideCopyPath(lastSyncPath, L".swept");
 }
 
 std::vector<std::wstring> LastSyncView::filesOf(const std::wstring& lastSyncPath)
