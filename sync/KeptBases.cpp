@@ -136,7 +136,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest())) {
         descent.ancestry = Ancestry::CopyIsBase;
         descent.known = copy.counts();
-        descent.staleBase = last.has_value();
+        // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
+        // put back from an older version, and the base in force may be what both still share.
+        descent.staleBase = last.has_value() && !heldAfter(local, last->copyMark, copy.newest());
         return descent;
     }
     // A computer that syncs this wallet with another location too may have carried that location's

@@ -316,9 +316,9 @@ void LastSyncView::adoptOtherLinkBase(const std::wstring& base, bool keepOld)
     m_ownCount = ownCount;
 }
 
-void LastSyncView::takeBaseFrom(WalletView& remote)
+void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
 {
-    dropBase(false);
+    dropBase(keepOld);
     copyContentOf(remote);
 }
 

@@ -582,7 +582,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
     if (ancestry == Ancestry::CopyIsBase) {
-        lastSync.takeBaseFrom(remote);
+        lastSync.takeBaseFrom(remote, evidence && !descent.staleBase);
         log.logMergedAgainstCopy(remote.getLocationPath().c_str());
     }
 
