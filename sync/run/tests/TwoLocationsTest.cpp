@@ -382,4 +382,43 @@ TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMe
     EXPECT_GT(secondTookIt, 0);
 }
 
+// B, at both locations, changes a card twice: its password, then its notes. A, which changed
+// nothing, takes B's Second from the first change and B's Shared from the second. Only B's write of
+// Shared says that it held the cards of the Second state A has just taken; A's wallet holds no such
+// pair. Merged against A's own base of Shared, older than both, the card read as changed on both
+// sides and was kept twice, the password change beside the card that has both changes.
+TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSaysIsTheBase)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    carry(a, b, kSecond);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"changed on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kSecond);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+
+    const SyncResult result = a.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        const auto visas = std::count_if(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+            return card.name.rfind(L"Visa", 0) == 0;
+        });
+        EXPECT_EQ(visas, 1) << runtest::listed(cards);
+        const auto visa = std::find_if(cards.begin(), cards.end(),
+                                       [](const runtest::CardValues& card) { return card.name == L"Visa"; });
+        ASSERT_NE(visa, cards.end()) << runtest::listed(cards);
+        EXPECT_EQ(visa->password, L"changed on B") << runtest::listed(cards);
+        EXPECT_EQ(visa->notes, L"edited on B") << runtest::listed(cards);
+    }
+}
+
 } // namespace twolocations
