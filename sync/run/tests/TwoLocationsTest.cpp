@@ -421,4 +421,47 @@ TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSays
     }
 }
 
+// A, at both locations, takes B's change of a card from Shared, and the run is killed at each of
+// its flushes; B then changes the card again and A syncs. Shared, with nothing to change, was not
+// written, and the pair dropped the copy it read before its record named it, while the merge it
+// had committed named a write Shared never took: a stop there left nothing of the state both hold,
+// and A's next run merged as on a first sync, kept the card twice and said the sync data folder
+// had been put back.
+TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
+{
+    ScratchFolder scratch, kept;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+
+    const fs::path syncFolder =
+        pathOf(Sync::makeSyncDataFolder(
+                   a.setup->walletTargetLinks().getAll().front().target->syncDataFolderName().toStdWString()))
+            .parent_path();
+    const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
+    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when;
+        carry(b, a, kShared);
+
+        EXPECT_NE(a.sync(), SyncResult::Failed) << when;
+        const QString log = runtest::newestRun();
+        EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << when << "\n" << log.toStdString();
+        const std::map<std::wstring, std::wstring> expected{
+            {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+        for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+            runtest::expectExactly(path, expected, when + " in " + QString::fromStdWString(path).toStdString());
+    }
+}
+
 } // namespace twolocations
