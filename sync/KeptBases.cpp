@@ -152,7 +152,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest())) {
         descent.ancestry = Ancestry::CopyIsBase;
         descent.known = copy.counts();
-        descent.staleBase = last.has_value();
+        // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
+        // put back from an older version, and the base in force may be what both still share.
+        descent.staleBase = last.has_value() && !heldAfter(local, last->copyMark, copy.newest());
         return descent;
     }
     // A computer that syncs this wallet with another location too may have carried that location's
@@ -163,9 +165,13 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     const std::wstring otherBase = shared && !(copy.contains(shared) && local.contains(shared))
                                        ? otherLinkBaseOf(lastSync, shared, local)
                                        : std::wstring();
+    // A later state of the copy's own that the local wallet holds too (carried, as the local wallet
+    // may hold the other state's very cards again since) is past that base: what it changed and the
+    // local wallet undid since reads as the copy's change.
     auto fromOtherLink = [&] {
         descent.ancestry = Ancestry::OtherLinkBase;
         descent.earlierPath = otherBase;
+        descent.newerStateNotKept = newerStateBothHold(copy, local, shared);
         return descent;
     };
     // This link's first sync: that state rather than none.

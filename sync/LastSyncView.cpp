@@ -321,9 +321,9 @@ void LastSyncView::adoptOtherLinkBase(const std::wstring& base, bool keepOld)
     m_ownCount = ownCount;
 }
 
-void LastSyncView::takeBaseFrom(WalletView& remote)
+void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
 {
-    dropBase(false);
+    dropBase(keepOld);
     copyContentOf(remote);
 }
 

@@ -96,8 +96,9 @@ public:
     // writer, which are of the other link's file. The base in force is kept as above.
     void adoptOtherLinkBase(const std::wstring& base, bool keepOld);
     // The copy at the location, as read, is the base of this merge: a state both sides had that no
-    // kept base names. The base in force, older than it, goes.
-    void takeBaseFrom(WalletView& remote);
+    // kept base names. The base in force goes where it is older than it, and is kept where
+    // `keepOld` (a copy put back from an older version: the base may be a state both still share).
+    void takeBaseFrom(WalletView& remote, bool keepOld);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
     // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be

@@ -582,7 +582,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
     if (ancestry == Ancestry::CopyIsBase) {
-        lastSync.takeBaseFrom(remote);
+        lastSync.takeBaseFrom(remote, evidence && !descent.staleBase);
         log.logMergedAgainstCopy(remote.getLocationPath().c_str());
     }
 
@@ -688,6 +688,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                                               sidesBefore->changedACardBothHeld({&local, &remote}));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
         log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState && ancestry == Ancestry::OtherLinkBase)
+        log.logOtherLinkBasePastNewerState(remote.getLocationPath().c_str());
     else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
     if (handMadePair ? keptTwice || sidesBefore->copyHeldMore() || sidesBefore->changedACardBothHeld({&local})
@@ -700,7 +702,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // Not where the state both had then is not the newest both hold: the warning above says so.
     if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
+    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);

@@ -192,8 +192,9 @@ int usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--seeds FIRST-LAST] [--classes plain,restores,copied-home,older-writer,sync-data] "
                  "[--jobs N] [--findings FILE] [--scratch FOLDER] [--keep]\n"
-                 "       %s --script FILE [--classes CLASS] [--keep]\n",
-                 program, program);
+                 "       %s --script FILE [--classes CLASS] [--keep] [--shrink TEXT]\n"
+                 "       %s --show WALLET [--password PASSWORD]\n",
+                 program, program, program);
     return 2;
 }
 
