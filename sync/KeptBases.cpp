@@ -13,6 +13,12 @@ struct KeptBase {
     DescentEvidence evidence;
 };
 
+// The state `pair` says holds the very cards of the one marked `mark`; 0 when it names not that one.
+uint64_t alikeIn(const AlikeStates::Pair& pair, uint64_t mark)
+{
+    return pair.state == mark ? pair.alike : pair.alike == mark ? pair.state : 0;
+}
+
 // The newest state both sides hold, by the local wallet's order (the copy's own marks cannot
 // order a state carried in from another file): 0 when the local wallet holds none the copy holds.
 // A state the local wallet took whose very cards a write of another file holds (a computer at two
@@ -25,7 +31,7 @@ uint64_t newestHeldByBoth(const CopyMarks& copy, const CopyMarks& local)
             if (copy.holds(mark))
                 return mark;
             for (const AlikeStates::Pair& pair : local.alike().pairs()) {
-                const uint64_t alike = pair.state == mark ? pair.alike : pair.alike == mark ? pair.state : 0;
+                const uint64_t alike = alikeIn(pair, mark);
                 if (alike && copy.holds(alike))
                     return alike;
             }
@@ -63,9 +69,11 @@ std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMa
 
 // Another link's base of the newest write of the copy's own after the one marked `base`, where the
 // local wallet holds that write only as carried in from another file (a third computer's write,
-// never read here); empty when there is none, or the local wallet holds a later write itself.
+// never read here), or only as a state of the other location's that holds its very cards; `shared`
+// is the newest state both sides hold. Empty when there is none, or the local wallet holds a later
+// write itself.
 std::wstring otherLinkBaseOfLaterWrite(LastSyncView& lastSync, const CopyMarks& copy, const CopyMarks& local,
-                                       uint64_t base)
+                                       uint64_t base, uint64_t shared)
 {
     if (!copy.contains(base))
         return {};
@@ -74,6 +82,14 @@ std::wstring otherLinkBaseOfLaterWrite(LastSyncView& lastSync, const CopyMarks& 
             return {};
         if (local.carried().contains(mark))
             return otherLinkBaseOf(lastSync, mark, local);
+        // Or as a state it took itself from the other location, whose very cards the copy's writer,
+        // which wrote both files, says that write holds. Only where that state is the newest both
+        // hold, by the local wallet's order: an older one is a base older than a state both hold.
+        for (const AlikeStates::Pair& pair : copy.alike().pairs()) {
+            const uint64_t alike = alikeIn(pair, mark);
+            if (alike && local.contains(alike) && heldBefore(local, alike, shared))
+                return otherLinkBaseOf(lastSync, alike, local);
+        }
     }
     return {};
 }
@@ -181,7 +197,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     // A later write of this copy's own that the local wallet holds only as carried: where another
     // link's base holds its cards, that base is nearer than the last-sync copy.
     if (last) {
-        const std::wstring nearer = otherLinkBaseOfLaterWrite(lastSync, copy, local, last->copyMark);
+        const std::wstring nearer = otherLinkBaseOfLaterWrite(lastSync, copy, local, last->copyMark, shared);
         if (!nearer.empty()) {
             descent.ancestry = Ancestry::OtherLinkBase;
             descent.earlierPath = nearer;

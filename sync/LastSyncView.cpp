@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace Sync {
@@ -126,6 +127,10 @@ bool LastSyncView::close(bool commit)
         m_readCopyNotKept.clear();
     }
     const bool changed = RollbackCopyView::close(commit);
+    if (std::exchange(m_dropReadCopyOnCommit, false) && commit) {
+        m_readCopy.reset();
+        m_readCopyNotKept.clear();
+    }
     if (m_earlierSweepAside && !holdsCommit()) {
         // The merge held over an earlier sweep's copy is this pair's now, or dropped with it.
         if (commit)
@@ -396,9 +401,10 @@ void LastSyncView::keepReadCopy(bool wroteOver)
 {
     if (wroteOver)
         return;
-    // Nothing wrote over the copy as read: the last-sync copy names it, no kept base is needed.
-    m_readCopy.reset();
-    m_readCopyNotKept.clear();
+    // Nothing wrote over the copy as read: once the last-sync copy names it, no kept base is
+    // needed. Until then the merge committed beside it names the pair's write, which a location
+    // with nothing to change never takes: a stop must leave the copy as read with it.
+    m_dropReadCopyOnCommit = true;
 }
 
 void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)

@@ -108,7 +108,7 @@ public:
     // commit counts as read and the local wallet's marks after the pair's write (which takes it in).
     void commitReadCopy(uint32_t local, uint32_t remote, const CopyMarks& localAfter);
     // After the location's commit: when the run wrote over the copy it read, finish keeps the read
-    // copy; else it is dropped.
+    // copy; else it is dropped with this copy's next commit, which names the copy as it is.
     void keepReadCopy(bool wroteOver);
     // Before the pair's commits: the merge is committed as the base it is to be, with the evidence
     // of the pair's write (`local` and `remote` are the marks both files get from it) and the
@@ -215,6 +215,8 @@ private:
     std::unique_ptr<LastSyncView> m_readCopy;
     // Why the copy as read could not be kept; empty when nothing failed.
     std::wstring m_readCopyNotKept;
+    // Nothing wrote over the copy as read: it goes once this copy's next commit names that copy.
+    bool m_dropReadCopyOnCommit = false;
     std::vector<std::wstring> m_otherLinks;
 };
 

@@ -382,4 +382,86 @@ TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMe
     EXPECT_GT(secondTookIt, 0);
 }
 
+// B, at both locations, changes a card twice: its password, then its notes. A, which changed
+// nothing, takes B's Second from the first change and B's Shared from the second. Only B's write of
+// Shared says that it held the cards of the Second state A has just taken; A's wallet holds no such
+// pair. Merged against A's own base of Shared, older than both, the card read as changed on both
+// sides and was kept twice, the password change beside the card that has both changes.
+TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSaysIsTheBase)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    carry(a, b, kSecond);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"changed on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kSecond);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+
+    const SyncResult result = a.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        const auto visas = std::count_if(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+            return card.name.rfind(L"Visa", 0) == 0;
+        });
+        EXPECT_EQ(visas, 1) << runtest::listed(cards);
+        const auto visa = std::find_if(cards.begin(), cards.end(),
+                                       [](const runtest::CardValues& card) { return card.name == L"Visa"; });
+        ASSERT_NE(visa, cards.end()) << runtest::listed(cards);
+        EXPECT_EQ(visa->password, L"changed on B") << runtest::listed(cards);
+        EXPECT_EQ(visa->notes, L"edited on B") << runtest::listed(cards);
+    }
+}
+
+// A, at both locations, takes B's change of a card from Shared, and the run is killed at each of
+// its flushes; B then changes the card again and A syncs. Shared, with nothing to change, was not
+// written, and the pair dropped the copy it read before its record named it, while the merge it
+// had committed named a write Shared never took: a stop there left nothing of the state both hold,
+// and A's next run merged as on a first sync, kept the card twice and said the sync data folder
+// had been put back.
+TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
+{
+    ScratchFolder scratch, kept;
+    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+
+    const fs::path syncFolder =
+        pathOf(Sync::makeSyncDataFolder(
+                   a.setup->walletTargetLinks().getAll().front().target->syncDataFolderName().toStdWString()))
+            .parent_path();
+    const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
+    const auto run = [&] { a.sync(); };
+    const uint64_t flushes = runtest::runCountingFlushes(run);
+    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when;
+        carry(b, a, kShared);
+
+        EXPECT_NE(a.sync(), SyncResult::Failed) << when;
+        const QString log = runtest::newestRun();
+        EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << when << "\n" << log.toStdString();
+        const std::map<std::wstring, std::wstring> expected{
+            {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+        for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+            runtest::expectExactly(path, expected, when + " in " + QString::fromStdWString(path).toStdString());
+    }
+}
+
 } // namespace twolocations
