@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,24 @@ void PrintTo(const HandMadeCopyChange& change, std::ostream* out) { *out << chan
 
 class HandMadeCopyChanged : public runtest::SyncRunTest, public ::testing::WithParamInterface<HandMadeCopyChange> {};
 
+// Each card's versions by its name without the number: which of two versions is numbered follows
+// their ids, and ids made within one second need not rise (the counter byte in them wraps).
+std::multiset<std::pair<std::wstring, std::wstring>> versions(const std::map<std::wstring, std::wstring>& cards)
+{
+    std::multiset<std::pair<std::wstring, std::wstring>> out;
+    for (const auto& [name, notes] : cards)
+        out.emplace(name.ends_with(L" 2") ? name.substr(0, name.size() - 2) : name, notes);
+    return out;
+}
+
+std::map<std::wstring, std::wstring> notesOf(const Content& content)
+{
+    std::map<std::wstring, std::wstring> out;
+    for (const auto& [name, card] : content)
+        out[name] = card.second;
+    return out;
+}
+
 TEST_P(HandMadeCopyChanged, IsWarnedWhereTheFirstSyncChangesThisWallet)
 {
     makeStartingWallet(home);
@@ -380,8 +399,10 @@ TEST_P(HandMadeCopyChanged, IsWarnedWhereTheFirstSyncChangesThisWallet)
     EXPECT_NE(result, SyncResult::Failed) << log.toStdString();
     EXPECT_EQ(runtest::logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST), GetParam().warned) << log.toStdString();
     EXPECT_TRUE(delegate.mergeQuestions.empty());
-    for (const auto& [path, where] : {std::pair{home, "here"}, std::pair{remote, "there"}})
-        ASSERT_NO_FATAL_FAILURE(expectExactly(path, GetParam().expected, where));
+    for (const auto& [path, where] : {std::pair{home, "here"}, std::pair{remote, "there"}}) {
+        const Content content = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(versions(notesOf(content)), versions(GetParam().expected)) << where << "\n" << listed(content);
+    }
 }
 
 const std::map<std::wstring, std::wstring> kStartingCards{
