@@ -576,7 +576,6 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (ancestry == Ancestry::OtherLinkBase)
         lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
     Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
-    resaved.cards.countAsChange = descent.sharedWriter;
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -664,6 +663,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             ? writerUnchecked(evidence->writer, remoteMarks, descent)
             : UncountedWrites::None;
     const bool unchecked = uncounted != UncountedWrites::None;
+    // A copied home an older version hides may have set a value back there, as under a shared writer:
+    // its save is a change, and both versions are kept under the warning below.
+    resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =

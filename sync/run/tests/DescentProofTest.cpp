@@ -280,6 +280,23 @@ TEST(RestoredSyncData, WithAnotherUploadSinceIsAWarnedUnion)
     }
 }
 
+// What a version that keeps the writer counts without their marks writes after `marks`: a mark of its
+// own, its own count added, and no marks of counts (its counts longer, so what follows them no longer
+// reads as marks).
+std::vector<uint8_t> countsWithoutTheirMarks(const Sync::CopyMarks& marks)
+{
+    Sync::CopyWrite write;
+    write.mark = Sync::CopyMarks::newMark();
+    write.writer = Sync::WriterCounts::newWriter();
+    write.count = 1;
+    std::vector<uint8_t> older = marks.after(write).toBytes();
+    const size_t countsAt = 6 + 8 * (older[4] | size_t(older[5]) << 8);
+    const size_t writers = older[countsAt + 4] | size_t(older[countsAt + 5]) << 8;
+    older.resize(countsAt + 6 + 16 * writers);
+    older.resize(older.size() + 24, 0xA5);
+    return older;
+}
+
 // A home folder copied to a second computer; each works and syncs its own replica, the service
 // keeps the copy's upload, and a version that keeps the writer counts without their marks edits the
 // file (its counts longer, so what follows them no longer reads as marks). The original computer's
@@ -306,16 +323,7 @@ TEST(CopiedHome, CountsWithoutTheirMarksProveNothing)
         ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
         const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
         ASSERT_FALSE(marks.counts().empty());
-        // The older version's write: a mark of its own, its own count added, and no marks of counts.
-        Sync::CopyWrite write;
-        write.mark = Sync::CopyMarks::newMark();
-        write.writer = Sync::WriterCounts::newWriter();
-        write.count = 1;
-        std::vector<uint8_t> older = marks.after(write).toBytes();
-        const size_t countsAt = 6 + 8 * (older[4] | size_t(older[5]) << 8);
-        const size_t writers = older[countsAt + 4] | size_t(older[countsAt + 5]) << 8;
-        older.resize(countsAt + 6 + 16 * writers);
-        older.resize(older.size() + 24, 0xA5);
+        const std::vector<uint8_t> older = countsWithoutTheirMarks(marks);
         ASSERT_EQ(wallet.editNotes(wallet.cardId(L"Gym"), L"edited by an older version"), 0u);
         ASSERT_EQ(wallet.change([&] {
             return wallet.wallet.writeSettingsSection(older.data(), static_cast<uint32_t>(older.size()));
@@ -343,6 +351,47 @@ TEST(CopiedHome, CountsWithoutTheirMarksProveNothing)
         for (const auto& [name, card] : content)
             olderEdit = olderEdit || card.second == L"edited by an older version";
         EXPECT_TRUE(olderEdit) << where << "\n" << listed(content);
+    }
+}
+
+// A card edited on A before its home folder was copied; A syncs the edit, the copy sets the card back
+// and syncs, and a version that keeps the writer counts without their marks writes the copy's file.
+// Nothing shows whether a copied home wrote it: the set-back, a save since the base, counts as a
+// change, and A keeps both versions with a warning rather than replace it with its own.
+TEST(CopiedHome, ASetBackUnderCountsWithoutTheirMarksIsKept)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, copy{scratch.path(), "A2"};
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
+    runtest::copyHome(a, copy);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(copy.home, L"Visa", L"first"));
+    ASSERT_EQ(copy.sync(), SyncResult::Succeeded);
+    {
+        const std::vector<uint8_t> older = countsWithoutTheirMarks(marksOf(copy.copy));
+        TestWallet wallet(copy.copy);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.wallet.writeSettingsSection(older.data(), static_cast<uint32_t>(older.size()));
+        }),
+                  0u);
+    }
+    carry(copy, a);
+    ASSERT_EQ(marksOf(a.copy).counts().markOf(writerOf(a)), 0u);
+
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKED)) << log.toStdString();
+    // Amex, Library and Gym as they were, Visa in A's version and in the copy's.
+    const std::multiset<std::wstring> expected{L"edited on A", L"first", L"first", L"first", L"first"};
+    for (const std::wstring& path : {a.home, a.copy}) {
+        std::multiset<std::wstring> notes;
+        for (const auto& [name, text] : synctesting::cardsOf(path))
+            notes.insert(text);
+        EXPECT_EQ(notes, expected) << listed(synctesting::contentOf(path, L"secret"));
     }
 }
 
