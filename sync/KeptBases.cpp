@@ -110,6 +110,20 @@ bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t 
     return false;
 }
 
+// Whether another base that serves, a state the local wallet holds too, neither holds `chosen`'s
+// state nor is held by it (each holds a write the other lacks): the copy descends from both, so
+// both sides hold their merge, which no sync here kept. Merged against `chosen`, what only the
+// other one changed reads as a change of one side.
+bool servesApartFrom(const std::vector<KeptBase>& serving, const KeptBase& chosen, const CopyMarks& local)
+{
+    for (const KeptBase& base : serving)
+        if (&base != &chosen && local.holds(base.evidence.copyMark) &&
+            !chosen.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            !base.evidence.copyCounts.follows(chosen.evidence.copyCounts))
+            return true;
+    return false;
+}
+
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
 // wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
 // marks may have changed it since.
@@ -216,7 +230,8 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return fromOtherLink();
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
-        descent.newerStateNotKept = newerStateBothHold(copy, local, chosen->evidence.copyMark);
+        descent.newerStateNotKept = newerStateBothHold(copy, local, chosen->evidence.copyMark) ||
+                                    (countsTrusted && servesApartFrom(serving, *chosen, local));
         descent.known = chosen->evidence.copyCounts;
         descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;
