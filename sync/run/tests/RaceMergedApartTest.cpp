@@ -63,6 +63,19 @@ protected:
 
 } // namespace
 
+TEST_F(RaceMergedApart, EachChangeIsKeptOnceAndTheDeletionApplied)
+{
+    ASSERT_NO_FATAL_FAILURE(raceAfterSharedWrite());
+    const SyncResult taken = mergeApartThenTakeB();
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(taken, SyncResult::Succeeded) << log.toStdString();
+    runtest::expectExactly(a.home, {{L"Visa", L"on A"}, {L"Amex", L"on C"}, {L"Gym", L"first"}}, "on A");
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+    carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::expectExactly(b.home, {{L"Visa", L"on A"}, {L"Amex", L"on C"}, {L"Gym", L"first"}}, "on B");
+}
+
 // B's write and C's changed one card apart: the state both sides hold kept both versions, and no
 // kept base is it. What the merge then keeps twice or brings back is warned of.
 TEST_F(RaceMergedApart, WhereTheTwoWritesChangedOneCardTheMergeWarns)
