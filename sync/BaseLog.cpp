@@ -275,6 +275,11 @@ void BaseLog::logEarlierBasePastNewerState(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE, escape(location));
 }
 
+void BaseLog::logOtherLinkBasePastNewerState(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_OTHERLINKBASEPASTNEWERSTATE, escape(location));
+}
+
 void BaseLog::logMergedPastUnkeptState(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE, escape(location));

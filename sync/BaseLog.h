@@ -104,6 +104,9 @@ public:
     virtual void logMergedPastNewerState(const wchar_t* location);
     // The same, merged against a kept earlier base: what both had then is not the state both last had.
     virtual void logEarlierBasePastNewerState(const wchar_t* location);
+    // The same, merged against another link's state carried into the copy: the copy and this wallet
+    // both hold a later state the copy's writer made, which no base here keeps.
+    virtual void logOtherLinkBasePastNewerState(const wchar_t* location);
     // Merged against a base that lacks cards both sides hold in different versions (taken from a
     // newer state no sync here kept: a home folder copied before it synced them), and the merge kept
     // one of them in both versions.

@@ -524,9 +524,11 @@ void remapCardCategories(WalletView& side, const CategoryIdMap& categoryIdMap)
 namespace {
 
 // A card numbered under the name of `key` by an earlier merge ("Visa 2" for "Visa") that holds all
-// that card `id` holds but the name: 0 when none does.
+// that card `id` holds but the name: 0 when none does. Only a card the copy list names can have been
+// numbered by a merge; one a user made and named so is a card of its own, whatever it holds.
 int64_t numberedTwinOf(WalletView& local, WalletView& remote, int64_t id, const NameKey& key,
-                       const std::map<NameKey, std::vector<int64_t>>& sameName, const std::set<int64_t>& gone)
+                       const std::map<NameKey, std::vector<int64_t>>& sameName, const std::set<int64_t>& gone,
+                       const ConflictCopies& copies)
 {
     const std::wstring prefix = key.second + L' ';
     for (auto group = sameName.lower_bound({key.first, prefix});
@@ -535,7 +537,7 @@ int64_t numberedTwinOf(WalletView& local, WalletView& remote, int64_t id, const 
         if (!numberedName(group->first.second, key.second))
             continue;
         for (const int64_t other : group->second) {
-            if (other == id || gone.count(other) || !local.cardIndex().count(other) ||
+            if (other == id || gone.count(other) || !copies.listed(other) || !local.cardIndex().count(other) ||
                 nameKey(key.first, local.cardIndex().at(other).name) != group->first)
                 continue;
             BufferedCard card, numbered;
@@ -595,7 +597,7 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
             ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first);
             int64_t alike = 0, twin = 0;
             for (const int64_t id : {y->first, x->first})
-                if (made && !twin && (twin = numberedTwinOf(local, remote, id, key, sameName, folded)))
+                if (made && !twin && (twin = numberedTwinOf(local, remote, id, key, sameName, folded, copies)))
                     alike = id;
             if (twin) {
                 made->told = true;
@@ -613,7 +615,7 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
             // of it (or its source). Numbered again, it would be that version twice.
             if (!made)
                 for (const int64_t id : {y->first, x->first})
-                    if (const int64_t numbered = numberedTwinOf(local, remote, id, key, sameName, folded);
+                    if (const int64_t numbered = numberedTwinOf(local, remote, id, key, sameName, folded, copies);
                         numbered && copies.copyAndSource(id, numbered)) {
                         alike = id;
                         twin = numbered;

@@ -329,6 +329,13 @@ bool ConflictCopies::copyAndSource(int64_t x, int64_t y) const
     return false;
 }
 
+bool ConflictCopies::listed(int64_t id) const
+{
+    const auto& entries = m_origins.entries();
+    return std::any_of(entries.begin(), entries.end(),
+                       [id](const CopyOrigin& origin) { return origin.copyId == id || origin.sourceId == id; });
+}
+
 bool ConflictCopies::numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& kept) const
 {
     const auto& entries = m_origins.entries();

@@ -69,6 +69,9 @@ public:
     MadeCopy* madeOfPair(int64_t x, int64_t y);
     // Whether one of the two cards is a listed copy of the other.
     bool copyAndSource(int64_t x, int64_t y) const;
+    // Whether the card is a listed copy or the source of one: a card a merge kept in both versions,
+    // which the same-name pass may have numbered. A card a user named so is neither.
+    bool listed(int64_t id) const;
     std::map<int64_t, MadeCopy>& made() { return m_made; }
     // Whether the check before the merge set the source back on its side of origin, its changes
     // gone to a copy that stays: what the merge then replaces there is in that copy.

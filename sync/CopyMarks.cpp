@@ -43,6 +43,10 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     // The states alike follow the carried marks (or the copies, where the file carries none).
     const size_t alikeAt = carriedAt + marks.m_carried.toBytes(marks.newest()).size();
     marks.m_alike = AlikeStates::fromBytes(bytes + alikeAt, size - alikeAt, marks.newest());
+    // The marks below the counts come last, so that older versions find every part before them.
+    const size_t linesAt = alikeAt + marks.m_alike.toBytes(marks.newest()).size();
+    size_t linesUsed = 0;
+    marks.m_counts = marks.m_counts.withLinesFrom(bytes + linesAt, size - linesAt, marks.newest(), linesUsed);
     return marks;
 }
 
@@ -64,6 +68,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     bytes.insert(bytes.end(), carried.begin(), carried.end());
     const std::vector<uint8_t> alike = m_alike.toBytes(newest());
     bytes.insert(bytes.end(), alike.begin(), alike.end());
+    const std::vector<uint8_t> lines = m_counts.lineBytes(newest());
+    bytes.insert(bytes.end(), lines.begin(), lines.end());
     return bytes;
 }
 

@@ -40,7 +40,8 @@ struct CopyWrite {
 // follow the marks and which versions that keep only marks leave as they were; then which of its
 // cards are conflict copies (CopyOrigins), a list every write puts down whole, so that a shorter one
 // never leaves an older one's entries behind to be read; then the marks of other files' states it
-// holds (CarriedMarks), and which states hold the same cards (AlikeStates). Kept in the file's
+// holds (CarriedMarks), and which states hold the same cards (AlikeStates), and last the marks of
+// the counts below each writer's (WriterCounts). Kept in the file's
 // extra settings section, which the wallet engine carries through every change, which the
 // location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
@@ -50,7 +51,7 @@ public:
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
     // The most bytes the marks, the writer counts and the conflict copies take.
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
-                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes;
+                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 

@@ -32,14 +32,18 @@ std::vector<uint8_t> DescentEvidence::toBytes() const
     appendStoredWord(bytes, copyMark, 8);
     const std::vector<uint8_t> counted = copyCounts.toBytes();
     bytes.insert(bytes.end(), counted.begin(), counted.end());
-    if (!knowsLocal)
-        return bytes;
-    bytes.insert(bytes.end(), kLocalTag, kLocalTag + sizeof kLocalTag);
-    appendStoredWord(bytes, counts[0], 4);
-    appendStoredWord(bytes, counts[1], 4);
-    appendStoredWord(bytes, localMark, 8);
-    const std::vector<uint8_t> local = localCounts.toBytes();
-    bytes.insert(bytes.end(), local.begin(), local.end());
+    if (knowsLocal) {
+        bytes.insert(bytes.end(), kLocalTag, kLocalTag + sizeof kLocalTag);
+        appendStoredWord(bytes, counts[0], 4);
+        appendStoredWord(bytes, counts[1], 4);
+        appendStoredWord(bytes, localMark, 8);
+        const std::vector<uint8_t> local = localCounts.toBytes();
+        bytes.insert(bytes.end(), local.begin(), local.end());
+    }
+    // Last, so older versions find the local part where they look: a merge's write that carries
+    // these counts carries the marks below them too.
+    const std::vector<uint8_t> lines = copyCounts.lineBytes(copyMark);
+    bytes.insert(bytes.end(), lines.begin(), lines.end());
     return bytes;
 }
 
@@ -61,15 +65,23 @@ std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, 
         return std::nullopt;
     const uint8_t* local = bytes + kFixedSize + used;
     const size_t left = size - kFixedSize - used;
-    if (left < kLocalFixedSize || std::memcmp(local, kLocalTag, sizeof kLocalTag) != 0 ||
-        readStoredWord(local + 4, 4) != evidence.counts[0] || readStoredWord(local + 8, 4) != evidence.counts[1])
-        return evidence;
     size_t localUsed = 0;
-    evidence.localCounts = WriterCounts::fromBytes(local + kLocalFixedSize, left - kLocalFixedSize, localUsed);
-    evidence.localMark = readStoredWord(local + 12, 8);
-    evidence.knowsLocal = localUsed != 0;
-    if (!evidence.knowsLocal)
-        evidence.localCounts = {};
+    if (left >= kLocalFixedSize && std::memcmp(local, kLocalTag, sizeof kLocalTag) == 0 &&
+        readStoredWord(local + 4, 4) == evidence.counts[0] && readStoredWord(local + 8, 4) == evidence.counts[1]) {
+        evidence.localCounts = WriterCounts::fromBytes(local + kLocalFixedSize, left - kLocalFixedSize, localUsed);
+        evidence.localMark = readStoredWord(local + 12, 8);
+        evidence.knowsLocal = localUsed != 0;
+        if (evidence.knowsLocal)
+            localUsed += kLocalFixedSize;
+        else
+            evidence.localCounts = {};
+    }
+    // Written with the evidence, the marks below its counts are whole or the evidence is damaged.
+    size_t linesUsed = 0;
+    evidence.copyCounts =
+        evidence.copyCounts.withLinesFrom(local + localUsed, left - localUsed, evidence.copyMark, linesUsed);
+    if (linesUsed == 0 && WriterCounts::startsLines(local + localUsed, left - localUsed))
+        return std::nullopt;
     return evidence;
 }
 

@@ -23,7 +23,8 @@ struct DescentEvidence {
     bool wroteCopy = false;
     // When, in seconds since 1970.
     int64_t time = 0;
-    // The copy's newest mark (0 when it had none) and its writer counts.
+    // The copy's newest mark (0 when it had none) and its writer counts, with the marks below them
+    // ("KCH1", after the local part).
     uint64_t copyMark = 0;
     WriterCounts copyCounts;
     // The local wallet's newest mark and counts right after the pair's commit ("KDL1", after the
@@ -69,7 +70,7 @@ struct DescentEvidence {
     // Whether a file holds the write of `writer` marked `mark`.
     static bool holdsWrite(const CopyMarks& file, uint64_t writer, uint64_t mark);
 
-    static constexpr size_t kMaxBytes = 37 + 20 + 2 * WriterCounts::kMaxBytes;
+    static constexpr size_t kMaxBytes = 37 + 20 + 2 * WriterCounts::kMaxBytes + WriterCounts::kMaxLineBytes;
 };
 
 } // namespace Sync

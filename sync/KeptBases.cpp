@@ -176,9 +176,13 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     const std::wstring otherBase = shared && !(copy.contains(shared) && local.contains(shared))
                                        ? otherLinkBaseOf(lastSync, shared, local)
                                        : std::wstring();
+    // A later state of the copy's own that the local wallet holds too (carried, as the local wallet
+    // may hold the other state's very cards again since) is past that base: what it changed and the
+    // local wallet undid since reads as the copy's change.
     auto fromOtherLink = [&] {
         descent.ancestry = Ancestry::OtherLinkBase;
         descent.earlierPath = otherBase;
+        descent.newerStateNotKept = newerStateBothHold(copy, local, shared);
         return descent;
     };
     // This link's first sync: that state rather than none.

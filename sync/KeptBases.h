@@ -50,9 +50,9 @@ struct Descent {
     // A first sync whose copy and local wallet share a state (carried from another location) that
     // no kept base is: its union brings back what either side deleted since.
     bool stateNotKept = false;
-    // Merged against the last-sync copy or a kept earlier base, yet both sides hold a newer state,
-    // one of them only as carried from another location: a card that state changed is changed on
-    // both sides against that base.
+    // Merged against the last-sync copy, a kept earlier base or another link's base, yet both sides
+    // hold a newer state, one of them only as carried from another location: a card that state
+    // changed is changed on both sides against that base.
     bool newerStateNotKept = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;

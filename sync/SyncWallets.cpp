@@ -694,6 +694,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                                               sidesBefore->changedACardBothHeld({&local, &remote}));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
         log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState && ancestry == Ancestry::OtherLinkBase)
+        log.logOtherLinkBasePastNewerState(remote.getLocationPath().c_str());
     else if (pastNewerState)
         log.logMergedPastNewerState(remote.getLocationPath().c_str());
     if (handMadePair ? keptTwice || sidesBefore->copyHeldMore() || sidesBefore->changedACardBothHeld({&local})
@@ -706,7 +708,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // Not where the state both had then is not the newest both hold: the warning above says so.
     if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter)
+    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);

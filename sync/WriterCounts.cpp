@@ -17,6 +17,15 @@ constexpr size_t kEntrySize = 16;
 // Writer, the count the mark belongs to, mark: a version that rewrites only the counts leaves
 // marks behind whose counts no longer match, and those count as unknown.
 constexpr size_t kMarkEntrySize = 24;
+constexpr uint8_t kLinesTag[4] = {'K', 'C', 'H', '1'};
+// Tag, the newest mark of the file, how many writers; each: writer, count, how many marks below, the
+// low four bytes of each.
+constexpr size_t kLinesHeaderSize = 4 + 8 + 2;
+constexpr size_t kLineHeaderSize = 8 + 8 + 1;
+constexpr int kLineMarkBytes = 4;
+constexpr size_t kLineMarkSize = kLineMarkBytes;
+
+uint32_t lowBytes(uint64_t mark) { return static_cast<uint32_t>(mark); }
 
 size_t countIn(const uint8_t* header) { return header[4] | size_t(header[5]) << 8; }
 
@@ -83,6 +92,69 @@ std::vector<uint8_t> WriterCounts::toBytes() const
     return bytes;
 }
 
+std::vector<uint8_t> WriterCounts::lineBytes(uint64_t newest) const
+{
+    const size_t lined = static_cast<size_t>(
+        std::count_if(m_counts.begin(), m_counts.end(), [](const auto& entry) { return entry.second.lined; }));
+    if (lined == 0 || newest == 0)
+        return {};
+    const size_t depth = std::min(kLineDepth, kMaxLineMarks / lined);
+    std::vector<uint8_t> bytes(kLinesTag, kLinesTag + sizeof kLinesTag);
+    appendStoredWord(bytes, newest);
+    appendStoredWord(bytes, lined, 2);
+    for (const auto& [writer, entry] : m_counts) {
+        if (!entry.lined)
+            continue;
+        const size_t kept = std::min(depth, entry.below.size());
+        appendStoredWord(bytes, writer);
+        appendStoredWord(bytes, entry.count);
+        bytes.push_back(static_cast<uint8_t>(kept));
+        for (size_t i = 0; i < kept; ++i)
+            appendStoredWord(bytes, entry.below[i], kLineMarkBytes);
+    }
+    return bytes;
+}
+
+WriterCounts WriterCounts::withLinesFrom(const uint8_t* bytes, size_t size, uint64_t newest, size_t& used) const
+{
+    used = 0;
+    if (newest == 0 || !startsLines(bytes, size) || size < kLinesHeaderSize || readStoredWord(bytes + 4) != newest)
+        return *this;
+    const size_t writers = static_cast<size_t>(readStoredWord(bytes + 12, 2));
+    if (writers > m_counts.size())
+        return *this;
+    WriterCounts lined = *this;
+    size_t at = kLinesHeaderSize, marks = 0;
+    for (size_t i = 0; i < writers; ++i) {
+        if (size < at + kLineHeaderSize)
+            return *this;
+        const uint64_t writer = readStoredWord(bytes + at), count = readStoredWord(bytes + at + 8);
+        const size_t depth = bytes[at + 16];
+        at += kLineHeaderSize;
+        marks += depth;
+        const auto found = lined.m_counts.find(writer);
+        if (size < at + depth * kLineMarkSize || depth > kLineDepth || marks > kMaxLineMarks ||
+            found == lined.m_counts.end() || found->second.lined)
+            return *this;
+        // Marks below a count the file no longer holds (a version that keeps none raised it) are not
+        // that count's.
+        if (found->second.count == count && depth < count) {
+            found->second.lined = true;
+            for (size_t m = 0; m < depth; ++m)
+                found->second.below.push_back(
+                    static_cast<uint32_t>(readStoredWord(bytes + at + m * kLineMarkSize, kLineMarkBytes)));
+        }
+        at += depth * kLineMarkSize;
+    }
+    used = at;
+    return lined;
+}
+
+bool WriterCounts::startsLines(const uint8_t* bytes, size_t size)
+{
+    return size >= sizeof kLinesTag && std::memcmp(bytes, kLinesTag, sizeof kLinesTag) == 0;
+}
+
 uint64_t WriterCounts::countOf(uint64_t writer) const
 {
     const auto found = m_counts.find(writer);
@@ -119,18 +191,34 @@ bool WriterCounts::marksEveryRiseSince(const WriterCounts& earlier) const
 bool WriterCounts::follows(const WriterCounts& earlier) const
 {
     // The same count set by another write (a writer id two computers write under) holds less; where
-    // either mark is unknown, nothing shows that it is the same write.
+    // either mark is unknown, nothing shows that it is the same write. A count that rose may have
+    // risen on another computer's line of that writer: only the mark of the earlier count in its line
+    // shows, and where its line is not kept that far back, nothing does. A mark a version that keeps
+    // counts without their marks left unknown, there or in the earlier counts, is taken as before.
     return includes(earlier) && std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(), [&](const auto& entry) {
-               const auto found = m_counts.find(entry.first);
-               return found->second.count != entry.second.count ||
-                      (entry.second.mark != 0 && found->second.mark == entry.second.mark);
+               const Entry& later = m_counts.find(entry.first)->second;
+               const uint64_t count = entry.second.count, mark = entry.second.mark;
+               if (later.count == count)
+                   return mark != 0 && later.mark == mark;
+               if (!later.lined)
+                   return true;
+               const size_t below = later.count - count - 1;
+               return below < later.below.size() &&
+                      (mark == 0 || later.below[below] == 0 || later.below[below] == lowBytes(mark));
            });
 }
 
 WriterCounts WriterCounts::after(uint64_t writer, uint64_t count, uint64_t mark) const
 {
     WriterCounts next = *this;
-    next.m_counts[writer] = Entry{count, mark};
+    const Entry before = next.m_counts[writer];
+    // Numbered past the count it was made on, nothing shows which writes lie between.
+    Entry& written = next.m_counts[writer] = Entry{count, mark, true};
+    if (before.count != 0 && before.count + 1 == count) {
+        written.below.push_back(lowBytes(before.mark));
+        written.below.insert(written.below.end(), before.below.begin(),
+                             before.below.begin() + long(std::min(before.below.size(), kLineDepth - 1)));
+    }
     while (next.m_counts.size() > kMaxWriters) {
         auto least = next.m_counts.end();
         for (auto entry = next.m_counts.begin(); entry != next.m_counts.end(); ++entry)
@@ -146,7 +234,8 @@ WriterCounts WriterCounts::joinedWith(const WriterCounts& other) const
     WriterCounts joined = *this;
     for (const auto& [writer, entry] : other.m_counts) {
         Entry& mine = joined.m_counts[writer];
-        if (entry.count > mine.count)
+        if (entry.count > mine.count || (entry == mine && entry.mark != 0 && entry.lined &&
+                                         (!mine.lined || entry.below.size() > mine.below.size())))
             mine = entry;
     }
     return joined;

@@ -12,7 +12,10 @@ namespace Sync {
 // every writer is at least the other's, however many writes came between: unlike a list of the
 // newest marks, nothing drops out while a computer is away. Each count also bears the random mark
 // of the write that set it, when the writer kept one ("KCW1", after the counts): two computers that
-// write under one id (a copied home folder) leave different marks for the same number.
+// write under one id (a copied home folder) leave different marks for the same number. A count that
+// rose proves only what the marks of the counts below it show ("KCH1", at the end of the file's part):
+// the copied home's second write numbers itself as the original's first was numbered plus one, though
+// it never held that write.
 class WriterCounts {
 public:
     // Beyond this many writers the least active ones are dropped: a file that lost a writer's
@@ -20,11 +23,28 @@ public:
     static constexpr size_t kMaxWriters = 1024;
     static constexpr size_t kHeaderSize = 6;
     static constexpr size_t kMaxBytes = 2 * kHeaderSize + kMaxWriters * (16 + 24);
+    // How many of the counts below its own each writer's entry keeps the marks of (their low four
+    // bytes: a random mark's are another write's by chance once in four billion), and how many such
+    // marks a file keeps in all (fewer each where many writers share them). Twice the marks a file
+    // keeps of its own writes, so a computer away for more writes than those still finds its base.
+    static constexpr size_t kLineDepth = 128;
+    static constexpr size_t kMaxLineMarks = 1024;
+    static constexpr size_t kMaxLineBytes = 4 + 8 + 2 + kMaxWriters * 17 + kMaxLineMarks * 4;
 
     // The counts stored at the start of these bytes (with the marks after them, when there), and how
     // many bytes they took; none (and 0) when the bytes are not counts.
     static WriterCounts fromBytes(const uint8_t* bytes, size_t size, size_t& used);
     std::vector<uint8_t> toBytes() const;
+    // The marks of the counts below each writer's ("KCH1"), stored with the newest mark of the file
+    // that holds these counts: a part a version that keeps none left behind reads as none. Nothing
+    // when no writer's are known.
+    std::vector<uint8_t> lineBytes(uint64_t newest) const;
+    // These counts with the marks below them read from such a part, and how many bytes it took; a
+    // part that does not match them (cut short, another newest mark, another writer) is none (0 bytes),
+    // and every count is as before. An entry of a count the file no longer holds is left out.
+    WriterCounts withLinesFrom(const uint8_t* bytes, size_t size, uint64_t newest, size_t& used) const;
+    // Whether these bytes start as such a part does.
+    static bool startsLines(const uint8_t* bytes, size_t size);
 
     bool empty() const { return m_counts.empty(); }
     uint64_t countOf(uint64_t writer) const;
@@ -38,9 +58,12 @@ public:
     // version that keeps counts without their marks leaves it unknown).
     bool marksEveryRiseSince(const WriterCounts& earlier) const;
     // As includes, and every count both name alike is shown, by its mark, to be set by the same write
-    // (not by two computers writing under one id); a count whose mark is unknown proves nothing.
+    // (not by two computers writing under one id); a count whose mark is unknown proves nothing. A
+    // count that rose holds the earlier one only where the marks below it name that write (or left
+    // it unknown); where a file keeps no such marks (an older version's) it holds it as before.
     bool follows(const WriterCounts& earlier) const;
-    // These counts after a write by `writer` numbered `count` and marked `mark`.
+    // These counts after a write by `writer` numbered `count` and marked `mark`: the write holds the
+    // writer's line below it where it numbers itself one above that.
     WriterCounts after(uint64_t writer, uint64_t count, uint64_t mark = 0) const;
     // The larger count of each writer, of these and `other`: what a file that holds both holds.
     WriterCounts joinedWith(const WriterCounts& other) const;
@@ -55,7 +78,12 @@ private:
     struct Entry {
         uint64_t count = 0;
         uint64_t mark = 0;
-        bool operator==(const Entry&) const = default;
+        // Whether the marks below are known (a writer of this version set the count), and those
+        // marks, of count - 1, count - 2 … as far as they are kept.
+        bool lined = false;
+        std::vector<uint32_t> below{};
+        // The counts and their marks are what is compared: the marks below add proof only.
+        bool operator==(const Entry& other) const { return count == other.count && mark == other.mark; }
     };
     std::map<uint64_t, Entry> m_counts;
 };

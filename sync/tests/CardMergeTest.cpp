@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace mergetest;
 
 namespace {
@@ -168,6 +170,7 @@ TEST(CardMerge, AVersionAlikeANumberedCardOfItsNameIsNotKeptAgain)
     };
     for (const Case& c : cases) {
         Trio trio(with(c.local), with(c.remote), with({base}));
+        trio.copies.add({20, 10, {}, {}});
         EXPECT_TRUE(trio.merge()) << c.what;
         for (auto* side : {&trio.local, &trio.remote, &trio.base}) {
             const auto named = byName(*side);
@@ -181,6 +184,30 @@ TEST(CardMerge, AVersionAlikeANumberedCardOfItsNameIsNotKeptAgain)
         for (const auto& line : trio.log.lines)
             told = told || (line.kind == Sync::kLogWarning && line.text.find(L"\"Visa 2\"") != std::wstring::npos);
         EXPECT_TRUE(told) << c.what;
+    }
+}
+
+TEST(CardMerge, ACardAUserNamedAsANumberedVersionIsNoCopy)
+{
+    // The user made "Visa 2" by hand with every value of the local version: no merge numbered it,
+    // so both versions of "Visa" are kept beside it and every card keeps its id.
+    const CardSpec base{10, 1, L"Visa", {{kNumber, L"1111"}}};
+    const CardSpec handMade{20, 1, L"Visa 2", {{kNumber, L"2222"}}};
+    Trio trio(with({{10, 1, L"Visa", {{kNumber, L"2222"}}}, handMade}), with({{10, 1, L"Visa", {{kNumber, L"3333"}}}}),
+              with({base}));
+    EXPECT_TRUE(trio.merge());
+    for (auto* side : {&trio.local, &trio.remote}) {
+        const auto cards = cardsOf(*side);
+        ASSERT_EQ(cards.size(), 3u);
+        ASSERT_EQ(cards.count(10), 1u);
+        ASSERT_EQ(cards.count(20), 1u);
+        EXPECT_EQ(cards.at(10).fields.at(kNumber), L"2222");
+        EXPECT_EQ(cards.at(20).name, L"Visa 2");
+        EXPECT_EQ(cards.at(20).fields.at(kNumber), L"2222");
+        std::set<std::wstring> numbers;
+        for (const auto& [id, card] : cards)
+            numbers.insert(card.fields.at(kNumber));
+        EXPECT_EQ(numbers, (std::set<std::wstring>{L"2222", L"3333"}));
     }
 }
 

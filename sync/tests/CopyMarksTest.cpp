@@ -156,11 +156,12 @@ TEST(CopyOrigins, AreKeptBesideTheMarksAndCounts)
     const CopyMarks file = written(CopyMarks().after(5), 77);
     CopyWrite write{CopyMarks::newMark(), 77, 2, {}, origins};
     const CopyMarks next = file.after(write);
-    // "KCM1", three marks, the counts with their marks, then "KCO1", one entry: copy, source, kept, copy.
+    // "KCM1", three marks, the counts with their marks, then "KCO1", one entry: copy, source, kept, copy;
+    // last the marks below the counts.
     std::vector<uint8_t> bytes = next.toBytes();
     const std::vector<uint8_t> counts = next.counts().toBytes();
     const size_t originsAt = 6 + 3 * 8 + counts.size();
-    ASSERT_EQ(bytes.size(), originsAt + 6 + 48);
+    ASSERT_EQ(bytes.size(), originsAt + 6 + 48 + next.counts().lineBytes(next.newest()).size());
     const std::vector<uint8_t> head{'K', 'C', 'O', '1', 1, 0, 11, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin() + long(originsAt)));
     EXPECT_EQ(bytes[originsAt + 22], 0xA0);
@@ -327,6 +328,86 @@ TEST(DescentEvidence, ACountOfItsWriterThatNoMarkShowsMayBeAnotherComputers)
     EXPECT_TRUE(apart.counts().follows(base.counts()));
 }
 
+// A copied home and its original each write their next count under the id they share, neither
+// knowing of the other; the copy writes again, and its count rises past the original's write.
+TEST(WriterCounts, ACountThatRoseOnAnotherLineOfItsWriterHoldsNothingOfTheOther)
+{
+    const uint64_t shared = WriterCounts::newWriter(), other = WriterCounts::newWriter();
+    const CopyMarks before = written(CopyMarks(), other);
+    const CopyMarks original = written(before, shared);
+    const CopyMarks copied = written(written(before, shared), shared);
+    ASSERT_GT(copied.counts().countOf(shared), original.counts().countOf(shared));
+    ASSERT_TRUE(copied.counts().includes(original.counts()));
+    const std::vector<uint8_t> bytes = copied.toBytes();
+    const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    EXPECT_FALSE(read.counts().follows(original.counts()));
+    EXPECT_FALSE(evidenceOf(original, other).isAncestorOf(read, false));
+    // The original's own next writes, or another's on top of them, hold it.
+    const CopyMarks onward = written(written(written(original, shared), other), shared);
+    const std::vector<uint8_t> onwardBytes = onward.toBytes();
+    EXPECT_TRUE(CopyMarks::fromBytes(onwardBytes.data(), onwardBytes.size()).counts().follows(original.counts()));
+    // A file an older version wrote keeps no marks below the counts: a count that rose holds the
+    // earlier one, as it always did.
+    const size_t linesAt = bytes.size() - copied.counts().lineBytes(copied.newest()).size();
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), linesAt).counts().follows(original.counts()));
+}
+
+// The marks below a count reach back so far; a base older than that proves nothing by the counts.
+TEST(WriterCounts, ACountRisenPastTheMarksKeptBelowItProvesNothing)
+{
+    const uint64_t writer = WriterCounts::newWriter();
+    const CopyMarks base = written(CopyMarks(), writer);
+    CopyMarks file = base;
+    for (size_t i = 0; i < WriterCounts::kLineDepth; ++i)
+        file = written(file, writer);
+    EXPECT_TRUE(file.counts().follows(base.counts()));
+    EXPECT_FALSE(written(file, writer).counts().follows(base.counts()));
+    // Numbered past the count it was made on, a write shows nothing of the writes between.
+    const CopyMarks past = base.after(CopyWrite{CopyMarks::newMark(), writer, 3, {}, {}});
+    EXPECT_FALSE(past.counts().follows(base.counts()));
+}
+
+// The part as stored, byte by byte: tag, the file's newest mark, how many writers; each: writer,
+// count, how many marks below, the low four bytes of those marks (count - 1 first).
+TEST(WriterCounts, TheMarksBelowTheCountsAreStoredLastWithTheNewestMark)
+{
+    const CopyMarks first = CopyMarks().after(CopyWrite{0x5500000011, 7, 1, {}, {}});
+    const CopyMarks second = first.after(CopyWrite{0x12, 7, 2, {}, {}});
+    const std::vector<uint8_t> part{'K',  'C', 'H', '1', 0x12, 0, 0, 0, 0, 0, 0, 0, 1, 0,          //
+                                    7,    0,   0,   0,   0,    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, //
+                                    0x11, 0,   0,   0};
+    std::vector<uint8_t> bytes = second.toBytes();
+    ASSERT_GT(bytes.size(), part.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), bytes.end() - long(part.size())));
+    const size_t partAt = bytes.size() - part.size();
+
+    // The count 2 holds the write 0x5500000011, not 0x21 made apart under the same writer.
+    const CopyMarks apart = CopyMarks().after(CopyWrite{0x21, 7, 1, {}, {}});
+    const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    EXPECT_TRUE(read.counts().follows(first.counts()));
+    EXPECT_FALSE(read.counts().follows(apart.counts()));
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    // Where the part reads as none, the count that rose holds the other line's write, as it always did.
+    for (const Case& each :
+         {Case{"left by a write that kept only marks (another newest mark)", 4, 0x13},
+          Case{"of a count the file no longer holds", 22, 3}, Case{"of a writer the file does not hold", 14, 8},
+          Case{"more marks below than it holds", 30, 2}}) {
+        std::vector<uint8_t> changed = bytes;
+        changed[partAt + each.at] = each.value;
+        const CopyMarks other = CopyMarks::fromBytes(changed.data(), changed.size());
+        EXPECT_EQ(other.counts().countOf(7), 2u) << each.what;
+        EXPECT_TRUE(other.counts().follows(apart.counts())) << each.what;
+    }
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).counts().follows(apart.counts()));
+    // What comes before the part is the section as a version without it writes it.
+    const CopyMarks without = CopyMarks::fromBytes(bytes.data(), partAt);
+    EXPECT_EQ(without.toBytes(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(partAt)));
+}
+
 TEST(DescentEvidence, IsStaleOnceBothSidesHoldALaterWriteOfTheLink)
 {
     const uint64_t writer = WriterCounts::newWriter(), other = WriterCounts::newWriter();
@@ -376,7 +457,10 @@ TEST(AlikeStates, FollowTheCarriedMarksAndAreSkippedByOlderReaders)
         if (carries)
             write.carried = {0x21};
         write.alike = AlikeStates().with(0x11, 0x31);
-        std::vector<uint8_t> bytes = CopyMarks().after(write).toBytes();
+        const CopyMarks file = CopyMarks().after(write);
+        std::vector<uint8_t> bytes = file.toBytes();
+        // Only the marks below the counts come after it.
+        bytes.resize(bytes.size() - file.counts().lineBytes(file.newest()).size());
         ASSERT_GT(bytes.size(), tail.size());
         EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - long(tail.size())));
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace DBWallet;
@@ -176,6 +177,31 @@ TEST_F(CardTableTest, MovingToAnotherCategory)
     ASSERT_EQ(wallet.cards.getCardByName(categories[L'C'], L"A card 000", card, true), 0u);
     EXPECT_EQ(card.LongLongFieldValue(DDCardRec::PARENT_ID), categories[L'C']);
     EXPECT_EQ(wallet.cards.getCardByName(categories[L'A'], L"A card 000", card, true), DBW_RECORD_NOT_FOUND);
+}
+
+// A move is the user's save: a card moved away and back is not the record it was (a sync tells it
+// from a card nobody touched by its stored record), and its protected part is kept.
+TEST_F(CardTableTest, ACardMovedAwayAndBackIsStoredAnew)
+{
+    fill(3);
+    const auto stored = [&] {
+        DDCardRec card;
+        EXPECT_EQ(wallet.cards.getCard(ids[L"A card 001"], card), 0u);
+        return std::vector<uint16_t>(card.GetRecord(), card.GetRecord() + card.GetLength());
+    };
+    const std::vector<uint16_t> before = stored();
+    for (const std::pair<wchar_t, wchar_t>& move : {std::pair{L'A', L'C'}, std::pair{L'C', L'A'}})
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.cards.moveCard(categories[move.first], L"A card 001", categories[move.second]);
+        }),
+                  0u);
+    ASSERT_EQ(wallet.reopen(), 0u);
+    EXPECT_NE(stored(), before);
+    DDCardRec card;
+    ASSERT_EQ(wallet.cards.getCardByName(categories[L'A'], L"A card 001", card, true), 0u);
+    EXPECT_EQ(card.LongLongFieldValue(DDCardRec::CARD_ID), ids[L"A card 001"]);
+    EXPECT_EQ(recordText(card, 0x8016), L"A card 001 value 0");
+    EXPECT_EQ(count(), 9u);
 }
 
 TEST_F(CardTableTest, DeletingACardTakesItsShortcuts)

@@ -311,9 +311,21 @@ uint32_t CardData7::moveCard(uint64_t fromCategoryId, const wchar_t* name, uint6
         return DBW_CARD_ALREADY_EXISTS;
     if (taken != DBW_RECORD_NOT_FOUND)
         return taken;
-    return changeStoredCard(name, fromCategoryId, [toCategoryId](DDCardRec& card) {
-        return card.SetLongLongField(DDCardRec::PARENT_ID, toCategoryId);
-    });
+    // A move is the user's save of the card: its protected part is stored anew, with a fresh random
+    // block, as an edit's is. Else a card moved away and back is the very record it was, and a sync
+    // cannot tell it from one nobody touched since (a copied home's move of it would replace it).
+    if (uint32_t code = findByName(name, fromCategoryId, index))
+        return code;
+    DDCardRec card;
+    if (uint32_t code = copyOut(index, card))
+        return code;
+    const bool storedAnew = card.IsEncrypted() && isUnlocked();
+    if (storedAnew)
+        if (uint32_t code = card.Decrypt(m_database))
+            return code;
+    if (uint32_t code = card.SetLongLongField(DDCardRec::PARENT_ID, toCategoryId))
+        return code;
+    return updateCard(card.LongLongFieldValue(DDCardRec::CARD_ID), card, storedAnew);
 }
 
 uint32_t CardData7::takeFreeId(DDCardRec& card)

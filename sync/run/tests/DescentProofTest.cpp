@@ -410,6 +410,42 @@ TEST(CopiedHome, TheFreshWriterIdOutlivesTheEarlierBase)
     EXPECT_EQ(marks.counts().markOf(fresh), marks.newest());
 }
 
+// A home folder copied from C: C and the copy each write their next count under the writer id they
+// share, neither knowing of the other, and B takes C's upload as its base. The copy writes again on
+// its own replica, and its count of that writer rises past C's write, which its file never held: B,
+// taking that file, keeps C's edit.
+TEST(CopiedHome, ACountRisenOnTheCopysLineHoldsNothingOfTheOriginalsWrite)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"}, copy{scratch.path(), "C2"};
+    makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, c);
+    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
+    runtest::copyHome(c, copy);
+    const uint64_t shared = writerOf(c);
+    ASSERT_NE(shared, 0u);
+
+    ASSERT_NO_FATAL_FAILURE(edit(copy.home, L"Library", L"edited on the copy"));
+    ASSERT_EQ(copy.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Visa", L"edited on C"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    carry(c, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(edit(copy.home, L"Gym", L"edited on the copy"));
+    ASSERT_EQ(copy.sync(), SyncResult::Succeeded);
+    ASSERT_GT(marksOf(copy.copy).counts().countOf(shared), marksOf(b.copy).counts().countOf(shared));
+
+    carry(copy, b);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    const Content content = synctesting::contentOf(b.home, L"secret");
+    EXPECT_TRUE(holds(content, L"edited on C")) << listed(content);
+    for (const wchar_t* card : {L"Library", L"Gym"}) {
+        ASSERT_EQ(content.count(card), 1u) << listed(content);
+        EXPECT_EQ(content.at(card).second, L"edited on the copy") << listed(content);
+    }
+}
+
 // A home folder copied to a second computer that then takes a third computer's upload, merged
 // against the base before its own last upload, and syncs on. The original deletes a card it had
 // edited before the copy was made; the third computer takes that and uploads; the copy's next sync

@@ -7,6 +7,7 @@
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
+#include "walletdb/Category.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,33 @@ void rename(const std::wstring& path, const wchar_t* name, const wchar_t* newNam
         return wallet.wallet.updateCard(id, card, true);
     }),
               0u);
+}
+
+uint64_t categoryNamed(TestWallet& wallet, const wchar_t* name)
+{
+    DBWallet::Category* category = nullptr;
+    return wallet.wallet.findCategory(name, category) == 0 && category ? category->getId() : 0;
+}
+
+// The user moves the card to the category, made when there is none, as the card window's move does.
+void move(const std::wstring& path, const wchar_t* name, const wchar_t* from, const wchar_t* to)
+{
+    TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    const uint64_t source = categoryNamed(wallet, from);
+    const uint64_t target = categoryNamed(wallet, to) ? categoryNamed(wallet, to) : wallet.addCategory(to);
+    ASSERT_NE(source, 0u);
+    ASSERT_NE(target, 0u);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.moveCard(source, name, target); }), 0u);
+}
+
+bool holdsCardIn(const std::wstring& path, const wchar_t* name, const wchar_t* category)
+{
+    TestWallet wallet(path);
+    uint32_t position = 0;
+    const uint64_t id = categoryNamed(wallet, category);
+    return wallet.wallet.providePassword(L"secret") == 0 && id != 0 &&
+           wallet.wallet.findCardByName(name, id, position) == 0;
 }
 
 bool holdsCard(const std::wstring& path, const wchar_t* name)
@@ -192,6 +220,31 @@ TEST(CopiedHome, ANameSetBackInACardChangedOtherwiseIsKeptBesideTheCopysRename)
     ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content) << log.toStdString();
     EXPECT_EQ(content.at(L"Visa").second, L"second");
     EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
+// The same with a move: B moves Visa to another category and back, which leaves every value as the
+// last sync had it. B2 uploads its move first; B keeps Visa where its user put it back, and B2's move
+// beside it, under the shared writer's warning.
+TEST(CopiedHome, ACardMovedBackIsKeptBesideTheCopysMove)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(move(b.home, L"Visa", L"Bank", L"Mail"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(move(b.home, L"Visa", L"Mail", L"Bank"));
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(holdsCardIn(b.home, L"Visa", L"Bank"))
+        << listed(synctesting::contentOf(b.home, L"secret")) << log.toStdString();
     EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
 }
