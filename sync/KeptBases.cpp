@@ -126,6 +126,33 @@ bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t 
     return false;
 }
 
+// Another base that serves, a state the local wallet holds too, that neither holds `chosen`'s state
+// nor is held by it (each holds a write the other lacks): the copy descends from both, so both
+// sides hold their merge, which no sync here kept. Merged against `chosen`, what only the other one
+// changed reads as a change of one side. Null where there is none.
+const KeptBase* servingApartFrom(const std::vector<KeptBase>& serving, const KeptBase& chosen, const CopyMarks& local)
+{
+    for (const KeptBase& base : serving)
+        if (&base != &chosen && local.holds(base.evidence.copyMark) &&
+            !chosen.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            !base.evidence.copyCounts.follows(chosen.evidence.copyCounts))
+            return &base;
+    return nullptr;
+}
+
+// The newest of the copy's kept ancestors whose state both `one` and `other` hold; null where there
+// is none.
+const KeptBase* newestHeldByBothOf(const std::vector<KeptBase>& ancestors, const KeptBase& one, const KeptBase& other)
+{
+    const KeptBase* newest = nullptr;
+    for (const KeptBase& base : ancestors)
+        if (one.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            other.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            (!newest || base.evidence.copyCounts.follows(newest->evidence.copyCounts)))
+            newest = &base;
+    return newest;
+}
+
 // The copy as it is is a state the local wallet took (its newest write is one the local wallet
 // wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
 // marks may have changed it since.
@@ -212,12 +239,15 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return descent;
     }
     descent.staleBase = last && last->isAncestorOf(copy, withoutMarks, countsTrusted);
-    std::vector<KeptBase> serving;
+    // Also those older than a state both sides hold, of which two such states may be merged.
+    std::vector<KeptBase> serving, ancestors;
     for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
         const std::wstring path = lastSync.earlierBasePath(n);
         const std::optional<DescentEvidence> earlier = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
         if (earlier && serves(*earlier))
             serving.push_back({path, *earlier});
+        if (earlier && earlier->isAncestorOf(copy, withoutMarks, countsTrusted))
+            ancestors.push_back({path, *earlier});
     }
     // Of the bases that serve, the newest: one whose counts follow the other's, or, where the counts
     // cannot tell, the one the copy's marks list first; else the one kept last.
@@ -237,6 +267,11 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
         descent.newerStateNotKept = newerStateBothHold(copy, local, chosen->evidence.copyMark);
+        if (const KeptBase* apart = countsTrusted ? servingApartFrom(serving, *chosen, local) : nullptr) {
+            descent.apartPath = apart->path;
+            if (const KeptBase* common = newestHeldByBothOf(ancestors, *chosen, *apart))
+                descent.commonPath = common->path;
+        }
         descent.known = chosen->evidence.copyCounts;
         descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;

@@ -56,6 +56,10 @@ struct Descent {
     bool newerStateNotKept = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;
+    // EarlierBase: another kept base that serves, which neither holds the state of `earlierPath` nor
+    // is held by it (both sides hold the merge of the two, which no sync kept), and the newest kept
+    // base both hold; empty where there is none.
+    std::wstring apartPath, commonPath;
 };
 
 // Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are

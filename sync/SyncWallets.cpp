@@ -1,5 +1,6 @@
 #include "sync/SyncWallets.h"
 
+#include "sync/ApartBases.h"
 #include "sync/BaseQALog.h"
 #include "sync/CardMerge.h"
 #include "sync/CategoryMerge.h"
@@ -572,6 +573,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
+        // Merged against one of two states both sides hold, what only the other changed would read
+        // as a change of one side: the merge of both is the base, or the run warns.
+        if (!descent.apartPath.empty() &&
+            !mergeApartBases(lastSync, local, remote, descent.apartPath, descent.commonPath, recordedDigests))
+            descent.newerStateNotKept = true;
     }
     if (ancestry == Ancestry::OtherLinkBase)
         lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
