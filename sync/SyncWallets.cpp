@@ -20,6 +20,7 @@
 #include "sync/SyncClock.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/SyncTexts.h"
 #include "sync/SyncTypes.h"
 #include "sync/WalletSoundness.h"
 #include "walletcrypto/Cryptor.h"
