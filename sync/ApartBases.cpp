@@ -3,6 +3,7 @@
 #include "sync/AttachedFileManager.h"
 #include "sync/BufferedCard.h"
 #include "sync/LastSyncView.h"
+#include "sync/OwnAttachedFiles.h"
 #include "sync/WalletView.h"
 
 #include <algorithm>
@@ -56,15 +57,7 @@ bool mergeApartBases(LastSyncView& base, WalletView& local, WalletView& remote, 
     if (!readCards(apart, base.keepsFileSections(), ids, apartCards) ||
         !readCards(common, base.keepsFileSections(), ids, commonCards))
         return false;
-    // Read through a file manager of its own: the pair's takes each file from the first wallet it
-    // meets it in, which must be one of the sides as the merge reads them.
-    AttachedFileManager own;
-    struct HandedBack {
-        WalletView& view;
-        AttachedFileManager* files;
-        ~HandedBack() { view.setAttachedFiles(files); }
-    } handedBack{base, base.attachedFiles()};
-    base.setAttachedFiles(&own);
+    const OwnAttachedFiles own(base);
     std::vector<const BufferedCard*> taken;
     CardIds dropped;
     for (const int64_t id : ids) {

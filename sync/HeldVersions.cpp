@@ -2,6 +2,7 @@
 
 #include "sync/AttachedFileManager.h"
 #include "sync/CardMerge.h"
+#include "sync/OwnAttachedFiles.h"
 #include "sync/WalletView.h"
 
 #include <algorithm>
@@ -10,15 +11,7 @@ namespace Sync {
 
 HeldVersions::HeldVersions(WalletView& base, WalletView& remote)
 {
-    // Read through a file manager of its own: the pair's takes each file from the first wallet it
-    // meets it in, which must be one of the sides as the merge reads them.
-    AttachedFileManager own;
-    struct HandedBack {
-        WalletView& view;
-        AttachedFileManager* files;
-        ~HandedBack() { view.setAttachedFiles(files); }
-    } handedBack{base, base.attachedFiles()};
-    base.setAttachedFiles(&own);
+    const OwnAttachedFiles own(base);
     for (const auto& [id, info] : remote.cardIndex()) {
         if (!sameStoredCard(remote, base, id))
             continue;
