@@ -384,6 +384,8 @@ void World::sync(Computer& computer, uint64_t killAt)
         const std::wstring password = readAny(file, computer.password).password;
         if (computer.olderVersion == "marks")
             writeAsMarksOnlyVersion(file, password);
+        else if (computer.olderVersion == "lines")
+            writeAsVersionWithoutLines(file, password);
         else
             writeAsCountsOnlyVersion(file, password, sections[folder]);
         what += " (an older version wrote " + folder + ")";

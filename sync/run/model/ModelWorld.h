@@ -49,7 +49,7 @@ private:
         std::map<std::string, Replica> replicas;
         std::wstring password;
         int64_t clockAhead = 0;
-        std::string olderVersion; // "", "marks" or "counts"
+        std::string olderVersion; // "", "marks", "counts" or "lines"
         Knowledge knowledge;      // of its wallet
         std::vector<Backup> backups;
         std::vector<std::filesystem::path> dataBackups;
