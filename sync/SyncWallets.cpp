@@ -271,13 +271,34 @@ UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const De
     return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
 }
 
-// Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
-bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
+// Whether a copied home may have written the copy since the base out of sight, where an older
+// version wrote there too: a write since bears no count (a version that keeps only marks wipes the
+// counts, and the next writer carries forward those of its own base, which can put this link's count
+// back over a copied home's write), or a writer this wallet wrote under, this link's or one it left on
+// finding its id shared, counts more than the base did. Else the older version only left counts
+// without their marks, and a copied home's write would show in its count.
+bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
 {
-    const CardIndex& remoteIndex = remote.cardIndex();
+    const WriterCounts& counts = copy.counts();
+    const std::vector<uint64_t>& marks = copy.marks();
+    const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    if (counts.empty() || !counts.includes(descent.known) || base == marks.end() ||
+        static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
+        return true;
+    if (counts.countOf(writer) != descent.known.countOf(writer))
+        return true;
+    const std::vector<uint64_t> own = local.counts().writers();
+    return std::any_of(own.begin(), own.end(),
+                       [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); });
+}
+
+// Whether `side` holds a card neither `other` nor the base holds: the merge adds it to `other`.
+bool holdsCardsOnlyHere(WalletView& side, WalletView& other, WalletView& base)
+{
+    const CardIndex& otherIndex = other.cardIndex();
     const CardIndex& baseIndex = base.cardIndex();
-    for (const auto& [id, info] : local.cardIndex())
-        if (!remoteIndex.count(id) && !baseIndex.count(id))
+    for (const auto& [id, info] : side.cardIndex())
+        if (!otherIndex.count(id) && !baseIndex.count(id))
             return true;
     return false;
 }
@@ -674,6 +695,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // its save is a change, and both versions are kept under the warning below.
     resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    // A card only the copy holds can be one deleted here that a copied home still held.
+    const bool takesCopysCards = uncounted == UncountedWrites::OlderVersion &&
+                                 holdsCardsOnlyHere(remote, local, lastSync) &&
+                                 copiedHomeMayHaveWritten(remoteMarks, localMarks, descent, evidence->writer);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
@@ -715,8 +740,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
-    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted,
+    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks);
     if (cancelled(cancelFlag))
         return;

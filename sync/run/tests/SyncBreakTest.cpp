@@ -335,6 +335,49 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedAfterTheOriginalsEditCome
     expectBackOnlyWithWarning(taken, b.home, {L"Visa"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT);
 }
 
+// B adds Bike, never synced, and its home is copied to B2, whose user deletes it. B, of a version that
+// keeps only marks, uploads Bike, wiping the counts that showed its write under the writer id both
+// share. B2 takes Bike as another computer's new card: only with a line saying that no check could
+// tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedComesBackFromTheOriginalOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b2.home, L"Bike"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsMarksOnlyVersion(fs::path(b.copy), L"secret");
+    runtest::carry(b, b2);
+    const SyncResult taken = b2.sync();
+    ASSERT_TRUE(holdsCard(b2.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, b2.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
+}
+
+// What an older version that keeps the counts wrote shows every write since the last sync, none under
+// this computer's writer id: a card it adds is taken with no line of a copied home.
+TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLine)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(holdsCard(a.home, L"Bike")) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN)) << log.toStdString();
+}
+
 // A and B edit Visa apart; B merges A's upload and keeps A's version beside its own as a copy, and a
 // version that keeps counts without their marks writes that merge, leaving the list of copies out
 // of the file. A, which edited Visa again since, meets the copy as a card of its own holding the
