@@ -290,6 +290,11 @@ void BaseLog::logWriterShared(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));
 }
 
+void BaseLog::logFormerWriterAdded(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_FORMERWRITERADDED, escape(location));
+}
+
 void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
                                  bool cardsTaken, bool pastTheMarks)
 {

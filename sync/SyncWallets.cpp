@@ -292,6 +292,21 @@ bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, con
                        [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); });
 }
 
+// Whether another computer wrote the copy since the base under a writer id this wallet wrote under
+// before it took this link's (it found that id shared): a home copied from it before then writes under
+// the old one. A count of such an id that rose since the base is not this computer's own where its
+// write's mark is not among the local wallet's, or where it is above this computer's last count there.
+bool formerWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
+{
+    const WriterCounts& counts = copy.counts();
+    const std::vector<uint64_t> own = local.counts().writers();
+    return std::any_of(own.begin(), own.end(), [&](uint64_t each) {
+        return each != writer && counts.countOf(each) > descent.known.countOf(each) &&
+               (counts.countOf(each) > local.counts().countOf(each) ||
+                (counts.markOf(each) != 0 && !local.holds(counts.markOf(each))));
+    });
+}
+
 // Whether `side` holds a card neither `other` nor the base holds: the merge adds it to `other`.
 bool holdsCardsOnlyHere(WalletView& side, WalletView& other, WalletView& base)
 {
@@ -699,6 +714,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool takesCopysCards = uncounted == UncountedWrites::OlderVersion &&
                                  holdsCardsOnlyHere(remote, local, lastSync) &&
                                  copiedHomeMayHaveWritten(remoteMarks, localMarks, descent, evidence->writer);
+    // Written under an id this computer left, the copy's new cards can be its own, deleted here.
+    const bool formerWriterAdds = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
+                                  !lastSync.wasCreated() &&
+                                  formerWriterWrote(remoteMarks, localMarks, descent, evidence->writer) &&
+                                  holdsCardsOnlyHere(remote, local, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
@@ -743,6 +763,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards))
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks);
+    if (formerWriterAdds)
+        log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

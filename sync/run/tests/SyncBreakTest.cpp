@@ -394,6 +394,36 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackUnderItsForm
     expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
 }
 
+// As above, but no older version writes after A takes its own id: A2's upload of Bike under the id A
+// left is counted and marked, a write of that id's that A never made. A takes Bike back only with a
+// line saying that a copied folder wrote under the id it left.
+TEST(CopiedHomeUnderAFormerId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited by an older version"));
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_TRUE(holdsCard(a2.copy, L"Bike"));
+    runtest::carry(a2, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
 // this computer's writer id: a card it adds is taken with no line of a copied home.
 TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLine)
