@@ -271,13 +271,49 @@ UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const De
     return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
 }
 
-// Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
-bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
+// Whether a copied home may have written the copy since the base out of sight, where an older
+// version wrote there too: a write since bears no count (a version that keeps only marks wipes the
+// counts, and the next writer carries forward those of its own base, which can put this link's count
+// back over a copied home's write), or a writer this wallet wrote under, this link's or one it left on
+// finding its id shared, counts more than the base did. Else the older version only left counts
+// without their marks, and a copied home's write would show in its count.
+bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
 {
-    const CardIndex& remoteIndex = remote.cardIndex();
+    const WriterCounts& counts = copy.counts();
+    const std::vector<uint64_t>& marks = copy.marks();
+    const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    if (counts.empty() || !counts.includes(descent.known) || base == marks.end() ||
+        static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
+        return true;
+    if (counts.countOf(writer) != descent.known.countOf(writer))
+        return true;
+    const std::vector<uint64_t> own = local.counts().writers();
+    return std::any_of(own.begin(), own.end(),
+                       [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); });
+}
+
+// Whether another computer wrote the copy since the base under a writer id this wallet wrote under
+// before it took this link's (it found that id shared): a home copied from it before then writes under
+// the old one. A count of such an id that rose since the base is not this computer's own where its
+// write's mark is not among the local wallet's, or where it is above this computer's last count there.
+bool formerWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
+{
+    const WriterCounts& counts = copy.counts();
+    const std::vector<uint64_t> own = local.counts().writers();
+    return std::any_of(own.begin(), own.end(), [&](uint64_t each) {
+        return each != writer && counts.countOf(each) > descent.known.countOf(each) &&
+               (counts.countOf(each) > local.counts().countOf(each) ||
+                (counts.markOf(each) != 0 && !local.holds(counts.markOf(each))));
+    });
+}
+
+// Whether `side` holds a card neither `other` nor the base holds: the merge adds it to `other`.
+bool holdsCardsOnlyHere(WalletView& side, WalletView& other, WalletView& base)
+{
+    const CardIndex& otherIndex = other.cardIndex();
     const CardIndex& baseIndex = base.cardIndex();
-    for (const auto& [id, info] : local.cardIndex())
-        if (!remoteIndex.count(id) && !baseIndex.count(id))
+    for (const auto& [id, info] : side.cardIndex())
+        if (!otherIndex.count(id) && !baseIndex.count(id))
             return true;
     return false;
 }
@@ -687,6 +723,15 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // its save is a change, and both versions are kept under the warning below.
     resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    // A card only the copy holds can be one deleted here that a copied home still held.
+    const bool takesCopysCards = uncounted == UncountedWrites::OlderVersion &&
+                                 holdsCardsOnlyHere(remote, local, lastSync) &&
+                                 copiedHomeMayHaveWritten(remoteMarks, localMarks, descent, evidence->writer);
+    // Written under an id this computer left, the copy's new cards can be its own, deleted here.
+    const bool formerWriterAdds = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
+                                  !lastSync.wasCreated() &&
+                                  formerWriterWrote(remoteMarks, localMarks, descent, evidence->writer) &&
+                                  holdsCardsOnlyHere(remote, local, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
@@ -728,9 +773,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
-    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted,
+    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks);
+    if (formerWriterAdds)
+        log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);

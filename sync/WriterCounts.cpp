@@ -155,6 +155,15 @@ bool WriterCounts::startsLines(const uint8_t* bytes, size_t size)
     return size >= sizeof kLinesTag && std::memcmp(bytes, kLinesTag, sizeof kLinesTag) == 0;
 }
 
+std::vector<uint64_t> WriterCounts::writers() const
+{
+    std::vector<uint64_t> ids;
+    ids.reserve(m_counts.size());
+    for (const auto& [writer, entry] : m_counts)
+        ids.push_back(writer);
+    return ids;
+}
+
 uint64_t WriterCounts::countOf(uint64_t writer) const
 {
     const auto found = m_counts.find(writer);

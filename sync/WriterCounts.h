@@ -47,6 +47,8 @@ public:
     static bool startsLines(const uint8_t* bytes, size_t size);
 
     bool empty() const { return m_counts.empty(); }
+    // The writers counted, in the order of their ids.
+    std::vector<uint64_t> writers() const;
     uint64_t countOf(uint64_t writer) const;
     // The mark of the write that set the writer's count; 0 when not known.
     uint64_t markOf(uint64_t writer) const;
