@@ -229,6 +229,17 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
         remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
 }
 
+// Whether a copy whose marks do not reach back to the base, though fewer than a file keeps, is an
+// older version of the file put back (a file-sync service's version history) and written over by
+// writers of this version: its newest marks down to a state the local wallet holds are no more
+// than the writes its counts hold since the base. A write that kept no count (a version that keeps
+// only marks) would be one more.
+bool writtenOverPutBackVersion(const std::vector<uint64_t>& marks, const CopyMarks& local, uint64_t countedWrites)
+{
+    const auto held = std::find_if(marks.begin(), marks.end(), [&](uint64_t mark) { return local.holds(mark); });
+    return held != marks.end() && static_cast<uint64_t>(held - marks.begin()) <= countedWrites;
+}
+
 // Why the copy's writes since the base cannot all be shown counted, and marked, by a writer of this
 // version. An older version's: a version that keeps only marks adds a mark and no count, or leaves the
 // counts none; one that keeps counts without their marks leaves the marks unknown; so more of the
@@ -237,7 +248,7 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
 // by writes since, so whether one of them added a mark without a count cannot be told.
 enum class UncountedWrites { None, OlderVersion, PastTheMarks };
 
-UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
+UncountedWrites uncountedWrites(const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
     if (descent.knownMark == 0 || counts.empty() || !counts.includes(descent.known) ||
@@ -245,11 +256,13 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
         return UncountedWrites::OlderVersion;
     const std::vector<uint64_t>& marks = copy.marks();
     const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    if (base == marks.end() && marks.size() < CopyMarks::kKept)
+        return writtenOverPutBackVersion(marks, local, counts.writesSince(descent.known))
+                   ? UncountedWrites::None
+                   : UncountedWrites::OlderVersion;
     if (static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
         return UncountedWrites::OlderVersion;
-    if (base != marks.end())
-        return UncountedWrites::None;
-    return marks.size() == CopyMarks::kKept ? UncountedWrites::PastTheMarks : UncountedWrites::OlderVersion;
+    return base != marks.end() ? UncountedWrites::None : UncountedWrites::PastTheMarks;
 }
 
 // Only the mark of this link's count in the copy shows a copied home (one writer id, two computers),
@@ -262,10 +275,10 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
 // merely reaching back no further than the base's say nothing of that). Not where the copy's counts
 // count every write since the base: then no older version wrote it, and no write under this id led
 // to it but those its mark shows.
-UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
+UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
-    const UncountedWrites uncounted = uncountedWrites(copy, descent);
+    const UncountedWrites uncounted = uncountedWrites(copy, local, descent);
     if (counts.markOf(writer) != 0)
         return uncounted == UncountedWrites::OlderVersion ? uncounted : UncountedWrites::None;
     return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
@@ -667,7 +680,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
     const UncountedWrites uncounted =
         againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence && !lastSync.wasCreated()
-            ? writerUnchecked(evidence->writer, remoteMarks, descent)
+            ? writerUnchecked(evidence->writer, remoteMarks, localMarks, descent)
             : UncountedWrites::None;
     const bool unchecked = uncounted != UncountedWrites::None;
     // A copied home an older version hides may have set a value back there, as under a shared writer:
