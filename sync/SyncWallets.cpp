@@ -790,6 +790,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!localAsLeft || readNewCopy)
         lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
                              readCounts[1]);
+    afterCommit.beforeCommit();
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;
