@@ -245,8 +245,11 @@ bool writtenOverPutBackVersion(const std::vector<uint64_t>& marks, const CopyMar
 // counts none; one that keeps counts without their marks leaves the marks unknown; so more of the
 // marks newer than the base's than the counts rose since, or a count that rose without its mark.
 // Past the marks: the counts show nothing amiss, but the base's mark was pushed out of the kept marks
-// by writes since, so whether one of them added a mark without a count cannot be told.
-enum class UncountedWrites { None, OlderVersion, PastTheMarks };
+// by writes since, so whether one of them added a mark without a count cannot be told. Marks begun
+// since: fewer marks than a file keeps, each a counted write, none the base's: a write that replaced
+// the file whole began them anew, and what was written before it cannot be told; merged as after an
+// older version's write, but no line blames one.
+enum class UncountedWrites { None, OlderVersion, PastTheMarks, MarksBegunSince };
 
 UncountedWrites uncountedWrites(const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
 {
@@ -256,10 +259,12 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const CopyMarks& local, c
         return UncountedWrites::OlderVersion;
     const std::vector<uint64_t>& marks = copy.marks();
     const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
-    if (base == marks.end() && marks.size() < CopyMarks::kKept)
-        return writtenOverPutBackVersion(marks, local, counts.writesSince(descent.known))
-                   ? UncountedWrites::None
-                   : UncountedWrites::OlderVersion;
+    if (base == marks.end() && marks.size() < CopyMarks::kKept) {
+        if (writtenOverPutBackVersion(marks, local, counts.writesSince(descent.known)))
+            return UncountedWrites::None;
+        return marks.size() <= counts.writesSince(descent.known) ? UncountedWrites::MarksBegunSince
+                                                                 : UncountedWrites::OlderVersion;
+    }
     if (static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
         return UncountedWrites::OlderVersion;
     return base != marks.end() ? UncountedWrites::None : UncountedWrites::PastTheMarks;
@@ -280,7 +285,9 @@ UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Co
     const WriterCounts& counts = copy.counts();
     const UncountedWrites uncounted = uncountedWrites(copy, local, descent);
     if (counts.markOf(writer) != 0)
-        return uncounted == UncountedWrites::OlderVersion ? uncounted : UncountedWrites::None;
+        return uncounted == UncountedWrites::OlderVersion || uncounted == UncountedWrites::MarksBegunSince
+                   ? uncounted
+                   : UncountedWrites::None;
     return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
 }
 
@@ -685,7 +692,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool unchecked = uncounted != UncountedWrites::None;
     // A copied home an older version hides may have set a value back there, as under a shared writer:
     // its save is a change, and both versions are kept under the warning below.
-    resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion;
+    resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion ||
+                                  uncounted == UncountedWrites::MarksBegunSince;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
@@ -730,7 +738,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
     if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted,
-                               uncounted == UncountedWrites::PastTheMarks);
+                               uncounted == UncountedWrites::PastTheMarks ||
+                                   uncounted == UncountedWrites::MarksBegunSince);
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);
