@@ -176,6 +176,16 @@ uint64_t WriterCounts::markOf(uint64_t writer) const
     return found == m_counts.end() ? 0 : found->second.mark;
 }
 
+bool WriterCounts::lineNames(uint64_t writer, uint64_t count, uint64_t mark) const
+{
+    const auto found = m_counts.find(writer);
+    if (found == m_counts.end() || mark == 0 || count == 0 || count >= found->second.count)
+        return false;
+    const Entry& entry = found->second;
+    const size_t below = entry.count - count - 1;
+    return below < entry.below.size() && entry.below[below] != 0 && entry.below[below] == lowBytes(mark);
+}
+
 bool WriterCounts::includes(const WriterCounts& earlier) const
 {
     return std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(),
