@@ -33,7 +33,7 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
-// The counts, the evidence after them and the cards' digests after it.
+// The counts, the evidence after them, the cards' digests after it and the copy's carried marks last.
 constexpr size_t kMaxSectionSize =
     LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes + CarriedMarks::kMaxBytes;
 
