@@ -470,6 +470,18 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
     return resaved;
 }
 
+// The copy as it is is the base, so its records are the ones that state held: a card the local
+// wallet holds with the copy's values in another record was saved here since (a copied home's move
+// back, made after its original synced the move, and otherwise lost to the original's move).
+std::optional<StoredDigests> digestsOfCopy(WalletView& remote)
+{
+    std::map<int64_t, uint32_t> held;
+    for (const int64_t id : cardIdsOf(remote.cardIndex()))
+        if (const DBWallet::DDCardRec* record = remote.unchangedStoredRecord(id))
+            held.emplace(id, StoredDigests::of(*record));
+    return StoredDigests::ofSides(held, held);
+}
+
 // The digests the sync leaves: each side's records as written, but where a save with the base's
 // values was left as it was on its side, the digest recorded before it: the save counts until both
 // sides are found holding the one record (a replica the service kept in place of the upload that
@@ -582,7 +594,6 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     }
     if (ancestry == Ancestry::OtherLinkBase)
         lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
-    Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
@@ -590,7 +601,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (ancestry == Ancestry::CopyIsBase) {
         lastSync.takeBaseFrom(remote, evidence && !descent.staleBase);
         log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        recordedDigests = digestsOfCopy(remote);
     }
+    Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
 
     // A side restored from an older file, a local wallet that does not hold what the last sync left
     // in it, a copy that never saw this computer's last upload there (another replica of a

@@ -195,13 +195,16 @@ bool WriterCounts::follows(const WriterCounts& earlier) const
     // risen on another computer's line of that writer: only the mark of the earlier count in its line
     // shows, and where its line is not kept that far back, nothing does. A mark a version that keeps
     // counts without their marks left unknown, there or in the earlier counts, is taken as before.
+    // Where the earlier count's line was known and a later count with its mark has none, a version
+    // that keeps marks but no lines wrote since, perhaps that very rise: a copied home of that
+    // version numbers its writes on past the original's as this version's does.
     return includes(earlier) && std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(), [&](const auto& entry) {
                const Entry& later = m_counts.find(entry.first)->second;
                const uint64_t count = entry.second.count, mark = entry.second.mark;
                if (later.count == count)
                    return mark != 0 && later.mark == mark;
                if (!later.lined)
-                   return true;
+                   return !entry.second.lined || later.mark == 0;
                const size_t below = later.count - count - 1;
                return below < later.below.size() &&
                       (mark == 0 || later.below[below] == 0 || later.below[below] == lowBytes(mark));

@@ -60,7 +60,8 @@ public:
     // As includes, and every count both name alike is shown, by its mark, to be set by the same write
     // (not by two computers writing under one id); a count whose mark is unknown proves nothing. A
     // count that rose holds the earlier one only where the marks below it name that write (or left
-    // it unknown); where a file keeps no such marks (an older version's) it holds it as before.
+    // it unknown); where a file keeps no such marks (an older version's) it holds it as before, unless
+    // the earlier counts kept that writer's and the later count's mark is known.
     bool follows(const WriterCounts& earlier) const;
     // These counts after a write by `writer` numbered `count` and marked `mark`: the write holds the
     // writer's line below it where it numbers itself one above that.

@@ -346,10 +346,18 @@ TEST(WriterCounts, ACountThatRoseOnAnotherLineOfItsWriterHoldsNothingOfTheOther)
     const CopyMarks onward = written(written(written(original, shared), other), shared);
     const std::vector<uint8_t> onwardBytes = onward.toBytes();
     EXPECT_TRUE(CopyMarks::fromBytes(onwardBytes.data(), onwardBytes.size()).counts().follows(original.counts()));
-    // A file an older version wrote keeps no marks below the counts: a count that rose holds the
-    // earlier one, as it always did.
+    // A file a version that keeps the counts' marks but none below them wrote. Where the earlier
+    // counts' line was known, nothing shows that the rise is on it: a copied home of that version
+    // numbers its writes on past the original's as this version's does. Where neither keeps one, a
+    // count that rose holds the earlier one, as it always did.
     const size_t linesAt = bytes.size() - copied.counts().lineBytes(copied.newest()).size();
-    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), linesAt).counts().follows(original.counts()));
+    const CopyMarks olderWrote = CopyMarks::fromBytes(bytes.data(), linesAt);
+    EXPECT_FALSE(olderWrote.counts().follows(original.counts()));
+    EXPECT_FALSE(evidenceOf(original, other).isAncestorOf(olderWrote, false));
+    const std::vector<uint8_t> originalBytes = original.toBytes();
+    const CopyMarks originalByOlder = CopyMarks::fromBytes(
+        originalBytes.data(), originalBytes.size() - original.counts().lineBytes(original.newest()).size());
+    EXPECT_TRUE(olderWrote.counts().follows(originalByOlder.counts()));
 }
 
 // The marks below a count reach back so far; a base older than that proves nothing by the counts.
@@ -391,7 +399,13 @@ TEST(WriterCounts, TheMarksBelowTheCountsAreStoredLastWithTheNewestMark)
         size_t at;
         uint8_t value;
     };
-    // Where the part reads as none, the count that rose holds the other line's write, as it always did.
+    // Where the part reads as none, the count that rose holds the other line's write where that one's
+    // line is not known either (an older version wrote both), as it always did; where it is, nothing
+    // shows which line the count rose on.
+    const std::vector<uint8_t> apartBytes = apart.toBytes();
+    const CopyMarks apartByOlder =
+        CopyMarks::fromBytes(apartBytes.data(), apartBytes.size() - apart.counts().lineBytes(apart.newest()).size());
+    EXPECT_FALSE(read.counts().follows(apartByOlder.counts()));
     for (const Case& each :
          {Case{"left by a write that kept only marks (another newest mark)", 4, 0x13},
           Case{"of a count the file no longer holds", 22, 3}, Case{"of a writer the file does not hold", 14, 8},
@@ -400,9 +414,10 @@ TEST(WriterCounts, TheMarksBelowTheCountsAreStoredLastWithTheNewestMark)
         changed[partAt + each.at] = each.value;
         const CopyMarks other = CopyMarks::fromBytes(changed.data(), changed.size());
         EXPECT_EQ(other.counts().countOf(7), 2u) << each.what;
-        EXPECT_TRUE(other.counts().follows(apart.counts())) << each.what;
+        EXPECT_TRUE(other.counts().follows(apartByOlder.counts())) << each.what;
+        EXPECT_FALSE(other.counts().follows(apart.counts())) << each.what;
     }
-    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).counts().follows(apart.counts()));
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).counts().follows(apartByOlder.counts()));
     // What comes before the part is the section as a version without it writes it.
     const CopyMarks without = CopyMarks::fromBytes(bytes.data(), partAt);
     EXPECT_EQ(without.toBytes(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(partAt)));

@@ -139,8 +139,14 @@ int main(int argc, char** argv)
             std::printf("%s\n", line.c_str());
         last = line;
     });
-    const SyncResult result = SyncMain::performSyncOnLinks(kinds, setup->walletTargetLinks().getAll(), &delegate, setup,
-                                                           nullptr, std::make_shared<KnownPassword>(wallet, password));
+    // A folder the run cannot reach keeps its link (and its sync data folder) and is not synced.
+    const QStringList unreachable = QString::fromLocal8Bit(qgetenv("SYNC_MODEL_UNREACHABLE")).split(QLatin1Char('\n'));
+    std::vector<WalletTargetLink> reached;
+    for (const WalletTargetLink& link : setup->walletTargetLinks().getAll())
+        if (!unreachable.contains(link.target->location()))
+            reached.push_back(link);
+    const SyncResult result = SyncMain::performSyncOnLinks(kinds, reached, &delegate, setup, nullptr,
+                                                           std::make_shared<KnownPassword>(wallet, password));
     if (!delegate.mergeQuestions.empty())
         std::printf("asked: merge another wallet\n");
     std::printf("flushes and renames %llu\n", static_cast<unsigned long long>(killing.mutatingCalls()));

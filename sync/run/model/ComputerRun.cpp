@@ -130,6 +130,10 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
     environment.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
     environment.push_back("XDG_STATE_HOME=" + (home / ".local/state").string());
+    std::string unreachable = "SYNC_MODEL_UNREACHABLE=";
+    for (const fs::path& folder : request.unreachable)
+        unreachable += folder.string() + "\n";
+    environment.push_back(unreachable);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

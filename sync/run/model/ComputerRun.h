@@ -11,6 +11,8 @@ namespace syncmodel {
 struct ComputerRunRequest {
     std::filesystem::path home, wallet, output;
     std::vector<std::filesystem::path> folders;
+    // Linked folders the run cannot reach (a stick left out): their links stay, and are not synced.
+    std::vector<std::filesystem::path> unreachable;
     std::wstring password;
     uint64_t killAt = 0; // the flush or rename it is killed at; 0: none
     int64_t clockOffset = 0;

@@ -299,6 +299,10 @@ void World::perform(const std::string& line)
         user.password = next;
     } else if (verb == "clock") {
         computer(word(1)).clockAhead = 86400;
+    } else if (verb == "unplug") {
+        computer(word(1)).unreachable.insert(word(2));
+    } else if (verb == "plug") {
+        computer(word(1)).unreachable.erase(word(2));
     } else if (verb == "older") {
         computer(word(1)).olderVersion = word(2);
     } else if (verb == "sync") {
@@ -339,6 +343,11 @@ void World::sync(Computer& computer, uint64_t killAt)
 {
     if (computer.links.empty())
         return;
+    // The folders this run reaches; the others keep their links and are not synced.
+    std::vector<std::string> reached;
+    for (const std::string& folder : computer.links)
+        if (!computer.unreachable.count(folder))
+            reached.push_back(folder);
     const WalletContent walletBefore = fs::exists(computer.wallet()) ? content(computer) : WalletContent{};
     const std::string walletBytes = bytesOf(computer.wallet());
     std::map<std::string, WalletContent> replicasBefore;
@@ -348,6 +357,8 @@ void World::sync(Computer& computer, uint64_t killAt)
     request.home = computer.home();
     request.wallet = computer.wallet();
     request.output = computer.root / "runs.txt";
+    for (const std::string& folder : computer.unreachable)
+        request.unreachable.push_back(computer.replicas[folder].file.parent_path());
     for (const std::string& folder : computer.links) {
         const fs::path& file = computer.replicas[folder].file;
         replicasBefore[folder] = replicaContent(computer, folder);
@@ -377,13 +388,15 @@ void World::sync(Computer& computer, uint64_t killAt)
     std::string what = computer.name + " syncs: " + outcome.status;
     if (outcome.askedToMergeAnother)
         what += ", asked to merge another wallet";
-    for (const std::string& folder : computer.links) {
+    for (const std::string& folder : reached) {
         const fs::path& file = computer.replicas[folder].file;
         if (computer.olderVersion.empty() || outcome.killed || bytesOf(file) == replicaBytes[folder])
             continue;
         const std::wstring password = readAny(file, computer.password).password;
         if (computer.olderVersion == "marks")
             writeAsMarksOnlyVersion(file, password);
+        else if (computer.olderVersion == "lines")
+            writeAsVersionWithoutLines(file, password);
         else
             writeAsCountsOnlyVersion(file, password, sections[folder]);
         what += " (an older version wrote " + folder + ")";
@@ -408,14 +421,14 @@ void World::sync(Computer& computer, uint64_t killAt)
                                [&](const fs::path& path) { return path.parent_path() == location; });
         };
         Knowledge known = computer.knowledge;
-        for (const std::string& folder : computer.links)
+        for (const std::string& folder : reached)
             if (!outcome.killed || folder == own || readIn(folder))
                 known = joined(known, computer.replicas[folder].knowledge);
         return known;
     };
     const Knowledge all = readBefore(computer.wallet(), std::string());
     std::map<std::string, Knowledge> replicaKnows;
-    for (const std::string& folder : computer.links)
+    for (const std::string& folder : reached)
         replicaKnows[folder] = readBefore(computer.replicas[folder].file, folder);
     // A killed run wrote a file when the file now holds other cards: what it wrote and did not
     // commit is not read.
@@ -424,7 +437,7 @@ void World::sync(Computer& computer, uint64_t killAt)
     if (walletChanged || outcome.result == 1)
         computer.knowledge = all;
     std::map<std::string, bool> replicaChanged;
-    for (const std::string& folder : computer.links) {
+    for (const std::string& folder : reached) {
         Replica& replica = computer.replicas[folder];
         replicaChanged[folder] = outcome.killed ? !sameCards(replicaContent(computer, folder), replicasBefore[folder])
                                                 : bytesOf(replica.file) != replicaBytes[folder];
@@ -449,14 +462,14 @@ void World::sync(Computer& computer, uint64_t killAt)
     // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
     const size_t run = m_runs.size() - 1;
     std::vector<Read> read{{&walletBefore, &walletKnew}};
-    for (const std::string& folder : computer.links)
+    for (const std::string& folder : reached)
         read.push_back({&replicasBefore[folder], &replicaKnew[folder]});
     // A run that did not succeed may have read no replica, or only some.
     const std::vector<Read> walletRead = outcome.result == 1 ? read : std::vector<Read>{read.front()};
     if (walletChanged)
         judgeRun(run, read, walletRead, content(computer), computer.knowledge, computer.name + "'s wallet");
-    for (size_t i = 0; i < computer.links.size(); ++i) {
-        const std::string& folder = computer.links[i];
+    for (size_t i = 0; i < reached.size(); ++i) {
+        const std::string& folder = reached[i];
         if (replicaChanged[folder])
             judgeRun(run, read, {read.front(), read[i + 1]}, replicaContent(computer, folder),
                      computer.replicas[folder].knowledge, computer.name + "'s replica of " + folder);

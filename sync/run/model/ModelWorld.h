@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,12 @@ private:
         std::filesystem::path root;
         std::filesystem::path home() const { return root / "home"; }
         std::filesystem::path wallet() const { return home() / "wallet" / "Home.wlt"; }
-        std::vector<std::string> links; // folders, in the order of the links
+        std::vector<std::string> links;    // folders, in the order of the links
+        std::set<std::string> unreachable; // linked folders its syncs cannot reach now
         std::map<std::string, Replica> replicas;
         std::wstring password;
         int64_t clockAhead = 0;
-        std::string olderVersion; // "", "marks" or "counts"
+        std::string olderVersion; // "", "marks", "counts" or "lines"
         Knowledge knowledge;      // of its wallet
         std::vector<Backup> backups;
         std::vector<std::filesystem::path> dataBackups;

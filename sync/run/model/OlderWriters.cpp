@@ -83,4 +83,16 @@ void writeAsCountsOnlyVersion(const fs::path& file, const std::wstring& password
     writeSection(file, password, section);
 }
 
+void writeAsVersionWithoutLines(const fs::path& file, const std::wstring& password)
+{
+    std::vector<uint8_t> section = settingsSectionOf(file, password);
+    const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(section.data(), section.size());
+    if (marks.empty())
+        return;
+    const size_t used = marks.toBytes().size();
+    const size_t linesAt = used - marks.counts().lineBytes(marks.newest()).size();
+    std::fill(section.begin() + long(linesAt), section.begin() + long(used), uint8_t(0));
+    writeSection(file, password, section);
+}
+
 } // namespace syncmodel

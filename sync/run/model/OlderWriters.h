@@ -21,4 +21,9 @@ void writeAsMarksOnlyVersion(const std::filesystem::path& file, const std::wstri
 void writeAsCountsOnlyVersion(const std::filesystem::path& file, const std::wstring& password,
                               const std::vector<uint8_t>& before);
 
+// A version that keeps the marks, the counts and the counts' marks but not the marks below the
+// counts: the section as this version wrote it, with zeros where it wrote those (a section keeps
+// its size).
+void writeAsVersionWithoutLines(const std::filesystem::path& file, const std::wstring& password);
+
 } // namespace syncmodel

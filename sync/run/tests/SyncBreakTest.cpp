@@ -249,6 +249,36 @@ TEST(CopiedHome, ACardMovedBackIsKeptBesideTheCopysMove)
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
 }
 
+// B moves Visa away and syncs; its home is copied to B2 after that sync, and B2's user moves Visa back
+// and edits Amex. B2's replica still holds A's older file, which B2's wallet took before: that file is
+// the base of B2's merge, and Visa there is where B2 put it back. B then takes B2's upload: the move
+// back is the copy's user's last edit, and B keeps it (beside its own, under the shared writer's
+// warning).
+TEST(CopiedHome, AMoveBackAfterTheOriginalSyncedItsMoveIsKept)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_NO_FATAL_FAILURE(move(b.home, L"Visa", L"Bank", L"Mail"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(move(b2.home, L"Visa", L"Mail", L"Bank"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b2.home, L"Amex", L"second"));
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    const auto content = synctesting::contentOf(b.home, L"secret");
+    EXPECT_TRUE(holdsCardIn(b.home, L"Visa", L"Bank")) << "the copy's move back is lost\n"
+                                                       << listed(content) << log.toStdString();
+    ASSERT_EQ(content.count(L"Amex"), 1u) << listed(content);
+    EXPECT_EQ(content.at(L"Amex").second, L"second");
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERSHARED)) << log.toStdString();
+}
+
 std::string bytesOf(const std::wstring& path)
 {
     std::ifstream in(fs::path(path), std::ios::binary);
