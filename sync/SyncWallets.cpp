@@ -490,6 +490,28 @@ bool sidesAlike(WalletView& local, WalletView& remote, int64_t id)
     return BufferedCard::cardsEqual(a, b);
 }
 
+// Whether the other side holds the card's values under another name in a card new there (a merge there
+// kept them as one of two versions of a card changed on both sides, as a copy).
+bool heldAsCopy(WalletView& side, WalletView& other, WalletView& base, const BufferedCard& card)
+{
+    const uint16_t* name = card.findField(BufferedCard::NAME);
+    const CardIndex& sideIndex = side.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const int64_t id : cardIdsOf(other.cardIndex())) {
+        if (sideIndex.count(id) || baseIndex.count(id))
+            continue;
+        BufferedCard copy;
+        other.getCard(id, copy);
+        if (name)
+            copy.setFieldFrom(name);
+        else
+            copy.deleteField(BufferedCard::NAME);
+        if (BufferedCard::cardsEqual(copy, card))
+            return true;
+    }
+    return false;
+}
+
 Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& base,
                              const std::optional<StoredDigests>& digests)
 {
@@ -497,9 +519,11 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
     if (!digests)
         return resaved;
     const CardIndex& baseIndex = base.cardIndex();
-    for (const auto& [side, ids, saved, ofSide] :
-         {std::tuple{&local, &resaved.cards.local, &resaved.cards.savedLocal, &StoredDigests::Pair::local},
-          std::tuple{&remote, &resaved.cards.remote, &resaved.cards.savedRemote, &StoredDigests::Pair::remote}})
+    for (const auto& [side, ids, saved, ofSide, ofOther] :
+         {std::tuple{&local, &resaved.cards.local, &resaved.cards.savedLocal, &StoredDigests::Pair::local,
+                     &StoredDigests::Pair::remote},
+          std::tuple{&remote, &resaved.cards.remote, &resaved.cards.savedRemote, &StoredDigests::Pair::remote,
+                     &StoredDigests::Pair::local}})
         for (const int64_t id : cardIdsOf(side->cardIndex())) {
             const StoredDigests::Pair* recorded = baseIndex.count(id) ? digests->find(id) : nullptr;
             const DBWallet::DDCardRec* record = recorded ? side->unchangedStoredRecord(id) : nullptr;
@@ -512,9 +536,16 @@ Resaved resavedSinceLastSync(WalletView& local, WalletView& remote, WalletView& 
             const DBWallet::DDCardRec* other = (side == &local ? remote : local).unchangedStoredRecord(id);
             if (other && StoredDigests::of(*other) == digest && sidesAlike(local, remote, id))
                 continue;
-            saved->push_back(id);
-            BufferedCard card, baseCard;
+            BufferedCard card;
             side->getCard(id, card);
+            // The last sync wrote this save on the other side, which holds it still (renamed there since,
+            // or kept by a merge there as one of two versions, in a copy): already merged, not this side's
+            // change again.
+            if (digest == recorded->*ofOther && ((other && StoredDigests::of(*other) == digest) ||
+                                                 heldAsCopy(*side, side == &local ? remote : local, base, card)))
+                continue;
+            saved->push_back(id);
+            BufferedCard baseCard;
             loadBaseCard(base, id, baseCard);
             if (!BufferedCard::cardsEqual(card, baseCard))
                 continue;

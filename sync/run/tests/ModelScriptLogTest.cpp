@@ -1,0 +1,59 @@
+// What a computer's own sync log says in a script of the model: the model judges the wallets, not
+// the lines, and every line must be true.
+#include "sync/run/model/SyncModel.h"
+
+#include "base/testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> scriptSteps(const std::string& name)
+{
+    std::ifstream in(std::string(KESTRIN_TEST_DATA "/model-scripts/") + name + ".txt");
+    std::vector<std::string> steps;
+    for (std::string line; std::getline(in, line);)
+        steps.push_back(line);
+    return steps;
+}
+
+// The sync log of a computer the kept script run left, wherever its home keeps it.
+std::string syncLogOf(const fs::path& computerRoot)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(computerRoot))
+        if (entry.path().filename() == "KestrinSyncLog.html") {
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+    return {};
+}
+
+} // namespace
+
+// A computer of a version that keeps counts without their marks moves a card away and back and
+// syncs; the other computer edits the card and keeps both versions under the older version's
+// warning. The first changed nothing since: its next run takes both versions as they are, and
+// neither says the card changed on both sides nor folds a copy it never made.
+TEST(ModelScriptLog, SaveCarriedByTheLastSyncIsNotChangedAgain)
+{
+    syncmodel::Scenario scenario;
+    ASSERT_TRUE(syncmodel::scenarioNamed("older-writer", scenario));
+    ScratchFolder scratch;
+    const syncmodel::Figures figures =
+        syncmodel::runScript(scriptSteps("counts-writer-save-counted-twice-log"), scenario, scratch.path(), true);
+    EXPECT_TRUE(figures.breaches(scenario).empty());
+    const std::string log = syncLogOf(scratch.path() / "older-writer-script" / "C");
+    ASSERT_NE(log.find("The wallet Home.wlt on Shared was updated."), std::string::npos);
+    EXPECT_EQ(log.find("was changed on both sides"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was removed from both wallets"), std::string::npos) << log;
+}
