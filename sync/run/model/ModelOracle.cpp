@@ -128,6 +128,25 @@ std::set<ValueKey> Oracle::liveValues(const Knowledge* within) const
     return values;
 }
 
+bool Oracle::otherVersionThanEdited(const ModelCard& card, const ValueKey& key) const
+{
+    const auto removals = m_removed.find(key);
+    if (removals == m_removed.end())
+        return false;
+    const auto by = [](const std::map<ValueKey, std::vector<int>>& events, const ValueKey& value, int event) {
+        const auto found = events.find(value);
+        return found != events.end() && std::count(found->second.begin(), found->second.end(), event) != 0;
+    };
+    return std::all_of(removals->second.begin(), removals->second.end(), [&](const Taken& taken) {
+        if (taken.how != Removal::Edit)
+            return false;
+        return std::any_of(card.values.begin(), card.values.end(), [&](const auto& slotValue) {
+            const ValueKey held{card.lineage, slotValue.first, slotValue.second};
+            return slotValue.first != key.slot && !by(m_given, held, taken.event) && !by(m_kept, held, taken.event);
+        });
+    });
+}
+
 Anomalies anomaliesIn(const WalletContent& content, const Oracle& oracle, const std::set<ValueKey>& required,
                       const Knowledge* within)
 {
@@ -169,6 +188,44 @@ std::set<ValueKey> valuesBack(const Anomalies& found)
     std::set<ValueKey> back = found.deletedBack;
     back.insert(found.editedBack.begin(), found.editedBack.end());
     return back;
+}
+
+std::set<int> keptInVersions(const WalletContent& content)
+{
+    std::set<int> lineages;
+    for (size_t i = 0; i < content.cards.size(); ++i)
+        for (size_t j = i + 1; j < content.cards.size(); ++j)
+            if (content.cards[i].lineage == content.cards[j].lineage &&
+                content.cards[i].values != content.cards[j].values)
+                lineages.insert(content.cards[i].lineage);
+    return lineages;
+}
+
+std::set<ValueKey> carriedInKeptVersion(const Oracle& oracle, const WalletContent& written,
+                                        const std::set<ValueKey>& back, const std::vector<const WalletContent*>& read)
+{
+    const auto heldWholeBesideAnother = [&](const ModelCard& card) {
+        return std::any_of(read.begin(), read.end(), [&](const WalletContent* file) {
+            return keptInVersions(*file).count(card.lineage) &&
+                   std::any_of(file->cards.begin(), file->cards.end(), [&](const ModelCard& held) {
+                       return held.lineage == card.lineage && held.values == card.values;
+                   });
+        });
+    };
+    std::set<ValueKey> carried;
+    for (const ValueKey& key : back) {
+        bool heldAtAll = false, onlyCarried = true;
+        for (const ModelCard& card : written.cards) {
+            const auto value = card.values.find(key.slot);
+            if (card.lineage != key.lineage || value == card.values.end() || value->second != key.value)
+                continue;
+            heldAtAll = true;
+            onlyCarried = onlyCarried && heldWholeBesideAnother(card) && oracle.otherVersionThanEdited(card, key);
+        }
+        if (heldAtAll && onlyCarried)
+            carried.insert(key);
+    }
+    return carried;
 }
 
 std::string Anomalies::describe() const

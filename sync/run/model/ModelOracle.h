@@ -49,6 +49,9 @@ public:
     Removal lastRemoval(const ValueKey& key, const Knowledge* within = nullptr) const;
     // Every live value.
     std::set<ValueKey> liveValues(const Knowledge* within = nullptr) const;
+    // Whether the card holds, besides the value, one that some edit removing the value neither gave
+    // nor saw in the card it changed: a version other than the one that edit changed.
+    bool otherVersionThanEdited(const ModelCard& card, const ValueKey& key) const;
 
 private:
     struct Taken {
@@ -93,5 +96,17 @@ Anomalies anomaliesIn(const WalletContent& content, const Oracle& oracle, const 
 // whichever removal a file knows of, so that a run that read it back in one file and wrote it on to
 // another whose user removed it otherwise did not bring it back.
 std::set<ValueKey> valuesBack(const Anomalies& found);
+
+// The lineages of which the file holds more than one version (cards of the lineage that differ).
+std::set<int> keptInVersions(const WalletContent& content);
+
+// Of the values edited away but back in a file a run wrote, those it holds only in cards that a file
+// the run read held whole, beside another version of the card: an earlier merge kept both versions
+// (each computer's own), and a value one computer edited away since in its version lives on in the
+// other's. That merge made the doubling; the run only carried it.
+// Not where such a card is the very version an edit that removed the value changed (it held nothing
+// that edit did not see): keeping that one beside the edit doubles it.
+std::set<ValueKey> carriedInKeptVersion(const Oracle& oracle, const WalletContent& written,
+                                        const std::set<ValueKey>& back, const std::vector<const WalletContent*>& read);
 
 } // namespace syncmodel

@@ -522,6 +522,26 @@ void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vecto
     };
     broughtBackBefore(found.deletedBack, deletedBackId);
     broughtBackBefore(found.editedBack, editedBackId);
+    // Edited away only in one of two versions an earlier merge kept, carried as read: that merge's doing.
+    std::vector<const WalletContent*> readFiles;
+    std::set<int> splitBefore;
+    for (const auto& [content, knew] : read)
+        if (content->opened) {
+            readFiles.push_back(content);
+            for (const int lineage : keptInVersions(*content))
+                splitBefore.insert(lineage);
+        }
+    for (const ValueKey& key : carriedInKeptVersion(m_oracle, after, found.editedBack, readFiles)) {
+        const auto split = m_splitRun.find(key.lineage);
+        if (split == m_splitRun.end())
+            continue;
+        m_firstRun.emplace(editedBackId(key), split->second);
+        m_firstBack.emplace(key, split->second);
+        found.editedBack.erase(key);
+    }
+    for (const int lineage : keptInVersions(after))
+        if (!splitBefore.count(lineage))
+            m_splitRun.insert_or_assign(lineage, run);
     for (const ValueKey& key : valuesBack(found))
         if (!had.count(deletedBackId(key)) && !had.count(editedBackId(key)))
             m_firstBack.emplace(key, run);

@@ -134,6 +134,7 @@ private:
     std::vector<Run> m_runs;
     std::map<std::string, size_t> m_firstRun; // an anomaly -> the run that first made it
     std::map<ValueKey, size_t> m_firstBack;   // a value deleted or edited away -> the run that first brought it back
+    std::map<int, size_t> m_splitRun;         // a lineage -> the run that last kept it in more than one version
     std::vector<std::string> m_runFindings;
     int m_homesCopied = 0;
     // A sync data folder put back or lost, and a writer of an older version: what the warnings of

@@ -324,3 +324,43 @@ TEST(ModelOracle, AKilledRunsFileKnowsWhatTheRunHadReadWhenItLastCommittedIt)
 }
 
 } // namespace
+
+// C's home was copied; the copy changed the password, and a merge of C's kept both versions, each
+// computer's own, under a warning. The copy then edits the notes of its version: the notes it edited
+// away live on in C's version, which its next run carries as read. That doubling is the earlier
+// merge's, not the carrying run's; keeping the copy's own edited version beside its edit is the run's.
+TEST(ModelOracle, AValueEditedAwayInOneOfTwoKeptVersionsIsCarriedNotDoubled)
+{
+    Made seed;
+    const int copyPassword = seed.oracle.event({seed.made});
+    seed.oracle.gave(copyPassword, password(L"p1"));
+    seed.oracle.kept(copyPassword, {1, Slot::Name, L"L1n0"});
+    seed.oracle.kept(copyPassword, notes(L"t0"));
+    seed.oracle.removed(copyPassword, password(L"p0"), Removal::Edit);
+    const int copyNotes = seed.oracle.event({seed.made, copyPassword});
+    seed.oracle.gave(copyNotes, notes(L"t1"));
+    seed.oracle.kept(copyNotes, {1, Slot::Name, L"L1n0"});
+    seed.oracle.kept(copyNotes, password(L"p1"));
+    seed.oracle.removed(copyNotes, notes(L"t0"), Removal::Edit);
+
+    const WalletContent bothKept = wallet({{L"t0", L"p1"}, {L"t0", L"p0"}});
+    const WalletContent copyAlone = wallet({{L"t0", L"p1"}});
+    struct Case {
+        const char* what;
+        WalletContent read, written;
+        std::set<ValueKey> carried;
+    } cases[] = {
+        {"the original's version carried beside the edit",
+         bothKept,
+         wallet({{L"t1", L"p1"}, {L"t0", L"p0"}}),
+         {notes(L"t0")}},
+        {"the copy's edited version kept too", bothKept, wallet({{L"t1", L"p1"}, {L"t0", L"p0"}, {L"t0", L"p1"}}), {}},
+        {"the run made the second version", copyAlone, wallet({{L"t1", L"p1"}, {L"t0", L"p0"}}), {}},
+    };
+    for (const Case& each : cases) {
+        const Anomalies found = seed.judge(each.written);
+        ASSERT_TRUE(found.editedBack.count(notes(L"t0"))) << each.what;
+        EXPECT_EQ(carriedInKeptVersion(seed.oracle, each.written, found.editedBack, {&each.read}), each.carried)
+            << each.what;
+    }
+}
