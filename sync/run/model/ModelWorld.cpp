@@ -522,7 +522,8 @@ void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vecto
     };
     broughtBackBefore(found.deletedBack, deletedBackId);
     broughtBackBefore(found.editedBack, editedBackId);
-    // Edited away only in one of two versions an earlier merge kept, carried as read: that merge's doing.
+    // Edited away only in one of two versions an earlier merge kept under a warning, carried as read:
+    // that merge's doing. A merge that kept both without one leaves it to the run that carried it.
     std::vector<const WalletContent*> readFiles;
     std::set<int> splitBefore;
     for (const auto& [content, knew] : read)
@@ -533,7 +534,7 @@ void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vecto
         }
     for (const ValueKey& key : carriedInKeptVersion(m_oracle, after, found.editedBack, readFiles)) {
         const auto split = m_splitRun.find(key.lineage);
-        if (split == m_splitRun.end())
+        if (split == m_splitRun.end() || !m_runs[split->second].warned)
             continue;
         m_firstRun.emplace(editedBackId(key), split->second);
         m_firstBack.emplace(key, split->second);
