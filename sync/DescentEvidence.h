@@ -24,7 +24,7 @@ struct DescentEvidence {
     // When, in seconds since 1970.
     int64_t time = 0;
     // The copy's newest mark (0 when it had none) and its writer counts, with the marks below them
-    // ("KCH1", after the local part).
+    // ("KCH2", after the local part).
     uint64_t copyMark = 0;
     WriterCounts copyCounts;
     // The local wallet's newest mark and counts right after the pair's commit ("KDL1", after the
