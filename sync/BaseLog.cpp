@@ -290,8 +290,13 @@ void BaseLog::logWriterShared(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERSHARED, escape(location));
 }
 
+void BaseLog::logFormerWriterAdded(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_FORMERWRITERADDED, escape(location));
+}
+
 void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
-                                 bool pastTheMarks)
+                                 bool cardsTaken, bool pastTheMarks)
 {
     if (keptTwice)
         logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKS : IDS_SYNCLOG_WRITERUNCHECKED,
@@ -302,6 +307,8 @@ void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool c
     if (deletedKept)
         logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSKEPT : IDS_SYNCLOG_WRITERUNCHECKEDKEPT,
                escape(location));
+    if (cardsTaken)
+        logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKEDTAKEN, escape(location));
 }
 
 void BaseLog::logMergedAgainstCopy(const wchar_t* location)

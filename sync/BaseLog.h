@@ -118,12 +118,16 @@ public:
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);
+    // The copy holds a write made under a writer id this computer left on finding it shared (a home
+    // copied before then), and the merge took cards only the copy held.
+    virtual void logFormerWriterAdded(const wchar_t* location);
     // A merge kept a card in both versions, added cards only this side held, or kept cards the copy
     // deleted that this side changed, and the mark of this link's count in the copy, which alone
     // shows a copied home, was left unknown by an older version, or cannot be shown known because the
-    // copy's marks no longer reach back to the base (pastTheMarks).
+    // copy's marks no longer reach back to the base (pastTheMarks); or it took cards only the copy
+    // held where an older version's writes may hide a copied home's (cardsTaken, never past the marks).
     virtual void logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
-                                    bool pastTheMarks);
+                                    bool cardsTaken, bool pastTheMarks);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could

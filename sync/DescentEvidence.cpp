@@ -115,8 +115,10 @@ bool DescentEvidence::writerSharedIn(const CopyMarks& copy, const CopyMarks& loc
     if (count == own)
         return mark != ownMark;
     // Every write of this computer's puts its mark into the local wallet first: a later (or
-    // another earlier) write of this writer that no mark shows to be this computer's is not.
-    return !holdsWrite(local, writer, mark);
+    // another earlier) write of this writer that no mark shows to be this computer's is not. An
+    // earlier one in the line of this computer's last write is its own, though the local wallet
+    // may no longer hold its mark as its own (put back from before it, and merged since).
+    return !holdsWrite(local, writer, mark) && !copyCounts.lineNames(writer, count, mark);
 }
 
 bool DescentEvidence::ownCountUnshownIn(const CopyMarks& copy) const

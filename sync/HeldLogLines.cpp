@@ -11,6 +11,12 @@ void HeldLogLines::afterCommitOf(std::initializer_list<const WalletView*> wallet
     m_lines.push_back({std::vector<const WalletView*>(wallets), std::move(line)});
 }
 
+void HeldLogLines::beforeCommit()
+{
+    if (m_log.hasWarnings() || m_log.hasErrors())
+        m_log.writeRunSoFar();
+}
+
 void HeldLogLines::committed(const WalletView& wallet)
 {
     for (Line& line : m_lines)

@@ -20,6 +20,10 @@ public:
 
     // The line is written once every one of the wallets has committed, in the order held.
     void afterCommitOf(std::initializer_list<const WalletView*> wallets, std::function<void(BaseLog&)> line);
+    // A wallet is about to take the merge: where the run has warned (a union brings deletions
+    // back), its lines so far reach the log file first, so that a process killed once that commit
+    // is on disk, before `committed`, leaves them. A run killed before it has no result line.
+    void beforeCommit();
     // The wallet's commit kept its changes: the lines that waited only for it go out, and the run's
     // lines so far reach the log file.
     void committed(const WalletView& wallet);

@@ -229,15 +229,29 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
         remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
 }
 
+// Whether a copy whose marks do not reach back to the base, though fewer than a file keeps, is an
+// older version of the file put back (a file-sync service's version history) and written over by
+// writers of this version: its newest marks down to a state the local wallet holds are no more
+// than the writes its counts hold since the base. A write that kept no count (a version that keeps
+// only marks) would be one more.
+bool writtenOverPutBackVersion(const std::vector<uint64_t>& marks, const CopyMarks& local, uint64_t countedWrites)
+{
+    const auto held = std::find_if(marks.begin(), marks.end(), [&](uint64_t mark) { return local.holds(mark); });
+    return held != marks.end() && static_cast<uint64_t>(held - marks.begin()) <= countedWrites;
+}
+
 // Why the copy's writes since the base cannot all be shown counted, and marked, by a writer of this
 // version. An older version's: a version that keeps only marks adds a mark and no count, or leaves the
 // counts none; one that keeps counts without their marks leaves the marks unknown; so more of the
 // marks newer than the base's than the counts rose since, or a count that rose without its mark.
 // Past the marks: the counts show nothing amiss, but the base's mark was pushed out of the kept marks
-// by writes since, so whether one of them added a mark without a count cannot be told.
-enum class UncountedWrites { None, OlderVersion, PastTheMarks };
+// by writes since, so whether one of them added a mark without a count cannot be told. Marks begun
+// since: fewer marks than a file keeps, each a counted write, none the base's: a write that replaced
+// the file whole began them anew, and what was written before it cannot be told; merged as after an
+// older version's write, but no line blames one.
+enum class UncountedWrites { None, OlderVersion, PastTheMarks, MarksBegunSince };
 
-UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
+UncountedWrites uncountedWrites(const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
     if (descent.knownMark == 0 || counts.empty() || !counts.includes(descent.known) ||
@@ -245,11 +259,15 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
         return UncountedWrites::OlderVersion;
     const std::vector<uint64_t>& marks = copy.marks();
     const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    if (base == marks.end() && marks.size() < CopyMarks::kKept) {
+        if (writtenOverPutBackVersion(marks, local, counts.writesSince(descent.known)))
+            return UncountedWrites::None;
+        return marks.size() <= counts.writesSince(descent.known) ? UncountedWrites::MarksBegunSince
+                                                                 : UncountedWrites::OlderVersion;
+    }
     if (static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
         return UncountedWrites::OlderVersion;
-    if (base != marks.end())
-        return UncountedWrites::None;
-    return marks.size() == CopyMarks::kKept ? UncountedWrites::PastTheMarks : UncountedWrites::OlderVersion;
+    return base != marks.end() ? UncountedWrites::None : UncountedWrites::PastTheMarks;
 }
 
 // Only the mark of this link's count in the copy shows a copied home (one writer id, two computers),
@@ -262,22 +280,60 @@ UncountedWrites uncountedWrites(const CopyMarks& copy, const Descent& descent)
 // merely reaching back no further than the base's say nothing of that). Not where the copy's counts
 // count every write since the base: then no older version wrote it, and no write under this id led
 // to it but those its mark shows.
-UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Descent& descent)
+UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
 {
     const WriterCounts& counts = copy.counts();
-    const UncountedWrites uncounted = uncountedWrites(copy, descent);
+    const UncountedWrites uncounted = uncountedWrites(copy, local, descent);
     if (counts.markOf(writer) != 0)
-        return uncounted == UncountedWrites::OlderVersion ? uncounted : UncountedWrites::None;
+        return uncounted == UncountedWrites::OlderVersion || uncounted == UncountedWrites::MarksBegunSince
+                   ? uncounted
+                   : UncountedWrites::None;
     return counts.countOf(writer) != 0 ? UncountedWrites::OlderVersion : uncounted;
 }
 
-// Whether the local wallet holds a card neither the copy nor the base holds: the merge adds it there.
-bool holdsCardsOnlyHere(WalletView& local, WalletView& remote, WalletView& base)
+// Whether a copied home may have written the copy since the base out of sight, where an older
+// version wrote there too: a write since bears no count (a version that keeps only marks wipes the
+// counts, and the next writer carries forward those of its own base, which can put this link's count
+// back over a copied home's write), or a writer this wallet wrote under, this link's or one it left on
+// finding its id shared, counts more than the base did. Else the older version only left counts
+// without their marks, and a copied home's write would show in its count.
+bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
 {
-    const CardIndex& remoteIndex = remote.cardIndex();
+    const WriterCounts& counts = copy.counts();
+    const std::vector<uint64_t>& marks = copy.marks();
+    const auto base = std::find(marks.begin(), marks.end(), descent.knownMark);
+    if (counts.empty() || !counts.includes(descent.known) || base == marks.end() ||
+        static_cast<uint64_t>(base - marks.begin()) > counts.writesSince(descent.known))
+        return true;
+    if (counts.countOf(writer) != descent.known.countOf(writer))
+        return true;
+    const std::vector<uint64_t> own = local.counts().writers();
+    return std::any_of(own.begin(), own.end(),
+                       [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); });
+}
+
+// Whether another computer wrote the copy since the base under a writer id this wallet wrote under
+// before it took this link's (it found that id shared): a home copied from it before then writes under
+// the old one. A count of such an id that rose since the base is not this computer's own where its
+// write's mark is not among the local wallet's, or where it is above this computer's last count there.
+bool formerWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
+{
+    const WriterCounts& counts = copy.counts();
+    const std::vector<uint64_t> own = local.counts().writers();
+    return std::any_of(own.begin(), own.end(), [&](uint64_t each) {
+        return each != writer && counts.countOf(each) > descent.known.countOf(each) &&
+               (counts.countOf(each) > local.counts().countOf(each) ||
+                (counts.markOf(each) != 0 && !local.holds(counts.markOf(each))));
+    });
+}
+
+// Whether `side` holds a card neither `other` nor the base holds: the merge adds it to `other`.
+bool holdsCardsOnlyHere(WalletView& side, WalletView& other, WalletView& base)
+{
+    const CardIndex& otherIndex = other.cardIndex();
     const CardIndex& baseIndex = base.cardIndex();
-    for (const auto& [id, info] : local.cardIndex())
-        if (!remoteIndex.count(id) && !baseIndex.count(id))
+    for (const auto& [id, info] : side.cardIndex())
+        if (!otherIndex.count(id) && !baseIndex.count(id))
             return true;
     return false;
 }
@@ -680,13 +736,23 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
     const UncountedWrites uncounted =
         againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence && !lastSync.wasCreated()
-            ? writerUnchecked(evidence->writer, remoteMarks, descent)
+            ? writerUnchecked(evidence->writer, remoteMarks, localMarks, descent)
             : UncountedWrites::None;
     const bool unchecked = uncounted != UncountedWrites::None;
     // A copied home an older version hides may have set a value back there, as under a shared writer:
     // its save is a change, and both versions are kept under the warning below.
-    resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion;
+    resaved.cards.countAsChange = descent.sharedWriter || uncounted == UncountedWrites::OlderVersion ||
+                                  uncounted == UncountedWrites::MarksBegunSince;
     const bool addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    // A card only the copy holds can be one deleted here that a copied home still held.
+    const bool takesCopysCards = uncounted == UncountedWrites::OlderVersion &&
+                                 holdsCardsOnlyHere(remote, local, lastSync) &&
+                                 copiedHomeMayHaveWritten(remoteMarks, localMarks, descent, evidence->writer);
+    // Written under an id this computer left, the copy's new cards can be its own, deleted here.
+    const bool formerWriterAdds = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
+                                  !lastSync.wasCreated() &&
+                                  formerWriterWrote(remoteMarks, localMarks, descent, evidence->writer) &&
+                                  holdsCardsOnlyHere(remote, local, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
         descent.newerStateNotKept || sharedPastUnkept
@@ -728,9 +794,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
-    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted))
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted,
-                               uncounted == UncountedWrites::PastTheMarks);
+    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards))
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
+                               uncounted == UncountedWrites::PastTheMarks ||
+                                   uncounted == UncountedWrites::MarksBegunSince);
+    if (formerWriterAdds)
+        log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (cancelled(cancelFlag))
         return;
     restoreShortcutSources(local, remote, lastSync);
@@ -790,6 +859,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!localAsLeft || readNewCopy)
         lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
                              readCounts[1]);
+    afterCommit.beforeCommit();
     if (local.close(true)) {
         log.logWalletChangedBySync(local.getDisplayName().c_str());
         result.anyChanged = result.localChanged = true;

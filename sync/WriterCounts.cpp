@@ -159,6 +159,15 @@ bool WriterCounts::startsLines(const uint8_t* bytes, size_t size)
                                         std::memcmp(bytes, kOneByteLinesTag, sizeof kOneByteLinesTag) == 0);
 }
 
+std::vector<uint64_t> WriterCounts::writers() const
+{
+    std::vector<uint64_t> ids;
+    ids.reserve(m_counts.size());
+    for (const auto& [writer, entry] : m_counts)
+        ids.push_back(writer);
+    return ids;
+}
+
 uint64_t WriterCounts::countOf(uint64_t writer) const
 {
     const auto found = m_counts.find(writer);
@@ -169,6 +178,16 @@ uint64_t WriterCounts::markOf(uint64_t writer) const
 {
     const auto found = m_counts.find(writer);
     return found == m_counts.end() ? 0 : found->second.mark;
+}
+
+bool WriterCounts::lineNames(uint64_t writer, uint64_t count, uint64_t mark) const
+{
+    const auto found = m_counts.find(writer);
+    if (found == m_counts.end() || mark == 0 || count == 0 || count >= found->second.count)
+        return false;
+    const Entry& entry = found->second;
+    const size_t below = entry.count - count - 1;
+    return below < entry.below.size() && entry.below[below] != 0 && entry.below[below] == lowBytes(mark);
 }
 
 bool WriterCounts::includes(const WriterCounts& earlier) const

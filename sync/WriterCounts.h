@@ -48,9 +48,14 @@ public:
     static bool startsLines(const uint8_t* bytes, size_t size);
 
     bool empty() const { return m_counts.empty(); }
+    // The writers counted, in the order of their ids.
+    std::vector<uint64_t> writers() const;
     uint64_t countOf(uint64_t writer) const;
     // The mark of the write that set the writer's count; 0 when not known.
     uint64_t markOf(uint64_t writer) const;
+    // Whether the marks below the writer's count name its write numbered `count` and marked `mark`
+    // (a known mark, of a count below the writer's): that write is in the line this one grew from.
+    bool lineNames(uint64_t writer, uint64_t count, uint64_t mark) const;
     // Whether a file with these counts holds every write a file with `earlier` held.
     bool includes(const WriterCounts& earlier) const;
     // How many writes these counts hold beyond `earlier` (which they include): each writer's rise.

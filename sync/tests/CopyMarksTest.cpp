@@ -298,6 +298,10 @@ TEST(DescentEvidence, AWriterIdIsSharedUnlessTheLocalWalletHoldsItsWrites)
     evidence = evidenceOf(later, writer);
     EXPECT_TRUE(evidence.writerSharedIn(written(CopyMarks(), writer), local.after(later.newest())));
     EXPECT_FALSE(evidence.writerSharedIn(base, local.after(later.newest())));
+    // An earlier count in the line of this computer's last write is its own, though the local
+    // wallet, put back from before that write, holds its mark no more.
+    EXPECT_FALSE(evidence.writerSharedIn(base, CopyMarks()));
+    EXPECT_TRUE(evidence.writerSharedIn(written(CopyMarks(), writer), CopyMarks()));
 }
 
 // A copied home whose version keeps counts without their marks can reach this computer's count of

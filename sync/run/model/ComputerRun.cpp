@@ -196,6 +196,11 @@ RunLog newestRun(const std::string& before, const std::string& after)
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
             run.warnings.push_back(plain);
             run.warned = run.warned || !namesOneCardKeptTwice(plain);
+            run.namesSharedWriter =
+                run.namesSharedWriter || plain.find("holds a sync made under this computer's sync record that this "
+                                                    "computer did not make") != std::string::npos;
+            run.namesOlderVersion = run.namesOlderVersion ||
+                                    plain.find("was written by an older version of this program") != std::string::npos;
         }
     }
     return run;

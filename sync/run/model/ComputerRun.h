@@ -43,6 +43,9 @@ struct RunLog {
     bool warned = false; // a warning or an error line, besides a card kept in two versions
     std::string resultLine;
     std::vector<std::string> warnings; // warning and error lines, as text
+    // A warning that another computer wrote under this computer's record (a copied home or sync
+    // data folder, or an older version), or that an older version wrote the copy.
+    bool namesSharedWriter = false, namesOlderVersion = false;
 };
 RunLog newestRun(const std::string& before, const std::string& after);
 

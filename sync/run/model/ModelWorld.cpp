@@ -305,6 +305,7 @@ void World::perform(const std::string& line)
         computer(word(1)).unreachable.erase(word(2));
     } else if (verb == "older") {
         computer(word(1)).olderVersion = word(2);
+        m_olderVersionWrote = m_olderVersionWrote || !word(2).empty();
     } else if (verb == "sync") {
         sync(computer(word(1)), word(2) == "kill" ? std::stoull(word(3)) : 0);
     } else if (verb == "upload") {
@@ -320,6 +321,7 @@ void World::perform(const std::string& line)
     } else if (verb == "restoredata") {
         restoreData(computer(word(1)), std::stoul(word(2)));
     } else if (verb == "losedata") {
+        m_dataPutBack = true;
         for (const fs::path& folder : syncDataFolders(computer(word(1)).home()))
             fs::remove_all(folder);
     } else if (verb == "copyhome") {
@@ -458,6 +460,14 @@ void World::sync(Computer& computer, uint64_t killAt)
         ((outcome.result == 1 && (!successLogged || !log.warnings.empty())) || (outcome.result == 3 && successLogged)))
         m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") logged \"" + log.resultLine +
                                 "\" with " + std::to_string(log.warnings.size()) + " warning or error lines");
+    const bool writerMayBeShared = m_homesCopied != 0 || m_dataPutBack || m_olderVersionWrote;
+    if ((log.namesSharedWriter && !writerMayBeShared) || (log.namesOlderVersion && !m_olderVersionWrote)) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") names " +
+                                (log.namesOlderVersion && !m_olderVersionWrote ? "an older version's write"
+                                                                               : "another computer under its record") +
+                                ", which did not happen");
+    }
 
     // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
     const size_t run = m_runs.size() - 1;
@@ -672,6 +682,7 @@ void World::restoreData(Computer& computer, size_t saved)
 {
     if (saved >= computer.dataBackups.size())
         return note("  (no such sync data)");
+    m_dataPutBack = true;
     for (const fs::path& folder : syncDataFolders(computer.home())) {
         const fs::path kept = computer.dataBackups[saved] / folder.filename();
         if (!fs::exists(kept))

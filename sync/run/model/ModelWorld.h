@@ -136,6 +136,9 @@ private:
     std::map<ValueKey, size_t> m_firstBack;   // a value deleted or edited away -> the run that first brought it back
     std::vector<std::string> m_runFindings;
     int m_homesCopied = 0;
+    // A sync data folder put back or lost, and a writer of an older version: what the warnings of
+    // another computer under this one's record and of an older version's write may name.
+    bool m_dataPutBack = false, m_olderVersionWrote = false;
     Figures m_figures;
 };
 

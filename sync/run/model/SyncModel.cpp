@@ -20,6 +20,7 @@ void Figures::add(const Figures& other)
                                 {&runsLosing, &other.runsLosing}})
         mine->add(*theirs);
     olderPasswords += other.olderPasswords;
+    untrueWarnings += other.untrueWarnings;
     runs += other.runs;
     kills += other.kills;
     failedSyncs += other.failedSyncs;
@@ -44,6 +45,7 @@ std::vector<std::string> Figures::breaches(const Scenario& scenario) const
     none("runs that took a value from a file they wrote", runsLosing.all);
     none("older passwords", olderPasswords);
     none("seeds unsettled", unsettled);
+    none("runs whose warning names what did not happen", untrueWarnings);
     if (scenario.plain()) {
         none("deletions back", deletionsBack.all);
         none("edits doubled", editsDoubled.all);
@@ -65,7 +67,8 @@ std::string Figures::summary() const
            "; edits doubled " + count(editsDoubled) + "; runs losing a value " + count(runsLosing) + "; runs " +
            std::to_string(runs) + ", kills " + std::to_string(kills) + ", failed syncs " + std::to_string(failedSyncs) +
            ", merge questions " + std::to_string(mergeQuestions) + ", unsettled " + std::to_string(unsettled) +
-           ", seeds with findings " + std::to_string(findings.size());
+           ", seeds with findings " + std::to_string(findings.size()) + ", untrue warnings " +
+           std::to_string(untrueWarnings);
 }
 
 std::vector<std::string> scenarioNames() { return {"plain", "restores", "copied-home", "older-writer", "sync-data"}; }

@@ -62,6 +62,10 @@ struct Figures {
     Count runsLosing;
     // Computers whose wallet opens with a password that was replaced by a newer one.
     int olderPasswords = 0;
+    // Runs whose warning names a cause that did not happen: another computer under this one's
+    // record where no home or sync data folder was copied or put back and no older version wrote,
+    // an older version where none did.
+    int untrueWarnings = 0;
     int runs = 0, kills = 0, failedSyncs = 0, mergeQuestions = 0;
     // Seeds that could not reach agreement (a wallet that no known password opens, uploads that go on).
     int unsettled = 0;

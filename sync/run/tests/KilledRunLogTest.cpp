@@ -105,31 +105,35 @@ TEST_F(RestoredWallet, ARunThatEndsHasEachLineOnce)
         << log.toStdString();
 }
 
-// Killed at each flush of that sync: once A's wallet took the union (the first such kill stops its
-// commit's own last flush, before the run goes on), the log holds the warning that says why
-// deletions came back, once.
-TEST_F(RestoredWallet, ARunKilledAfterTheLocalCommitLeavesItsWarning)
+// Killed at each flush of that sync: wherever A's wallet took the union (the first such kill
+// stops its commit's own last flush, the wallet's header already written), the log holds the
+// warning that says why deletions came back, once. Told before the wallet takes the merge, the
+// warning of a run killed before that stands in a run that says nothing was updated and has no
+// result: the next run makes the union and tells it again.
+TEST_F(RestoredWallet, ARunKilledOnceTheLocalWalletTookTheUnionLeavesItsWarning)
 {
     const QString warning = fixedPartOf(Sync::IDS_SYNCLOG_LOCALNOTDESCENDED);
+    const QString updated = fixedPartOf(Sync::IDS_SYNCLOG_WALLETCHANGEDBYSYNC);
     const runtest::SavedFolders saved(
         {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", dataFolderOf(a), dataFolderOf(b)},
         scratch.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
     ASSERT_GT(flushes, 2u);
-    bool committedBefore = false;
     uint64_t checked = 0;
     for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
         saved.putBack();
         fs::remove(runtest::pathOf(SyncMain::currentLogPath().toStdWString()));
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
-        if (committedBefore) {
-            const QString log = runtest::readLog();
+        const QString log = runtest::readLog();
+        if (localTookTheUnion()) {
             EXPECT_EQ(occurrences(log, warning), 1) << when << "\n" << log.toStdString();
             ++checked;
+        } else if (occurrences(log, warning) != 0) {
+            EXPECT_EQ(occurrences(log, updated), 0) << when << "\n" << log.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("SYNC RESULT"))) << when << "\n" << log.toStdString();
         }
-        committedBefore = committedBefore || localTookTheUnion();
     }
     EXPECT_GT(checked, 0u) << "no kill came after the local commit";
 }

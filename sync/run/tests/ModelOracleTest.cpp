@@ -261,6 +261,35 @@ TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
         EXPECT_TRUE(runWith(line).warned) << line;
 }
 
+// The warnings whose cause the model knows happened or not: another computer under this one's
+// record, and an older version's write; other lines name neither.
+TEST(ModelOracle, AWarningOfAnotherWriterOrAnOlderVersionIsKnownForWhatItNames)
+{
+    auto runWith = [](const std::string& line) {
+        return syncmodel::newestRun(std::string(), "<span style=\"color:blue\">" + line +
+                                                       "</span><br/><span>SYNC RESULT: SUCCESS</span><br/>"
+                                                       "<span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n");
+    };
+    const syncmodel::RunLog shared =
+        runWith("The copy on Shared holds a sync made under this computer's sync record that this computer did not "
+                "make (a home folder or sync data folder copied from this computer, or an older version of this "
+                "program); this computer syncs under a record of its own from now on.");
+    EXPECT_TRUE(shared.namesSharedWriter);
+    EXPECT_FALSE(shared.namesOlderVersion);
+    const syncmodel::RunLog older =
+        runWith("The copy on Shared was written by an older version of this program, which does not record which "
+                "sync set its counts, so whether a home folder or sync data folder copied from this computer synced "
+                "it cannot be checked.");
+    EXPECT_TRUE(older.namesOlderVersion);
+    EXPECT_FALSE(older.namesSharedWriter);
+    const syncmodel::RunLog pastTheMarks =
+        runWith("The copy on Shared was written more often since this computer last synced it than the record of its "
+                "writes reaches back, so whether a home folder or sync data folder copied from this computer, or an "
+                "older version of this program, synced it in that time cannot be checked.");
+    EXPECT_FALSE(pastTheMarks.namesOlderVersion);
+    EXPECT_FALSE(pastTheMarks.namesSharedWriter);
+}
+
 // A killed run's file knows the locations the run had read when it last committed that file, by
 // the run's own record: not by its last pair with the file (a later sweep may read another location
 // and be killed before it commits the file again), nor by its log (a pair's lines reach the log only

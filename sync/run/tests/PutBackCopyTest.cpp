@@ -25,7 +25,7 @@ using runtest::logTells;
 // Amex; each syncs, and B's upload is kept. B's write merged its wallet into the old copy, so it
 // holds the state A took from B: merged against that state, A's edit stays once, B's deletion is
 // applied and only Amex is kept twice; no line tells of a state carried between locations (A has
-// one) or of an older version's writes.
+// one) or of an older version's writes (every write over the old copy is counted and marked).
 TEST(CopyPutBack, AStateBothTookIsTheBaseOnceTheCopyWasWrittenOver)
 {
     ScratchFolder scratch;
@@ -54,7 +54,8 @@ TEST(CopyPutBack, AStateBothTookIsTheBaseOnceTheCopyWasWrittenOver)
 
     ASSERT_NE(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
-    for (const wchar_t* untrue : {Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT})
+    for (const wchar_t* untrue : {Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE, Sync::IDS_SYNCLOG_WRITERUNCHECKED,
+                                  Sync::IDS_SYNCLOG_WRITERUNCHECKEDADDED, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT})
         EXPECT_FALSE(logTells(log, untrue)) << log.toStdString();
     carry(a, b);
     ASSERT_NE(b.sync(), SyncResult::Failed);

@@ -365,6 +365,117 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedAfterTheOriginalsEditCome
     expectBackOnlyWithWarning(taken, b.home, {L"Visa"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDKEPT);
 }
 
+// B adds Bike, never synced, and its home is copied to B2, whose user deletes it. B, of a version that
+// keeps only marks, uploads Bike, wiping the counts that showed its write under the writer id both
+// share. B2 takes Bike as another computer's new card: only with a line saying that no check could
+// tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheCopyDeletedComesBackFromTheOriginalOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b2.home, L"Bike"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsMarksOnlyVersion(fs::path(b.copy), L"secret");
+    runtest::carry(b, b2);
+    const SyncResult taken = b2.sync();
+    ASSERT_TRUE(holdsCard(b2.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, b2.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
+}
+
+// B, of a version that keeps counts without their marks, uploads an edit; A adds Bike, never synced,
+// its home is copied to A2, and A deletes Bike and uploads an edit, which the service drops for B's.
+// Meeting its own writer's count there below its last, its mark unknown, A writes under an id of its
+// own from then on. B writes again; A2, to which the counts show nothing of A's, uploads Bike under
+// the id A left. A takes Bike back: only with a line saying that no check could tell.
+TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackUnderItsFormerIdOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    const auto writeAsOlderVersion = [&](const wchar_t* card) {
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, card, L"edited by an older version"));
+        const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(writeAsOlderVersion(L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(writeAsOlderVersion(L"Doomed"));
+    runtest::carry(b, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_FALSE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    ASSERT_TRUE(holdsCard(a2.copy, L"Bike"));
+    runtest::carry(a2, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
+}
+
+// As above, but no older version writes after A takes its own id: A2's upload of Bike under the id A
+// left is counted and marked, a write of that id's that A never made. A takes Bike back only with a
+// line saying that a copied folder wrote under the id it left.
+TEST(CopiedHomeUnderAFormerId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited by an older version"));
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_TRUE(holdsCard(a2.copy, L"Bike"));
+    runtest::carry(a2, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
+// What an older version that keeps the counts wrote shows every write since the last sync, none under
+// this computer's writer id: a card it adds is taken with no line of a copied home.
+TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLine)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(holdsCard(a.home, L"Bike")) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN)) << log.toStdString();
+}
+
 // A and B edit Visa apart; B merges A's upload and keeps A's version beside its own as a copy, and a
 // version that keeps counts without their marks writes that merge, leaving the list of copies out
 // of the file. A, which edited Visa again since, meets the copy as a card of its own holding the
