@@ -222,16 +222,35 @@ bool WriterCounts::follows(const WriterCounts& earlier) const
     // that keeps marks but no lines wrote since, perhaps that very rise: a copied home of that
     // version numbers its writes on past the original's as this version's does.
     return includes(earlier) && std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(), [&](const auto& entry) {
-               const Entry& later = m_counts.find(entry.first)->second;
-               const uint64_t count = entry.second.count, mark = entry.second.mark;
-               if (later.count == count)
-                   return mark != 0 && later.mark == mark;
-               if (!later.lined)
-                   return !entry.second.lined || later.mark == 0;
-               const size_t below = later.count - count - 1;
-               return below < later.below.size() &&
-                      (mark == 0 || later.below[below] == 0 || later.below[below] == lowBytes(mark));
+               return showsOf(m_counts.find(entry.first)->second, entry.second) == Shows::Held;
            });
+}
+
+bool WriterCounts::risePastTheirLinesSince(const WriterCounts& earlier) const
+{
+    if (!includes(earlier))
+        return false;
+    bool beyond = false;
+    for (const auto& [writer, entry] : earlier.m_counts) {
+        const Shows shows = showsOf(m_counts.find(writer)->second, entry);
+        if (shows == Shows::Other)
+            return false;
+        beyond = beyond || shows == Shows::Beyond;
+    }
+    return beyond;
+}
+
+WriterCounts::Shows WriterCounts::showsOf(const Entry& later, const Entry& earlier)
+{
+    const uint64_t mark = earlier.mark;
+    if (later.count == earlier.count)
+        return mark != 0 && later.mark == mark ? Shows::Held : Shows::Other;
+    if (!later.lined)
+        return !earlier.lined || later.mark == 0 ? Shows::Held : Shows::Other;
+    const size_t below = later.count - earlier.count - 1;
+    if (below >= later.below.size())
+        return Shows::Beyond;
+    return mark == 0 || later.below[below] == 0 || later.below[below] == lowBytes(mark) ? Shows::Held : Shows::Other;
 }
 
 WriterCounts WriterCounts::after(uint64_t writer, uint64_t count, uint64_t mark) const

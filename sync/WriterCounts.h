@@ -69,6 +69,10 @@ public:
     // it unknown); where a file keeps no such marks (an older version's) it holds it as before, unless
     // the earlier counts kept that writer's and the later count's mark is known.
     bool follows(const WriterCounts& earlier) const;
+    // Whether these counts fail to follow `earlier` only because a count rose further than the marks
+    // kept below it reach back: the file holds more writes than its record goes back through, and
+    // nothing it keeps names another line.
+    bool risePastTheirLinesSince(const WriterCounts& earlier) const;
     // These counts after a write by `writer` numbered `count` and marked `mark`: the write holds the
     // writer's line below it where it numbers itself one above that.
     WriterCounts after(uint64_t writer, uint64_t count, uint64_t mark = 0) const;
@@ -92,6 +96,10 @@ private:
         // The counts and their marks are what is compared: the marks below add proof only.
         bool operator==(const Entry& other) const { return count == other.count && mark == other.mark; }
     };
+    // What a later count shows of the earlier one: its write, another, or nothing (its line is not
+    // kept that far back).
+    enum class Shows { Held, Other, Beyond };
+    static Shows showsOf(const Entry& later, const Entry& earlier);
     std::map<uint64_t, Entry> m_counts;
 };
 

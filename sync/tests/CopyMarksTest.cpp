@@ -345,6 +345,7 @@ TEST(WriterCounts, ACountThatRoseOnAnotherLineOfItsWriterHoldsNothingOfTheOther)
     const std::vector<uint8_t> bytes = copied.toBytes();
     const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
     EXPECT_FALSE(read.counts().follows(original.counts()));
+    EXPECT_FALSE(read.counts().risePastTheirLinesSince(original.counts()));
     EXPECT_FALSE(evidenceOf(original, other).isAncestorOf(read, false));
     // The original's own next writes, or another's on top of them, hold it.
     const CopyMarks onward = written(written(written(original, shared), other), shared);
@@ -384,7 +385,10 @@ TEST(WriterCounts, ACountRisenPastTheMarksKeptBelowItProvesNothing)
                              Case{WriterCounts::kLineDepth, true}, Case{WriterCounts::kLineDepth + 1, false}}) {
         for (; rise < each.rise; ++rise)
             file = written(file, writer);
-        EXPECT_EQ(readBack(file).counts().follows(base.counts()), each.follows) << each.rise;
+        const CopyMarks read = readBack(file);
+        EXPECT_EQ(read.counts().follows(base.counts()), each.follows) << each.rise;
+        // Past the marks kept, only the depth of the record stands in the way.
+        EXPECT_EQ(read.counts().risePastTheirLinesSince(base.counts()), !each.follows) << each.rise;
     }
     // Numbered past the count it was made on, a write shows nothing of the writes between.
     const CopyMarks past = base.after(CopyWrite{CopyMarks::newMark(), writer, 3, {}, {}});
