@@ -42,26 +42,6 @@ uint64_t writerOf(const runtest::Computer& computer)
     return evidence ? evidence->writer : 0;
 }
 
-// The file's marks and counts as after this many more writes of the writer, each one above the last
-// (the cards as they are: what those writes changed is not what is judged here).
-void writtenMoreOften(const std::wstring& path, uint64_t writer, size_t writes)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
-    ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
-    Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
-    ASSERT_NE(marks.counts().countOf(writer), 0u);
-    for (size_t n = 0; n < writes; ++n)
-        marks = marks.after(
-            Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1, {}, {}});
-    const std::vector<uint8_t> written = marks.toBytes();
-    ASSERT_EQ(wallet.change([&] {
-        return wallet.wallet.writeSettingsSection(written.data(), static_cast<uint32_t>(written.size()));
-    }),
-              0u);
-}
-
 class AwayWhileTheOtherSyncs : public ::testing::TestWithParam<AwayFor>, public runtest::TwoComputers {};
 
 // A deletes Amex and edits Visa; its file then holds this many more writes of A's before B syncs.
@@ -75,7 +55,7 @@ TEST_P(AwayWhileTheOtherSyncs, TheDeletionStaysWhereTheRecordReachesBackAndTheUn
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     const uint64_t writer = writerOf(a);
     ASSERT_NE(writer, 0u);
-    ASSERT_NO_FATAL_FAILURE(writtenMoreOften(a.copy, writer, GetParam().writes));
+    ASSERT_NO_FATAL_FAILURE(runtest::writtenMoreOften(a.copy, {writer}, GetParam().writes));
 
     const SyncResult result = b.sync();
     const QString log = runtest::newestRun();
