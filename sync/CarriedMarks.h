@@ -24,6 +24,7 @@ public:
 
     bool contains(uint64_t mark) const;
     const std::vector<uint64_t>& marks() const { return m_marks; }
+    bool operator==(const CarriedMarks& other) const { return m_marks == other.m_marks; }
     // `front` (the newest first), then these, each once, none of `own` (the file's own writes), at
     // most kKept.
     CarriedMarks joinedWith(const std::vector<uint64_t>& front, const std::vector<uint64_t>& own) const;

@@ -232,6 +232,12 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         }
     }
     if (last && serves(*last)) {
+        // The other link's state both hold holds this link's last state (its writer's wallet held
+        // it): that state is the nearer base, and against the last-sync copy what it changed reads
+        // as changed on both sides.
+        if (!otherBase.empty() &&
+            LastSyncView::carriedIn(otherBase, lastSync.keepsFileSections()).contains(last->copyMark))
+            return fromOtherLink();
         descent.ancestry = Ancestry::LastBase;
         descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark);
         descent.known = last->copyCounts;

@@ -33,8 +33,9 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
-// The counts, the evidence after them and the cards' digests after it.
-constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes;
+// The counts, the evidence after them, the cards' digests after it and the copy's carried marks last.
+constexpr size_t kMaxSectionSize =
+    LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes + CarriedMarks::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -148,8 +149,10 @@ bool LastSyncView::close(bool commit)
     if (commit) {
         m_savedEvidence = m_newEvidence;
         m_savedDigests = m_newDigests;
+        m_savedCarried = m_newCarried;
     } else {
         m_newEvidence = m_savedEvidence;
+        m_newCarried = m_savedCarried;
     }
     m_newDigests.reset();
     return changed;
@@ -178,7 +181,7 @@ bool LastSyncView::saveSyncState()
         m_newDigests.reset();
     const bool sameEvidence = m_newEvidence.has_value() == m_savedEvidence.has_value() &&
                               (!m_newEvidence || m_newEvidence->toBytes() == m_savedEvidence->toBytes()) &&
-                              m_newDigests == m_savedDigests;
+                              m_newDigests == m_savedDigests && m_newCarried == m_savedCarried;
     if (m_newCounts[0] == m_savedCounts[0] && m_newCounts[1] == m_savedCounts[1] && sameEvidence)
         return false;
     std::vector<uint8_t> bytes(kCountsSize);
@@ -190,6 +193,9 @@ bool LastSyncView::saveSyncState()
             const std::vector<uint8_t> digests = m_newDigests->toBytes(m_newEvidence->copyMark);
             bytes.insert(bytes.end(), digests.begin(), digests.end());
         }
+        // Last: older versions read the digests where they look, and rewrite the section without it.
+        const std::vector<uint8_t> carried = m_newCarried.toBytes(m_newEvidence->copyMark);
+        bytes.insert(bytes.end(), carried.begin(), carried.end());
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
     if (const uint32_t code = wallet().writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
@@ -201,6 +207,12 @@ const std::optional<StoredDigests>& LastSyncView::recordedDigests()
 {
     loadCounts();
     return m_savedDigests;
+}
+
+const CarriedMarks& LastSyncView::recordedCarried()
+{
+    loadCounts();
+    return m_savedCarried;
 }
 
 std::optional<DescentEvidence> LastSyncView::descentEvidence()
@@ -255,6 +267,7 @@ void LastSyncView::takeFreshWriter()
 void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
 {
     loadCounts();
+    m_newCarried = copy.carried();
     const std::optional<DescentEvidence>& before = m_openedEvidence;
     // The same copy as before keeps what was known of it: who wrote it and when.
     if (before && before->copyMark == copy.newest() && before->copyCounts == copy.counts() &&
@@ -513,6 +526,12 @@ std::optional<StoredDigests> LastSyncView::digestsIn(const std::wstring& path, b
     return keptIn<StoredDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedDigests(); });
 }
 
+CarriedMarks LastSyncView::carriedIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<CarriedMarks>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedCarried(); })
+        .value_or(CarriedMarks());
+}
+
 void LastSyncView::visitCardsIn(const std::wstring& path, bool keepsSections, const std::vector<int64_t>& ids,
                                 const std::function<void(const BufferedCard&, const AttachedFileManager&)>& visit)
 {
@@ -726,10 +745,15 @@ void LastSyncView::loadCounts()
         (m_savedEvidence->counts[0] != m_newCounts[0] || m_savedEvidence->counts[1] != m_newCounts[1]))
         m_savedEvidence.reset();
     m_newEvidence = m_savedEvidence;
+    m_savedCarried = {};
     if (m_savedEvidence) {
-        const size_t at = kCountsSize + m_savedEvidence->toBytes().size();
+        size_t at = kCountsSize + m_savedEvidence->toBytes().size();
         m_savedDigests = StoredDigests::fromBytes(bytes.data() + at, bytes.size() - at, m_savedEvidence->copyMark);
+        if (m_savedDigests)
+            at += m_savedDigests->toBytes(m_savedEvidence->copyMark).size();
+        m_savedCarried = CarriedMarks::fromBytes(bytes.data() + at, bytes.size() - at, m_savedEvidence->copyMark);
     }
+    m_newCarried = m_savedCarried;
     if (!m_openedEvidence)
         m_openedEvidence = m_savedEvidence;
     if (m_savedEvidence && !m_writerGiven) {

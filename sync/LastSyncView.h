@@ -70,6 +70,10 @@ public:
     const std::optional<StoredDigests>& recordedDigests();
     // The digests the evidence committed by the next setCommitCounts keeps; none unless given.
     void noteDigests(std::optional<StoredDigests> digests) { m_newDigests = std::move(digests); }
+    // The marks of other files' states the copy the evidence names carried (CarriedMarks), stored with
+    // the evidence: which states of the wallet's other locations this base holds. None in a copy
+    // made by an older version.
+    const CarriedMarks& recordedCarried();
     // The evidence stored with the base as it was opened; nothing when it has none (a copy made by
     // an older version, or one whose counts a version that keeps none rewrote).
     std::optional<DescentEvidence> descentEvidence();
@@ -132,6 +136,8 @@ public:
     static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);
     // The same for the digests kept with it.
     static std::optional<StoredDigests> digestsIn(const std::wstring& path, bool keepsSections);
+    // The same for the carried marks kept with it; none when there are none.
+    static CarriedMarks carriedIn(const std::wstring& path, bool keepsSections);
     // Hands each of these cards the kept base at `path` holds to `visit`, read through a file manager
     // of its own; nothing when the file cannot be read.
     static void visitCardsIn(const std::wstring& path, bool keepsSections, const std::vector<int64_t>& ids,
@@ -200,6 +206,7 @@ private:
     // The evidence as stored, as it is to be stored, and as the base had it when first opened.
     std::optional<DescentEvidence> m_savedEvidence, m_newEvidence, m_openedEvidence;
     std::optional<StoredDigests> m_savedDigests, m_newDigests;
+    CarriedMarks m_savedCarried, m_newCarried;
     // This link as a writer, and the highest count it used that the evidence showed.
     uint64_t m_writer = 0;
     uint64_t m_ownCount = 0;

@@ -278,6 +278,54 @@ TEST_F(WorkingCopies, TheLastSyncCopyKeepsItsCommitCounts)
     EXPECT_EQ(remote, 9u);
 }
 
+// Which states of the wallet's other locations a base holds are kept after the digests, where an
+// older version reads those; a section without them (an older version wrote it) carries none.
+TEST_F(WorkingCopies, TheLastSyncCopyKeepsTheCarriedMarksOfItsCopyAfterTheDigests)
+{
+    const uint64_t copyMark = 0x1111, writer = 0x2222, localMark = 0x3333;
+    CopyWrite write{.mark = copyMark, .writer = writer, .count = 1};
+    write.carried = {0x4444, 0x5555};
+    const CopyMarks copy = CopyMarks().after(write);
+    const std::optional<StoredDigests> digests = StoredDigests::ofSides({{7, 0x11}}, {{7, 0x22}});
+    ASSERT_TRUE(digests);
+    {
+        LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+        base.open(kOpenOrCreate);
+        base.noteCopy(copy, true);
+        base.noteLocal(CopyMarks().after(localMark));
+        base.noteDigests(digests);
+        base.setCommitCounts(5, 9);
+        EXPECT_TRUE(base.close(true));
+        base.finish();
+    }
+    EXPECT_EQ(LastSyncView::carriedIn(path("W.wlt.lastsync"), true).marks(), write.carried);
+
+    DBWallet::Wallet wallet(0);
+    bool created = false;
+    ASSERT_EQ(wallet.openFile(path("W.wlt.lastsync").c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), 0u);
+    std::vector<uint8_t> section(4096);
+    ASSERT_EQ(wallet.readSettingsSection(section.data(), static_cast<uint32_t>(section.size())), 0u);
+    const std::optional<DescentEvidence> evidence = DescentEvidence::fromBytes(
+        section.data() + LastSyncView::kCountsSize, section.size() - LastSyncView::kCountsSize);
+    ASSERT_TRUE(evidence);
+    const size_t digestsAt = LastSyncView::kCountsSize + evidence->toBytes().size();
+    EXPECT_EQ(StoredDigests::fromBytes(section.data() + digestsAt, section.size() - digestsAt, copyMark), digests);
+
+    // An older version's next write: evidence of another copy and its digests, the list left behind
+    // where this version reads it, stored with the mark of the copy it was about.
+    DescentEvidence older = *evidence;
+    older.copyMark = 0x6666;
+    std::vector<uint8_t> rewritten(section.begin(), section.begin() + LastSyncView::kCountsSize);
+    for (const std::vector<uint8_t>& part : {older.toBytes(), digests->toBytes(older.copyMark)})
+        rewritten.insert(rewritten.end(), part.begin(), part.end());
+    ASSERT_EQ(rewritten.size(), digestsAt + digests->toBytes(copyMark).size());
+    ASSERT_EQ(wallet.beginTransaction(true), 0u);
+    ASSERT_EQ(wallet.endTransaction(wallet.writeSettingsSection(rewritten.data(), uint32_t(rewritten.size()))), 0u);
+    wallet.close();
+    EXPECT_EQ(LastSyncView::evidenceIn(path("W.wlt.lastsync"), true)->copyMark, older.copyMark);
+    EXPECT_TRUE(LastSyncView::carriedIn(path("W.wlt.lastsync"), true).marks().empty());
+}
+
 TEST_F(WorkingCopies, TheLastSyncCopyKeepsOnlyThePlainPartOfCards)
 {
     LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);

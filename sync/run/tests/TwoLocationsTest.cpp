@@ -333,8 +333,10 @@ TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
 // the card at Shared, and A takes C's Second. Where the kill left A's Second with the change, the
 // second sweep's merge is the state both hold: had the run left its first sweep's copy as the merge
 // it stopped in, that copy would be older than both files, merged as on a first sync (the card kept
-// twice) with the untrue cause that the sync data folder was put back.
-TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMerge)
+// twice) with the untrue cause that the sync data folder was put back. Where it left Second as it
+// was, C's Second carries Shared's state that A took before the kill, and that state holds A's
+// Second base: merged against that base, older than both, the card was kept twice.
+TEST(TwoLocations, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
 {
     ScratchFolder scratch, kept;
     TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
@@ -356,7 +358,7 @@ TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMe
     const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
-    int secondTookIt = 0;
+    int secondTookIt = 0, secondLeft = 0;
     for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
         saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
@@ -364,6 +366,7 @@ TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMe
         const Content second = synctesting::contentOf(a.copies[kSecond], L"secret");
         const bool tookIt = second.count(L"Visa") && second.at(L"Visa").second == L"edited on B";
         secondTookIt += tookIt ? 1 : 0;
+        secondLeft += tookIt ? 0 : 1;
         carry(a, c, kSecond);
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when;
@@ -374,13 +377,13 @@ TEST(TwoLocations, ARunKilledAfterItsSecondSweepWroteALocationLeavesThatSweepsMe
         EXPECT_NE(a.sync(), SyncResult::Failed) << when;
         const QString log = runtest::newestRun();
         EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << when << "\n" << log.toStdString();
-        if (tookIt)
-            runtest::expectExactly(
-                a.home,
-                {{L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}},
-                when);
+        const std::map<std::wstring, std::wstring> expected{
+            {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
+        for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+            runtest::expectExactly(path, expected, when + " in " + QString::fromStdWString(path).toStdString());
     }
     EXPECT_GT(secondTookIt, 0);
+    EXPECT_GT(secondLeft, 0);
 }
 
 // B, at both locations, changes a card twice: its password, then its notes. A, which changed
