@@ -178,6 +178,17 @@ void BaseLog::logLocalNotDescended(const wchar_t* localName, const wchar_t* loca
            clockText(syncedAt).c_str());
 }
 
+void BaseLog::logCopyPastItsRecord(const wchar_t* location, int64_t readAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYPASTITSRECORD, escape(location), clockText(readAt).c_str());
+}
+
+void BaseLog::logLocalPastItsRecord(const wchar_t* localName, const wchar_t* location, int64_t syncedAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_LOCALPASTITSRECORD, escape(localName), escape(location),
+           clockText(syncedAt).c_str());
+}
+
 void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice)
 {
     logKey(kLogInformation, 1,

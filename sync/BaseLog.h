@@ -63,6 +63,10 @@ public:
     virtual void logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt);
     virtual void logDescentNotRecorded(const wchar_t* location);
     virtual void logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
+    // The copy, or the local wallet, holds more writes since the last sync than its record of them
+    // reaches back through: neither put in its place nor put back, only not shown to descend.
+    virtual void logCopyPastItsRecord(const wchar_t* location, int64_t readAt);
+    virtual void logLocalPastItsRecord(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy descends from the base before the last one, and was merged three ways against it;
     // `keptTwice`: the merge kept a card changed on both sides in both versions.
     virtual void logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice);

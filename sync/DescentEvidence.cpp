@@ -104,6 +104,16 @@ bool DescentEvidence::localDescends(const CopyMarks& local) const
     return !localCounts.empty() && !local.counts().empty() && local.counts().follows(localCounts);
 }
 
+bool DescentEvidence::copyPastItsRecord(const CopyMarks& copy) const
+{
+    return !copy.contains(copyMark) && copy.counts().risePastTheirLinesSince(copyCounts);
+}
+
+bool DescentEvidence::localPastItsRecord(const CopyMarks& local) const
+{
+    return knowsLocal && !local.contains(localMark) && local.counts().risePastTheirLinesSince(localCounts);
+}
+
 bool DescentEvidence::writerSharedIn(const CopyMarks& copy, const CopyMarks& local) const
 {
     const uint64_t count = copy.counts().countOf(writer), mark = copy.counts().markOf(writer);

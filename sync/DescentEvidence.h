@@ -24,7 +24,7 @@ struct DescentEvidence {
     // When, in seconds since 1970.
     int64_t time = 0;
     // The copy's newest mark (0 when it had none) and its writer counts, with the marks below them
-    // ("KCH1", after the local part).
+    // ("KCH2", after the local part).
     uint64_t copyMark = 0;
     WriterCounts copyCounts;
     // The local wallet's newest mark and counts right after the pair's commit ("KDL1", after the
@@ -48,6 +48,11 @@ struct DescentEvidence {
     bool isAncestorOf(const CopyMarks& copy, bool writersWithoutMarks, bool countsTrusted = true) const;
     // Whether the local wallet with these marks descends from the one this evidence names.
     bool localDescends(const CopyMarks& local) const;
+    // Whether only the depth of the record of writes keeps the copy (or the local wallet) from being
+    // shown to descend from the one this evidence names: it holds more writes since than the marks
+    // below its counts reach back through, and nothing it keeps names another line of writes.
+    bool copyPastItsRecord(const CopyMarks& copy) const;
+    bool localPastItsRecord(const CopyMarks& local) const;
     // Whether another computer wrote the copy under this evidence's writer id (a home or sync data
     // folder copied to it), or may have: the copy's count of this writer is this computer's last but
     // set by another write, or another count set by a write whose mark (unknown, or known) the local

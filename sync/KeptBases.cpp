@@ -284,6 +284,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return descent;
     }
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
+    descent.pastItsRecord = last && countsTrusted && !withoutMarks && last->copyPastItsRecord(copy);
     return descent;
 }
 

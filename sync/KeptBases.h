@@ -54,6 +54,9 @@ struct Descent {
     // hold a newer state, one of them only as carried from another location: a card that state
     // changed is changed on both sides against that base.
     bool newerStateNotKept = false;
+    // NotShown, only because the copy holds more writes since the last sync than its record of them
+    // reaches back through.
+    bool pastItsRecord = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;
     // EarlierBase: another kept base that serves, which neither holds the state of `earlierPath` nor

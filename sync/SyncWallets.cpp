@@ -715,6 +715,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         });
     else if (!localShown && localOlder)
         log.logFileIsOlderThanLastSync(local.getDisplayName().c_str());
+    else if (!localShown && !stoppedWriteLost && evidence->localPastItsRecord(localMarks))
+        log.logLocalPastItsRecord(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (!localShown)
         log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(),
                                  stoppedWriteLost.value_or(evidence->time));
@@ -722,6 +724,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase)
         log.logBaseOlderThanSides(local.getDisplayName().c_str(), remote.getLocationPath().c_str());
+    else if (missedOurUpload && descent.pastItsRecord)
+        log.logCopyPastItsRecord(remote.getLocationPath().c_str(), evidence->time);
     else if (missedOurUpload && evidence->wroteCopy)
         log.logCopyMissedOurUpload(remote.getLocationPath().c_str(), evidence->time);
     else if (missedOurUpload)

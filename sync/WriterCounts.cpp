@@ -17,11 +17,12 @@ constexpr size_t kEntrySize = 16;
 // Writer, the count the mark belongs to, mark: a version that rewrites only the counts leaves
 // marks behind whose counts no longer match, and those count as unknown.
 constexpr size_t kMarkEntrySize = 24;
-constexpr uint8_t kLinesTag[4] = {'K', 'C', 'H', '1'};
-// Tag, the newest mark of the file, how many writers; each: writer, count, how many marks below, the
-// low four bytes of each.
+// Tag, the newest mark of the file, how many writers; each: writer, count, how many marks below (in
+// two bytes; one in the first layout, which held at most 128), the low four bytes of each.
+constexpr uint8_t kLinesTag[4] = {'K', 'C', 'H', '2'};
+constexpr uint8_t kOneByteLinesTag[4] = {'K', 'C', 'H', '1'};
 constexpr size_t kLinesHeaderSize = 4 + 8 + 2;
-constexpr size_t kLineHeaderSize = 8 + 8 + 1;
+constexpr int kLineDepthBytes = 2;
 constexpr int kLineMarkBytes = 4;
 constexpr size_t kLineMarkSize = kLineMarkBytes;
 
@@ -108,7 +109,7 @@ std::vector<uint8_t> WriterCounts::lineBytes(uint64_t newest) const
         const size_t kept = std::min(depth, entry.below.size());
         appendStoredWord(bytes, writer);
         appendStoredWord(bytes, entry.count);
-        bytes.push_back(static_cast<uint8_t>(kept));
+        appendStoredWord(bytes, kept, kLineDepthBytes);
         for (size_t i = 0; i < kept; ++i)
             appendStoredWord(bytes, entry.below[i], kLineMarkBytes);
     }
@@ -120,20 +121,22 @@ WriterCounts WriterCounts::withLinesFrom(const uint8_t* bytes, size_t size, uint
     used = 0;
     if (newest == 0 || !startsLines(bytes, size) || size < kLinesHeaderSize || readStoredWord(bytes + 4) != newest)
         return *this;
+    const int depthBytes = std::memcmp(bytes, kLinesTag, sizeof kLinesTag) == 0 ? kLineDepthBytes : 1;
+    const size_t lineHeaderSize = 8 + 8 + size_t(depthBytes);
     const size_t writers = static_cast<size_t>(readStoredWord(bytes + 12, 2));
     if (writers > m_counts.size())
         return *this;
     WriterCounts lined = *this;
     size_t at = kLinesHeaderSize, marks = 0;
     for (size_t i = 0; i < writers; ++i) {
-        if (size < at + kLineHeaderSize)
+        if (size < at + lineHeaderSize)
             return *this;
         const uint64_t writer = readStoredWord(bytes + at), count = readStoredWord(bytes + at + 8);
-        const size_t depth = bytes[at + 16];
-        at += kLineHeaderSize;
+        const size_t depth = static_cast<size_t>(readStoredWord(bytes + at + 16, depthBytes));
+        at += lineHeaderSize;
         marks += depth;
         const auto found = lined.m_counts.find(writer);
-        if (size < at + depth * kLineMarkSize || depth > kLineDepth || marks > kMaxLineMarks ||
+        if (depth > kLineDepth || marks > kMaxLineMarks || size < at + depth * kLineMarkSize ||
             found == lined.m_counts.end() || found->second.lined)
             return *this;
         // Marks below a count the file no longer holds (a version that keeps none raised it) are not
@@ -152,7 +155,8 @@ WriterCounts WriterCounts::withLinesFrom(const uint8_t* bytes, size_t size, uint
 
 bool WriterCounts::startsLines(const uint8_t* bytes, size_t size)
 {
-    return size >= sizeof kLinesTag && std::memcmp(bytes, kLinesTag, sizeof kLinesTag) == 0;
+    return size >= sizeof kLinesTag && (std::memcmp(bytes, kLinesTag, sizeof kLinesTag) == 0 ||
+                                        std::memcmp(bytes, kOneByteLinesTag, sizeof kOneByteLinesTag) == 0);
 }
 
 std::vector<uint64_t> WriterCounts::writers() const
@@ -218,16 +222,35 @@ bool WriterCounts::follows(const WriterCounts& earlier) const
     // that keeps marks but no lines wrote since, perhaps that very rise: a copied home of that
     // version numbers its writes on past the original's as this version's does.
     return includes(earlier) && std::all_of(earlier.m_counts.begin(), earlier.m_counts.end(), [&](const auto& entry) {
-               const Entry& later = m_counts.find(entry.first)->second;
-               const uint64_t count = entry.second.count, mark = entry.second.mark;
-               if (later.count == count)
-                   return mark != 0 && later.mark == mark;
-               if (!later.lined)
-                   return !entry.second.lined || later.mark == 0;
-               const size_t below = later.count - count - 1;
-               return below < later.below.size() &&
-                      (mark == 0 || later.below[below] == 0 || later.below[below] == lowBytes(mark));
+               return showsOf(m_counts.find(entry.first)->second, entry.second) == Shows::Held;
            });
+}
+
+bool WriterCounts::risePastTheirLinesSince(const WriterCounts& earlier) const
+{
+    if (!includes(earlier))
+        return false;
+    bool beyond = false;
+    for (const auto& [writer, entry] : earlier.m_counts) {
+        const Shows shows = showsOf(m_counts.find(writer)->second, entry);
+        if (shows == Shows::Other)
+            return false;
+        beyond = beyond || shows == Shows::Beyond;
+    }
+    return beyond;
+}
+
+WriterCounts::Shows WriterCounts::showsOf(const Entry& later, const Entry& earlier)
+{
+    const uint64_t mark = earlier.mark;
+    if (later.count == earlier.count)
+        return mark != 0 && later.mark == mark ? Shows::Held : Shows::Other;
+    if (!later.lined)
+        return !earlier.lined || later.mark == 0 ? Shows::Held : Shows::Other;
+    const size_t below = later.count - earlier.count - 1;
+    if (below >= later.below.size())
+        return Shows::Beyond;
+    return mark == 0 || later.below[below] == 0 || later.below[below] == lowBytes(mark) ? Shows::Held : Shows::Other;
 }
 
 WriterCounts WriterCounts::after(uint64_t writer, uint64_t count, uint64_t mark) const

@@ -13,7 +13,7 @@ namespace Sync {
 // newest marks, nothing drops out while a computer is away. Each count also bears the random mark
 // of the write that set it, when the writer kept one ("KCW1", after the counts): two computers that
 // write under one id (a copied home folder) leave different marks for the same number. A count that
-// rose proves only what the marks of the counts below it show ("KCH1", at the end of the file's part):
+// rose proves only what the marks of the counts below it show ("KCH2", at the end of the file's part):
 // the copied home's second write numbers itself as the original's first was numbered plus one, though
 // it never held that write.
 class WriterCounts {
@@ -25,17 +25,18 @@ public:
     static constexpr size_t kMaxBytes = 2 * kHeaderSize + kMaxWriters * (16 + 24);
     // How many of the counts below its own each writer's entry keeps the marks of (their low four
     // bytes: a random mark's are another write's by chance once in four billion), and how many such
-    // marks a file keeps in all (fewer each where many writers share them). Twice the marks a file
-    // keeps of its own writes, so a computer away for more writes than those still finds its base.
-    static constexpr size_t kLineDepth = 128;
-    static constexpr size_t kMaxLineMarks = 1024;
-    static constexpr size_t kMaxLineBytes = 4 + 8 + 2 + kMaxWriters * 17 + kMaxLineMarks * 4;
+    // marks a file keeps in all (fewer each where many writers share them): 4 bytes a mark, at most
+    // 32 KiB a file. A computer away while one writer wrote up to this many times still finds its
+    // base by the counts; past it, only the marks, a kept base or the union decide.
+    static constexpr size_t kLineDepth = 1024;
+    static constexpr size_t kMaxLineMarks = 8192;
+    static constexpr size_t kMaxLineBytes = 4 + 8 + 2 + kMaxWriters * 18 + kMaxLineMarks * 4;
 
     // The counts stored at the start of these bytes (with the marks after them, when there), and how
     // many bytes they took; none (and 0) when the bytes are not counts.
     static WriterCounts fromBytes(const uint8_t* bytes, size_t size, size_t& used);
     std::vector<uint8_t> toBytes() const;
-    // The marks of the counts below each writer's ("KCH1"), stored with the newest mark of the file
+    // The marks of the counts below each writer's ("KCH2"), stored with the newest mark of the file
     // that holds these counts: a part a version that keeps none left behind reads as none. Nothing
     // when no writer's are known.
     std::vector<uint8_t> lineBytes(uint64_t newest) const;
@@ -43,7 +44,7 @@ public:
     // part that does not match them (cut short, another newest mark, another writer) is none (0 bytes),
     // and every count is as before. An entry of a count the file no longer holds is left out.
     WriterCounts withLinesFrom(const uint8_t* bytes, size_t size, uint64_t newest, size_t& used) const;
-    // Whether these bytes start as such a part does.
+    // Whether these bytes start as such a part does ("KCH2", or "KCH1" with one byte for how many marks).
     static bool startsLines(const uint8_t* bytes, size_t size);
 
     bool empty() const { return m_counts.empty(); }
@@ -68,6 +69,10 @@ public:
     // it unknown); where a file keeps no such marks (an older version's) it holds it as before, unless
     // the earlier counts kept that writer's and the later count's mark is known.
     bool follows(const WriterCounts& earlier) const;
+    // Whether these counts fail to follow `earlier` only because a count rose further than the marks
+    // kept below it reach back: the file holds more writes than its record goes back through, and
+    // nothing it keeps names another line.
+    bool risePastTheirLinesSince(const WriterCounts& earlier) const;
     // These counts after a write by `writer` numbered `count` and marked `mark`: the write holds the
     // writer's line below it where it numbers itself one above that.
     WriterCounts after(uint64_t writer, uint64_t count, uint64_t mark = 0) const;
@@ -91,6 +96,10 @@ private:
         // The counts and their marks are what is compared: the marks below add proof only.
         bool operator==(const Entry& other) const { return count == other.count && mark == other.mark; }
     };
+    // What a later count shows of the earlier one: its write, another, or nothing (its line is not
+    // kept that far back).
+    enum class Shows { Held, Other, Beyond };
+    static Shows showsOf(const Entry& later, const Entry& earlier);
     std::map<uint64_t, Entry> m_counts;
 };
 

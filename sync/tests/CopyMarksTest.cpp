@@ -345,6 +345,7 @@ TEST(WriterCounts, ACountThatRoseOnAnotherLineOfItsWriterHoldsNothingOfTheOther)
     const std::vector<uint8_t> bytes = copied.toBytes();
     const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
     EXPECT_FALSE(read.counts().follows(original.counts()));
+    EXPECT_FALSE(read.counts().risePastTheirLinesSince(original.counts()));
     EXPECT_FALSE(evidenceOf(original, other).isAncestorOf(read, false));
     // The original's own next writes, or another's on top of them, hold it.
     const CopyMarks onward = written(written(written(original, shared), other), shared);
@@ -364,29 +365,70 @@ TEST(WriterCounts, ACountThatRoseOnAnotherLineOfItsWriterHoldsNothingOfTheOther)
     EXPECT_TRUE(olderWrote.counts().follows(originalByOlder.counts()));
 }
 
-// The marks below a count reach back so far; a base older than that proves nothing by the counts.
+// The marks below a count reach back so far, through the file as stored; a base older than that
+// proves nothing by the counts.
 TEST(WriterCounts, ACountRisenPastTheMarksKeptBelowItProvesNothing)
 {
     const uint64_t writer = WriterCounts::newWriter();
     const CopyMarks base = written(CopyMarks(), writer);
     CopyMarks file = base;
-    for (size_t i = 0; i < WriterCounts::kLineDepth; ++i)
-        file = written(file, writer);
-    EXPECT_TRUE(file.counts().follows(base.counts()));
-    EXPECT_FALSE(written(file, writer).counts().follows(base.counts()));
+    const auto readBack = [](const CopyMarks& marks) {
+        const std::vector<uint8_t> bytes = marks.toBytes();
+        return CopyMarks::fromBytes(bytes.data(), bytes.size());
+    };
+    struct Case {
+        size_t rise;
+        bool follows;
+    };
+    size_t rise = 0;
+    for (const Case& each : {Case{1, true}, Case{128, true}, Case{129, true}, Case{1000, true},
+                             Case{WriterCounts::kLineDepth, true}, Case{WriterCounts::kLineDepth + 1, false}}) {
+        for (; rise < each.rise; ++rise)
+            file = written(file, writer);
+        const CopyMarks read = readBack(file);
+        EXPECT_EQ(read.counts().follows(base.counts()), each.follows) << each.rise;
+        // Past the marks kept, only the depth of the record stands in the way.
+        EXPECT_EQ(read.counts().risePastTheirLinesSince(base.counts()), !each.follows) << each.rise;
+    }
     // Numbered past the count it was made on, a write shows nothing of the writes between.
     const CopyMarks past = base.after(CopyWrite{CopyMarks::newMark(), writer, 3, {}, {}});
     EXPECT_FALSE(past.counts().follows(base.counts()));
 }
 
+// Where many writers share a file, each keeps fewer marks below its count, and what is stored is
+// still read back whole.
+TEST(WriterCounts, ManyWritersShareTheMarksKeptBelowTheirCounts)
+{
+    const size_t writers = WriterCounts::kMaxLineMarks / 1000 + 1;
+    std::vector<uint64_t> ids;
+    CopyMarks file;
+    for (size_t i = 0; i < writers; ++i) {
+        ids.push_back(WriterCounts::newWriter());
+        file = written(file, ids.back());
+    }
+    const CopyMarks base = file;
+    for (int i = 0; i < 1000; ++i)
+        file = written(file, ids.front());
+    const std::vector<uint8_t> bytes = file.toBytes();
+    EXPECT_LE(file.counts().lineBytes(file.newest()).size(), WriterCounts::kMaxLineBytes);
+    const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    EXPECT_FALSE(read.counts().follows(base.counts()));
+    // The part was read (not dropped as damaged): a rise within each writer's share still proves.
+    const CopyMarks nearer = file;
+    for (int i = 0; i < 500; ++i)
+        file = written(file, ids.back());
+    const std::vector<uint8_t> later = file.toBytes();
+    EXPECT_TRUE(CopyMarks::fromBytes(later.data(), later.size()).counts().follows(nearer.counts()));
+}
+
 // The part as stored, byte by byte: tag, the file's newest mark, how many writers; each: writer,
-// count, how many marks below, the low four bytes of those marks (count - 1 first).
+// count, how many marks below (two bytes), the low four bytes of those marks (count - 1 first).
 TEST(WriterCounts, TheMarksBelowTheCountsAreStoredLastWithTheNewestMark)
 {
     const CopyMarks first = CopyMarks().after(CopyWrite{0x5500000011, 7, 1, {}, {}});
     const CopyMarks second = first.after(CopyWrite{0x12, 7, 2, {}, {}});
-    const std::vector<uint8_t> part{'K',  'C', 'H', '1', 0x12, 0, 0, 0, 0, 0, 0, 0, 1, 0,          //
-                                    7,    0,   0,   0,   0,    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, //
+    const std::vector<uint8_t> part{'K',  'C', 'H', '2', 0x12, 0, 0, 0, 0, 0, 0, 0, 1, 0,             //
+                                    7,    0,   0,   0,   0,    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, //
                                     0x11, 0,   0,   0};
     std::vector<uint8_t> bytes = second.toBytes();
     ASSERT_GT(bytes.size(), part.size());
@@ -398,10 +440,19 @@ TEST(WriterCounts, TheMarksBelowTheCountsAreStoredLastWithTheNewestMark)
     const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
     EXPECT_TRUE(read.counts().follows(first.counts()));
     EXPECT_FALSE(read.counts().follows(apart.counts()));
+    // The same part as earlier versions stored it, one byte for how many marks, reads the same.
+    std::vector<uint8_t> oneByte(bytes.begin(), bytes.begin() + long(partAt));
+    const std::vector<uint8_t> oldPart{'K',  'C', 'H', '1', 0x12, 0, 0, 0, 0, 0, 0, 0, 1, 0,          //
+                                       7,    0,   0,   0,   0,    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, //
+                                       0x11, 0,   0,   0};
+    oneByte.insert(oneByte.end(), oldPart.begin(), oldPart.end());
+    const CopyMarks readOld = CopyMarks::fromBytes(oneByte.data(), oneByte.size());
+    EXPECT_TRUE(readOld.counts().follows(first.counts()));
+    EXPECT_FALSE(readOld.counts().follows(apart.counts()));
     struct Case {
         const char* what;
         size_t at;
-        uint8_t value;
+        std::vector<uint8_t> values;
     };
     // Where the part reads as none, the count that rose holds the other line's write where that one's
     // line is not known either (an older version wrote both), as it always did; where it is, nothing
@@ -411,20 +462,50 @@ TEST(WriterCounts, TheMarksBelowTheCountsAreStoredLastWithTheNewestMark)
         CopyMarks::fromBytes(apartBytes.data(), apartBytes.size() - apart.counts().lineBytes(apart.newest()).size());
     EXPECT_FALSE(read.counts().follows(apartByOlder.counts()));
     for (const Case& each :
-         {Case{"left by a write that kept only marks (another newest mark)", 4, 0x13},
-          Case{"of a count the file no longer holds", 22, 3}, Case{"of a writer the file does not hold", 14, 8},
-          Case{"more marks below than it holds", 30, 2}}) {
+         {Case{"left by a write that kept only marks (another newest mark)", 4, {0x13}},
+          Case{"of another layout", 3, {'3'}}, Case{"of a count the file no longer holds", 22, {3}},
+          Case{"of a writer the file does not hold", 14, {8}}, Case{"more marks below than it holds", 30, {2}},
+          Case{"more marks below than are ever kept", 30, {0x01, 0x04}},
+          Case{"the most marks below the two bytes say", 30, {0xff, 0xff}},
+          Case{"more writers than the file holds", 12, {2}}, Case{"the most writers", 12, {0xff, 0xff}}}) {
         std::vector<uint8_t> changed = bytes;
-        changed[partAt + each.at] = each.value;
+        std::copy(each.values.begin(), each.values.end(), changed.begin() + long(partAt + each.at));
         const CopyMarks other = CopyMarks::fromBytes(changed.data(), changed.size());
         EXPECT_EQ(other.counts().countOf(7), 2u) << each.what;
         EXPECT_TRUE(other.counts().follows(apartByOlder.counts())) << each.what;
         EXPECT_FALSE(other.counts().follows(apart.counts())) << each.what;
     }
-    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).counts().follows(apartByOlder.counts()));
+    // Cut short anywhere, the part is none.
+    for (size_t cut = 1; cut < part.size(); ++cut)
+        EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - cut).counts().follows(apartByOlder.counts()))
+            << cut;
     // What comes before the part is the section as a version without it writes it.
     const CopyMarks without = CopyMarks::fromBytes(bytes.data(), partAt);
     EXPECT_EQ(without.toBytes(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(partAt)));
+}
+
+// Each writer's marks below its count are few enough, but more than are kept in all: none.
+TEST(WriterCounts, MoreMarksBelowTheCountsThanAreKeptInAllAreNone)
+{
+    const uint64_t newest = 0x77;
+    const size_t fit = WriterCounts::kMaxLineMarks / WriterCounts::kLineDepth;
+    for (const size_t writers : {fit, fit + 1}) {
+        WriterCounts lined;
+        std::vector<uint8_t> part{'K', 'C', 'H', '2', newest, 0, 0, 0, 0, 0, 0, 0, uint8_t(writers), 0};
+        for (size_t id = 1; id <= writers; ++id) {
+            lined = lined.after(id, 1025, 0x100 + id);
+            // Writer, count 1025, 1024 marks below it.
+            part.insert(part.end(), {uint8_t(id), 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0, 4});
+            part.insert(part.end(), WriterCounts::kLineDepth * 4, 0x5a);
+        }
+        // The counts as read from a file, before the part below them.
+        const std::vector<uint8_t> stored = lined.toBytes();
+        size_t used = 0;
+        const WriterCounts counts = WriterCounts::fromBytes(stored.data(), stored.size(), used);
+        ASSERT_EQ(used, stored.size());
+        counts.withLinesFrom(part.data(), part.size(), newest, used);
+        EXPECT_EQ(used, writers == fit ? part.size() : 0u) << writers;
+    }
 }
 
 TEST(DescentEvidence, IsStaleOnceBothSidesHoldALaterWriteOfTheLink)

@@ -3,6 +3,7 @@
 #include "CardValues.h"
 
 #include "base/qt/ErrorObject.h"
+#include "sync/CopyMarks.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
@@ -223,6 +224,26 @@ void ReplicasInStep::SetUp()
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
+}
+
+void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& writers, size_t writes)
+{
+    synctesting::TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+    ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+    Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+    for (const uint64_t writer : writers) {
+        ASSERT_NE(marks.counts().countOf(writer), 0u);
+        for (size_t n = 0; n < writes; ++n)
+            marks = marks.after(
+                Sync::CopyWrite{Sync::CopyMarks::newMark(), writer, marks.counts().countOf(writer) + 1, {}, {}});
+    }
+    const std::vector<uint8_t> written = marks.toBytes();
+    ASSERT_EQ(wallet.change([&] {
+        return wallet.wallet.writeSettingsSection(written.data(), static_cast<uint32_t>(written.size()));
+    }),
+              0u);
 }
 
 } // namespace runtest

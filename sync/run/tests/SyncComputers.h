@@ -105,5 +105,8 @@ void copyHome(const Computer& from, const Computer& to);
 // Whether the log holds the line the message of this key makes: every part of its text between
 // the values it is given.
 bool logTells(const QString& log, const wchar_t* key);
+// The wallet file's marks and counts as after this many more writes of each of these writers, each
+// numbered one above its last (its cards as they are).
+void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& writers, size_t writes);
 
 } // namespace runtest

@@ -6,6 +6,7 @@
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
+#include "sync/CopyMarks.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/testing/TestWallet.h"
@@ -464,6 +465,45 @@ TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
             {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
         for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
             runtest::expectExactly(path, expected, when + " in " + QString::fromStdWString(path).toStdString());
+    }
+}
+
+// The wallet deletes a card and then holds this many more writes of each link's writer since its
+// last sync with both (a location out of reach meanwhile, say). Within the marks kept below the
+// counts its descent is shown and the deletion stays; past them the union says the wallet holds
+// more writes than its record reaches back through, not that it was put back from a backup.
+TEST(TwoLocations, AWalletWrittenPastItsRecordSaysSoNotThatItWasPutBack)
+{
+    for (const size_t writes : {size_t{1000}, Sync::WriterCounts::kLineDepth}) {
+        ScratchFolder scratch;
+        TwoLinkComputer a{scratch.path(), "A"};
+        runtest::makeStartingWallet(a.home);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
+        std::vector<uint64_t> writers;
+        {
+            synctesting::TestWallet wallet(a.home);
+            ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+            std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+            ASSERT_EQ(wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+            writers = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size()).counts().writers();
+        }
+        ASSERT_EQ(writers.size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(runtest::writtenMoreOften(a.home, writers, writes));
+
+        const SyncResult result = a.sync();
+        const QString log = runtest::newestRun();
+        EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_LOCALNOTDESCENDED)) << writes << log.toStdString();
+        const bool proven = writes < Sync::WriterCounts::kLineDepth;
+        EXPECT_EQ(logTells(log, Sync::IDS_SYNCLOG_LOCALPASTITSRECORD), !proven) << writes << log.toStdString();
+        if (proven) {
+            EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+            for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+                const Content content = synctesting::contentOf(path, L"secret");
+                EXPECT_EQ(content.count(L"Amex"), 0u) << listed(content);
+            }
+        }
     }
 }
 
