@@ -36,6 +36,7 @@ using runtest::logTells;
 using runtest::makeStartingWallet;
 using runtest::syncDataOf;
 using runtest::work;
+using runtest::writerOf;
 using synctesting::TestWallet;
 
 void addCards(const std::wstring& path, const wchar_t* who, int count)
@@ -78,18 +79,6 @@ Sync::CopyMarks marksOf(const std::wstring& path)
     if (wallet.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
         return {};
     return Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
-}
-
-// The writer of this computer's link, as the evidence inside its last-sync copy names it.
-uint64_t writerOf(const Computer& computer)
-{
-    TestWallet copy((syncDataOf(computer) / "Home.wlt.lastsync").wstring());
-    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
-    if (copy.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
-        return 0;
-    const std::optional<Sync::DescentEvidence> evidence =
-        Sync::DescentEvidence::fromBytes(bytes.data() + 8, bytes.size() - 8);
-    return evidence ? evidence->writer : 0;
 }
 
 // Three computers, each with a replica of its own; the first made the wallet and all synced twice.

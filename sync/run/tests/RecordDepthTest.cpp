@@ -21,6 +21,7 @@ namespace recorddepth {
 
 using runtest::listed;
 using runtest::logTells;
+using runtest::writerOf;
 using synctesting::TestWallet;
 
 struct AwayFor {
@@ -29,18 +30,6 @@ struct AwayFor {
 };
 
 void PrintTo(const AwayFor& away, std::ostream* out) { *out << away.writes << " writes"; }
-
-// The writer of this computer's link, as the evidence inside its last-sync copy names it.
-uint64_t writerOf(const runtest::Computer& computer)
-{
-    TestWallet copy((runtest::syncDataOf(computer) / "Home.wlt.lastsync").wstring());
-    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
-    if (copy.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
-        return 0;
-    const std::optional<Sync::DescentEvidence> evidence =
-        Sync::DescentEvidence::fromBytes(bytes.data() + 8, bytes.size() - 8);
-    return evidence ? evidence->writer : 0;
-}
 
 class AwayWhileTheOtherSyncs : public ::testing::TestWithParam<AwayFor>, public runtest::TwoComputers {};
 

@@ -103,6 +103,15 @@ void startShared(Computer& a, Computer& b)
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
 }
 
+// The computer syncs, and its write is then as a version that keeps counts without their marks
+// leaves it.
+void syncAsCountsOnlyVersion(Computer& computer)
+{
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(computer.copy), L"secret");
+    ASSERT_EQ(computer.sync(), SyncResult::Succeeded);
+    syncmodel::writeAsCountsOnlyVersion(fs::path(computer.copy), L"secret", before);
+}
+
 // Cards the user deleted may come back only under a warning: the run that took them says it ended
 // with messages, and `why`, when given, is among them.
 void expectBackOnlyWithWarning(SyncResult taken, const std::wstring& home,
@@ -398,9 +407,7 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardTheOriginalDeletedComesBackUnderItsForm
     ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     const auto writeAsOlderVersion = [&](const wchar_t* card) {
         ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, card, L"edited by an older version"));
-        const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-        syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+        ASSERT_NO_FATAL_FAILURE(syncAsCountsOnlyVersion(b));
     };
 
     ASSERT_NO_FATAL_FAILURE(writeAsOlderVersion(L"Visa"));
@@ -433,9 +440,7 @@ TEST(CopiedHomeUnderAFormerId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
     ASSERT_NO_FATAL_FAILURE(startShared(a, b));
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited by an older version"));
-    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    ASSERT_NO_FATAL_FAILURE(syncAsCountsOnlyVersion(b));
 
     ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
     runtest::copyHome(a, a2);
@@ -466,9 +471,7 @@ TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLin
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(addCard(b.home, L"Bike"));
-    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    ASSERT_NO_FATAL_FAILURE(syncAsCountsOnlyVersion(b));
     runtest::carry(b, a);
     EXPECT_NE(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();

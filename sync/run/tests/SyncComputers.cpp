@@ -4,6 +4,7 @@
 
 #include "base/qt/ErrorObject.h"
 #include "sync/CopyMarks.h"
+#include "sync/DescentEvidence.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
@@ -244,6 +245,17 @@ void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& wri
         return wallet.wallet.writeSettingsSection(written.data(), static_cast<uint32_t>(written.size()));
     }),
               0u);
+}
+
+uint64_t writerOf(const Computer& computer)
+{
+    synctesting::TestWallet copy((syncDataOf(computer) / "Home.wlt.lastsync").wstring());
+    std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
+    if (copy.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
+        return 0;
+    const std::optional<Sync::DescentEvidence> evidence =
+        Sync::DescentEvidence::fromBytes(bytes.data() + 8, bytes.size() - 8);
+    return evidence ? evidence->writer : 0;
 }
 
 } // namespace runtest

@@ -109,4 +109,7 @@ bool logTells(const QString& log, const wchar_t* key);
 // numbered one above its last (its cards as they are).
 void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& writers, size_t writes);
 
+// The writer of this computer's link, as the evidence inside its last-sync copy names it; 0 when none.
+uint64_t writerOf(const Computer& computer);
+
 } // namespace runtest
