@@ -195,6 +195,11 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     }
     source.keepStoredDigests();
     destination.keepStoredDigests();
+    // The local wallet made from the copy: the state it is made from is kept as a base before the
+    // wallet takes it, so that a stop right after leaves the next run a base to merge against.
+    if (!localIsSource)
+        lastSync.commitMerge(destination.copyMarks().after(destinationWrite), source.copyMarks(),
+                             destination.getCommitCount(), source.getCommitCount());
     source.close(markLocal);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
