@@ -287,7 +287,7 @@ void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
 }
 
 void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount,
-                               uint32_t remoteCount)
+                               uint32_t remoteCount, bool wroteCopy)
 {
     // A copy a view before this one committed in this run (a wallet swept again) is kept aside first:
     // a failure of this pair puts it back, a stop leaves both for the next run to judge. Where it
@@ -297,7 +297,7 @@ void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, 
             return;
         m_earlierSweepAside = true;
     }
-    noteCopy(remote, true);
+    noteCopy(remote, wroteCopy);
     noteLocal(local);
     setCommitCounts(localCount, remoteCount);
     holdNextCommit();

@@ -199,7 +199,7 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     // wallet takes it, so that a stop right after leaves the next run a base to merge against.
     if (!localIsSource)
         lastSync.commitMerge(destination.copyMarks().after(destinationWrite), source.copyMarks(),
-                             destination.getCommitCount(), source.getCommitCount());
+                             destination.getCommitCount(), source.getCommitCount(), false);
     source.close(markLocal);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
