@@ -123,7 +123,8 @@ public:
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);
     // The copy holds a write made under a writer id this computer left on finding it shared (a home
-    // copied before then), and the merge took cards only the copy held.
+    // copied before then), or under one another computer took in place of this computer's (a copied
+    // home that found it shared), and the merge took cards only the copy held.
     virtual void logFormerWriterAdded(const wchar_t* location);
     // A merge kept a card in both versions, added cards only this side held, or kept cards the copy
     // deleted that this side changed, and the mark of this link's count in the copy, which alone

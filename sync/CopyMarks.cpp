@@ -47,6 +47,9 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     const size_t linesAt = alikeAt + marks.m_alike.toBytes(marks.newest()).size();
     size_t linesUsed = 0;
     marks.m_counts = marks.m_counts.withLinesFrom(bytes + linesAt, size - linesAt, marks.newest(), linesUsed);
+    // After them, where versions that read the marks below as the last part pass over it.
+    const size_t freshAt = linesAt + linesUsed;
+    marks.m_fresh = FreshWriters::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
     return marks;
 }
 
@@ -70,6 +73,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     bytes.insert(bytes.end(), alike.begin(), alike.end());
     const std::vector<uint8_t> lines = m_counts.lineBytes(newest());
     bytes.insert(bytes.end(), lines.begin(), lines.end());
+    const std::vector<uint8_t> fresh = m_fresh.toBytes(newest());
+    bytes.insert(bytes.end(), fresh.begin(), fresh.end());
     return bytes;
 }
 
@@ -95,9 +100,11 @@ bool CopyMarks::isNewer(uint64_t mark, uint64_t than) const
 CopyMarks CopyMarks::after(const CopyWrite& write) const
 {
     if (write.replaces) {
-        // What other states hold the same cards stays true; nothing else of the file's past does.
+        // What other states hold the same cards, and which ids were taken in place of which, stays
+        // true; nothing else of the file's past does.
         CopyMarks replaced;
         replaced.m_alike = m_alike;
+        replaced.m_fresh = m_fresh;
         CopyWrite over = write;
         over.replaces = false;
         return replaced.after(over);
@@ -110,6 +117,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_origins = write.origins;
     next.m_carried = m_carried.joinedWith(write.carried, next.m_marks);
     next.m_alike = m_alike.joinedWith(write.alike);
+    next.m_fresh = m_fresh.joinedWith(write.fresh);
     return next;
 }
 
@@ -120,6 +128,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     next.m_origins = m_origins;
     next.m_carried = m_carried;
     next.m_alike = m_alike;
+    next.m_fresh = m_fresh;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

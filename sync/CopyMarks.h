@@ -2,6 +2,7 @@
 #include "sync/AlikeStates.h"
 #include "sync/CarriedMarks.h"
 #include "sync/CopyOrigins.h"
+#include "sync/FreshWriters.h"
 #include "sync/WriterCounts.h"
 
 #include <cstddef>
@@ -28,6 +29,8 @@ struct CopyWrite {
     std::vector<uint64_t> carried{};
     // Which states hold the same cards as which (AlikeStates), the write's own first.
     AlikeStates alike{};
+    // Which writer ids were taken in place of a shared one (FreshWriters), the newest first.
+    FreshWriters fresh{};
     // The write put another file's cards in place of the file's own: the file no longer holds the
     // states its earlier marks, counts and carried marks show.
     bool replaces = false;
@@ -40,8 +43,9 @@ struct CopyWrite {
 // follow the marks and which versions that keep only marks leave as they were; then which of its
 // cards are conflict copies (CopyOrigins), a list every write puts down whole, so that a shorter one
 // never leaves an older one's entries behind to be read; then the marks of other files' states it
-// holds (CarriedMarks), and which states hold the same cards (AlikeStates), and last the marks of
-// the counts below each writer's (WriterCounts). Kept in the file's
+// holds (CarriedMarks), and which states hold the same cards (AlikeStates), then the marks of the
+// counts below each writer's (WriterCounts), and last which writer ids were taken in place of a
+// shared one (FreshWriters). Kept in the file's
 // extra settings section, which the wallet engine carries through every change, which the
 // location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
@@ -51,7 +55,8 @@ public:
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
     // The most bytes the marks, the writer counts and the conflict copies take.
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
-                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes;
+                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
+                                        FreshWriters::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -71,6 +76,8 @@ public:
     const CarriedMarks& carried() const { return m_carried; }
     // Which states are known to hold the same cards; none in a file of an older version.
     const AlikeStates& alike() const { return m_alike; }
+    // Which writer ids were taken in place of a shared one; none in a file of an older version.
+    const FreshWriters& fresh() const { return m_fresh; }
     // What a write from this wallet carries into another file: its newest marks, then those it carries.
     std::vector<uint64_t> carriedOnward() const;
     // What a wallet that takes this copy in carries from it besides its newest mark: the marks it
@@ -99,6 +106,7 @@ private:
     CopyOrigins m_origins;
     CarriedMarks m_carried;
     AlikeStates m_alike;
+    FreshWriters m_fresh;
 };
 
 } // namespace Sync

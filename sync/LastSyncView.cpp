@@ -259,6 +259,7 @@ void LastSyncView::noteLocal(const CopyMarks& local)
 void LastSyncView::takeFreshWriter()
 {
     loadCounts();
+    m_writerLeft = m_writer;
     m_writer = WriterCounts::newWriter();
     m_ownCount = 0;
     m_writerGiven = true;

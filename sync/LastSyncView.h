@@ -89,6 +89,8 @@ public:
     void noteLocal(const CopyMarks& local);
     // Another computer writes under this link's writer id: this one writes under a new one from now.
     void takeFreshWriter();
+    // The id this run left for a new one (takeFreshWriter); 0 where it took none.
+    uint64_t writerLeft() const { return m_writerLeft; }
     // The base is rebuilt from nothing (every record counts as new on both sides). `keepOld`: the
     // base in force is a state the local wallet holds, kept as an earlier base once the copy moves
     // on (another replica may build on it).
@@ -215,6 +217,7 @@ private:
     // The writer was taken anew in this run, or handed on: no evidence read later (an earlier
     // base's) names it.
     bool m_writerGiven = false;
+    uint64_t m_writerLeft = 0;
     // The base this run started from is a state the local wallet holds: once the copy moves on,
     // it becomes the newest earlier base (after the copy as read).
     bool m_keepBase = true;

@@ -177,6 +177,7 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
     destinationWrite.alike = source.copyMarks().alike();
+    destinationWrite.fresh = source.copyMarks().fresh();
     // A local wallet that holds the other location's state card for card, written whole here: the
     // destination holds that state too.
     if (localIsSource)
@@ -337,6 +338,19 @@ bool formerWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Desc
             return false;
         return each != writer && counts.countOf(each) > baseCount &&
                notOwn(each, counts.countOf(each), counts.markOf(each));
+    });
+}
+
+// Whether another computer wrote the copy since the base under an id it took in place of one this
+// wallet wrote under (it found that id shared: a home copied from this computer's, or the one this
+// was copied from). Its first write under the new id merged what the copied folder held as its own
+// new cards, this computer's past among them; a base that holds that write shows it merged here.
+bool freshWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
+{
+    const std::vector<uint64_t> taken =
+        copy.fresh().joinedWith(local.fresh()).takenByOthersInPlaceOf(local.counts().writers());
+    return std::any_of(taken.begin(), taken.end(), [&](uint64_t writer) {
+        return descent.known.countOf(writer) == 0 && copy.counts().countOf(writer) != 0;
     });
 }
 
@@ -796,10 +810,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool takesCopysCards = uncounted == UncountedWrites::OlderVersion &&
                                  holdsCardsOnlyHere(remote, local, lastSync) &&
                                  copiedHomeMayHaveWritten(remoteMarks, localMarks, descent, evidence->writer);
-    // Written under an id this computer left, the copy's new cards can be its own, deleted here.
+    // Written under an id this computer left, or one taken in place of its own, the copy's new cards can
+    // be its own, deleted here.
     const bool formerWriterAdds = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
                                   !lastSync.wasCreated() &&
-                                  formerWriterWrote(remoteMarks, localMarks, descent, evidence->writer) &&
+                                  (formerWriterWrote(remoteMarks, localMarks, descent, evidence->writer) ||
+                                   freshWriterWrote(remoteMarks, localMarks, descent)) &&
                                   holdsCardsOnlyHere(remote, local, lastSync);
     const CardIds deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
     const std::optional<SidesBefore> sidesBefore =
@@ -880,6 +896,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // wallet what the copy carries.
     write.carried = localMarks.carriedOnward();
     write.alike = localMarks.alike();
+    // A writer id taken in place of a shared one is told to the computer that keeps the old one, by
+    // every later write of either file.
+    const FreshWriters fresh = localMarks.fresh().with(write.writer, lastSync.writerLeft());
+    write.fresh = fresh;
     const bool markRemoteAlone = remote.copyMarks().empty() && !remote.hasWritersWithoutMarks();
     remote.markNextCommit(write, markRemoteAlone);
     const uint64_t otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
@@ -892,6 +912,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     localWrite.taken = remoteMarks.newest();
     localWrite.carried = remoteMarks.carriedWhenTaken();
     localWrite.alike = remoteMarks.alike();
+    localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
     local.markNextCommit(localWrite, !localAsLeft);
     if (!otherWallet) {
         local.keepStoredDigests();

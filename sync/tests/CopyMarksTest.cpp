@@ -610,3 +610,67 @@ TEST(AlikeStates, PassOnTheNewestFirstEachOnce)
     EXPECT_FALSE(alike.holdSameCards(1, 2));
     EXPECT_EQ(alike.toBytes(9).size(), AlikeStates::kMaxBytes);
 }
+
+TEST(FreshWriters, FollowTheMarksBelowTheCountsAndAreSkippedByOlderReaders)
+{
+    using Sync::FreshWriters;
+    const std::vector<uint8_t> tail{'K',  'C', 'F', '1', 0x12, 0, 0, 0, 0,  0, 0, 0, 1, 0, //
+                                    0x58, 0,   0,   0,   0,    0, 0, 0, 77, 0, 0, 0, 0, 0, 0, 0};
+    // Writer 77's second write keeps the mark of its first below its count; then 0x58 is taken in
+    // place of 77.
+    CopyWrite second{0x12, 77, 2, {}, {}};
+    second.fresh = FreshWriters().with(0x58, 77);
+    const CopyMarks file = CopyMarks().after(CopyWrite{0x11, 77, 1, {}, {}}).after(second);
+    ASSERT_TRUE(file.counts().lineNames(77, 1, 0x11));
+    std::vector<uint8_t> bytes = file.toBytes();
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - long(tail.size())));
+
+    const CopyMarks read = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(read.fresh().pairs(), (std::vector<FreshWriters::Pair>{{0x58, 77}}));
+    EXPECT_TRUE(read.counts().lineNames(77, 1, 0x11));
+    // An older version reads the marks below the counts as the last part, and finds them as they were.
+    const size_t partAt = bytes.size() - tail.size();
+    const CopyMarks without = CopyMarks::fromBytes(bytes.data(), partAt);
+    EXPECT_TRUE(without.fresh().pairs().empty());
+    EXPECT_TRUE(without.counts().lineNames(77, 1, 0x11));
+    // Cut short, or left behind by a write that kept only marks (another newest mark): none.
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).fresh().pairs().empty());
+    bytes[partAt + 4] = 0x13;
+    EXPECT_TRUE(CopyMarks::fromBytes(bytes.data(), bytes.size()).fresh().pairs().empty());
+    // An id taken in place of itself, or of 0, is no list.
+    for (const auto& [writer, former] : {std::pair<uint8_t, uint8_t>{77, 77}, {0x58, 0}}) {
+        std::vector<uint8_t> part = tail;
+        part[14] = writer;
+        part[22] = former;
+        EXPECT_TRUE(FreshWriters::fromBytes(part.data(), part.size(), 0x12).pairs().empty());
+    }
+}
+
+TEST(FreshWriters, PassOnThroughEveryWriteAndTellWhoseIdWasLeft)
+{
+    using Sync::FreshWriters;
+    CopyWrite taken{0x21, 0x58, 1, {}, {}};
+    taken.fresh = FreshWriters().with(0x58, 77);
+    const CopyMarks file = CopyMarks().after(CopyWrite{0x11, 77, 1, {}, {}}).after(taken);
+    // Another computer's write, and one that replaces the file whole, keep the list.
+    const CopyMarks later = file.after(CopyWrite{0x22, 90, 1, {}, {}});
+    CopyWrite whole{0x23, 90, 2, {}, {}};
+    whole.replaces = true;
+    for (const CopyMarks& each : {later, later.after(whole)})
+        EXPECT_EQ(each.fresh().pairs(), file.fresh().pairs());
+    // The computer that kept 77 learns that another took 0x58 in its place; the one that took it, and
+    // a third computer, learn nothing of their own.
+    const FreshWriters& fresh = later.fresh();
+    EXPECT_EQ(fresh.takenByOthersInPlaceOf({77}), (std::vector<uint64_t>{0x58}));
+    EXPECT_TRUE(fresh.takenByOthersInPlaceOf({77, 0x58}).empty());
+    EXPECT_TRUE(fresh.takenByOthersInPlaceOf({90}).empty());
+    // The newest first, each once, at most kKept.
+    FreshWriters many = fresh.with(0x58, 77);
+    EXPECT_EQ(many.pairs().size(), 1u);
+    for (uint64_t writer = 100; writer < 100 + FreshWriters::kKept; ++writer)
+        many = many.with(writer, 77);
+    EXPECT_EQ(many.pairs().size(), FreshWriters::kKept);
+    EXPECT_EQ(many.pairs().front().writer, 100 + FreshWriters::kKept - 1);
+    EXPECT_EQ(many.toBytes(9).size(), FreshWriters::kMaxBytes);
+}

@@ -460,6 +460,111 @@ TEST(CopiedHomeUnderAFormerId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
     expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
 }
 
+// A adds Bike, never synced, and its home is copied to A2; A deletes Bike and uploads. A2, meeting
+// its writer's count there set by a write its wallet does not hold, takes an id of its own and
+// uploads Bike under it. A takes Bike back only with a line saying that a copied folder wrote it.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    ASSERT_TRUE(holdsCard(a2.copy, L"Bike"));
+    runtest::carry(a2, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
+// As above, but A2 meets A's write in a third computer's upload: B took A's upload and edited Visa.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAThirdComputerOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
+// A and A2 each upload to their own replica under the writer id both share: A without Bike, which it
+// deleted, A2 with it. The service keeps A's; A2 takes an id of its own and uploads Bike again.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterARaceOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a2.home, L"Visa", L"edited on A2"));
+    ASSERT_EQ(a2.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
+// As the first above, once A merged A2's first write under its new id: A2's next card is its own, and
+// A takes it with no line of a copied folder.
+TEST(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    ASSERT_NO_FATAL_FAILURE(addCard(a2.home, L"Bike"));
+    ASSERT_EQ(a2.sync(), SyncResult::Succeeded);
+    runtest::carry(a2, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_FORMERWRITERADDED));
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a2.home, L"Boat"));
+    runtest::carry(a, a2);
+    ASSERT_EQ(a2.sync(), SyncResult::Succeeded);
+    runtest::carry(a2, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(holdsCard(a.home, L"Boat")) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << log.toStdString();
+}
+
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
 // this computer's writer id: a card it adds is taken with no line of a copied home.
 TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLine)

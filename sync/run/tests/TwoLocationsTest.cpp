@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Named apart: the test programs compile several sources as one.
 namespace twolocations {
@@ -41,18 +45,24 @@ struct TwoLinkComputer {
         home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
         for (const char* location : {"Shared", "Second"}) {
             fs::create_directories(root / name / location);
-            const QString folder = QString::fromStdString((root / name / location).string());
-            copies.push_back(folder.toStdWString() + L"/Home.wlt");
-            if (!linksSecond && copies.size() > 1)
-                continue;
-            const auto target = std::make_shared<FolderTarget>(folder, QString::fromLatin1(location));
-            ErrorObject error;
-            WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
-                target, QString::fromStdWString(home), nullptr, &error);
-            EXPECT_TRUE(made.target);
-            EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
+            copies.push_back(QString::fromStdString((root / name / location).string()).toStdWString() + L"/Home.wlt");
+            if (linksSecond || copies.size() == 1)
+                link(copies.size() - 1);
         }
         passwords = std::make_shared<TestPasswordCache>(QString::fromStdWString(home), L"secret");
+    }
+
+    // Links the wallet two-way with the replica of location `n` (0 Shared, 1 Second).
+    void link(size_t n)
+    {
+        const fs::path folder = pathOf(copies[n]).parent_path();
+        const auto target = std::make_shared<FolderTarget>(QString::fromStdString(folder.string()),
+                                                           QString::fromStdString(folder.filename().string()));
+        ErrorObject error;
+        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
+            target, QString::fromStdWString(home), nullptr, &error);
+        EXPECT_TRUE(made.target);
+        EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
     }
 
     // Sync Now; a missing wallet is made when asked.
@@ -503,6 +513,74 @@ TEST(TwoLocations, AWalletWrittenPastItsRecordSaysSoNotThatItWasPutBack)
                 const Content content = synctesting::contentOf(path, L"secret");
                 EXPECT_EQ(content.count(L"Amex"), 0u) << listed(content);
             }
+        }
+    }
+}
+
+// A, at both locations, changes a card's password; B, at Shared alone, renames the card and edits its
+// notes (both in the protected part, so one conflict): B keeps both versions, its own under the card's
+// id and A's as a copy that takes B's rename, and the same-name pass numbers the older id of the two.
+// C, at both locations, takes A's Second, then B's Shared. Merged against C's own base of Shared, older
+// than A's write that both hold, the source read as changed on both sides; where the pass had numbered
+// it, it was numbered again ("Web B 2 2") beside the copy of A's version: that version twice. A's write
+// of Shared, which B's file carries, holds the cards of A's Second that C took, so C merges against
+// that state and keeps each version once, whichever id is the older (the card made on a computer whose
+// clock ran a day behind, or a day ahead, of the one that made the copy).
+TEST(TwoLocations, AVersionAThirdComputerNumberedIsKeptOnceByAComputerAtBoth)
+{
+    for (const std::time_t clockOff : {std::time_t{-86400}, std::time_t{86400}}) {
+        SCOPED_TRACE(clockOff < 0 ? "the source's id the older" : "the copy's id the older");
+        ScratchFolder scratch;
+        TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C", false};
+        runtest::Computer b{scratch.path(), "B"};
+        {
+            synctesting::TestWallet wallet(a.home);
+            const uint64_t id = uint64_t(std::time(nullptr) + clockOff) << 32 | 1;
+            ASSERT_EQ(wallet.addCard(L"Web", wallet.addCategory(L"Web"), L"first",
+                                     [&](DBWallet::DDCardRec& card) {
+                                         return card.SetLongLongField(DBWallet::DDCardRec::CARD_ID, id);
+                                     }),
+                      id);
+        }
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        service(a.copies[kShared], b.copy);
+        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        // C's first sync makes its wallet from Shared; Second holds no wallet of C's replica yet.
+        service(a.copies[kShared], c.copies[kShared]);
+        ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+        c.link(kSecond);
+
+        ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Web", L"changed on A"));
+        ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Web", L"Web B"));
+        ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Web B", L"edited on B"));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        service(a.copies[kShared], b.copy);
+        ASSERT_EQ(b.sync(), SyncResult::FinishedWithMessages);
+        // The pass numbered the older id: B's own version where the source's id is the older.
+        const std::vector<runtest::CardValues> ofB = runtest::valuesOf(b.home);
+        const auto numbered = std::find_if(ofB.begin(), ofB.end(),
+                                           [](const runtest::CardValues& card) { return card.name == L"Web B 2"; });
+        ASSERT_NE(numbered, ofB.end()) << runtest::listed(ofB);
+        ASSERT_EQ(numbered->notes, clockOff < 0 ? L"edited on B" : L"first") << runtest::listed(ofB);
+        service(b.copy, c.copies[kShared]);
+        service(a.copies[kSecond], c.copies[kSecond]);
+
+        const SyncResult result = c.sync();
+        const QString log = runtest::newestRun();
+        EXPECT_NE(result, SyncResult::Failed) << log.toStdString();
+        using Version = std::pair<std::wstring, std::wstring>; // password, notes
+        for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]}) {
+            const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+            std::set<std::wstring> names;
+            std::set<Version> versions;
+            for (const runtest::CardValues& card : cards) {
+                names.insert(card.name);
+                versions.insert({card.password, card.notes});
+            }
+            EXPECT_EQ(cards.size(), 2u) << runtest::listed(cards) << log.toStdString();
+            EXPECT_EQ(names, (std::set<std::wstring>{L"Web B", L"Web B 2"})) << runtest::listed(cards);
+            EXPECT_EQ(versions, (std::set<Version>{{L"changed on A", L"first"}, {L"", L"edited on B"}}))
+                << runtest::listed(cards);
         }
     }
 }

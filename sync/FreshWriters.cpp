@@ -1,0 +1,78 @@
+#include "sync/FreshWriters.h"
+
+#include "sync/StoredListPart.h"
+
+#include <algorithm>
+
+namespace Sync {
+
+namespace {
+
+constexpr uint8_t kFreshTag[4] = {'K', 'C', 'F', '1'};
+constexpr size_t kFreshPairSize = 16;
+
+bool listed(const std::vector<uint64_t>& ids, uint64_t id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+FreshWriters FreshWriters::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
+{
+    FreshWriters fresh;
+    size_t count = 0;
+    const uint8_t* entries = listPartEntries(bytes, size, kFreshTag, newest, kFreshPairSize, kKept, count);
+    if (!entries)
+        return fresh;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries + i * kFreshPairSize;
+        const Pair pair{readStoredWord(entry), readStoredWord(entry + 8)};
+        if (pair.writer == 0 || pair.former == 0 || pair.writer == pair.former)
+            return {};
+        fresh.m_pairs.push_back(pair);
+    }
+    return fresh;
+}
+
+std::vector<uint8_t> FreshWriters::toBytes(uint64_t newest) const
+{
+    if (m_pairs.empty())
+        return {};
+    std::vector<uint8_t> bytes = listPartHeader(kFreshTag, newest, m_pairs.size());
+    for (const Pair& pair : m_pairs) {
+        appendStoredWord(bytes, pair.writer);
+        appendStoredWord(bytes, pair.former);
+    }
+    return bytes;
+}
+
+FreshWriters FreshWriters::joinedWith(const FreshWriters& front) const
+{
+    FreshWriters joined;
+    for (const std::vector<Pair>* list : {&front.m_pairs, &m_pairs})
+        for (const Pair& pair : *list)
+            if (joined.m_pairs.size() < kKept &&
+                std::find(joined.m_pairs.begin(), joined.m_pairs.end(), pair) == joined.m_pairs.end())
+                joined.m_pairs.push_back(pair);
+    return joined;
+}
+
+FreshWriters FreshWriters::with(uint64_t writer, uint64_t former) const
+{
+    FreshWriters front;
+    if (writer != 0 && former != 0 && writer != former)
+        front.m_pairs.push_back({writer, former});
+    return joinedWith(front);
+}
+
+std::vector<uint64_t> FreshWriters::takenByOthersInPlaceOf(const std::vector<uint64_t>& own) const
+{
+    std::vector<uint64_t> taken;
+    for (const Pair& pair : m_pairs)
+        if (listed(own, pair.former) && !listed(own, pair.writer) && !listed(taken, pair.writer))
+            taken.push_back(pair.writer);
+    return taken;
+}
+
+} // namespace Sync
