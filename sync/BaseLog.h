@@ -68,7 +68,8 @@ public:
     virtual void logCopyPastItsRecord(const wchar_t* location, int64_t readAt);
     virtual void logLocalPastItsRecord(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy descends from the base before the last one, and was merged three ways against it;
-    // `keptTwice`: the merge kept a card changed on both sides in both versions.
+    // `keptTwice`: the merge kept a card in two versions (changed on both sides, or beside a copy that
+    // holds values changed here).
     virtual void logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice);
     virtual void logMergedAgainstOtherLinkBase(const wchar_t* location, bool keptTwice);
     // What a merge removed from a wallet (`from`), and because of which wallet: a card deleted there

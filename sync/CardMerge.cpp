@@ -790,11 +790,14 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             log.logCardKeptTwiceAs(made.againstBase, cardReference(source->second.name, true).c_str(),
                                    cardReference(copy->second.name).c_str());
     }
+    // Such a copy holds its source in a version without a change made here: a card kept twice.
     for (const CopyHoldingReplaced& found : holdingReplaced) {
         const auto copy = merged.find(found.copyId), source = merged.find(found.sourceId);
-        if (copy != merged.end() && source != merged.end())
-            log.logCopyHoldsReplaced(cardReference(copy->second.name, true).c_str(),
-                                     cardReference(source->second.name).c_str(), found.here->getDisplayName().c_str());
+        if (copy == merged.end() || source == merged.end())
+            continue;
+        keptTwice = true;
+        log.logCopyHoldsReplaced(cardReference(copy->second.name, true).c_str(),
+                                 cardReference(source->second.name).c_str(), found.here->getDisplayName().c_str());
     }
     refreshBase(local, remote, lastSync);
     copies = conflictCopies.settled(local);

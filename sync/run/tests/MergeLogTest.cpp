@@ -50,6 +50,28 @@ std::wstring cardWithPassword(const std::wstring& path, const std::wstring& pass
     return {};
 }
 
+// Visa (password "1111") and Amex, notes "first", on A; the others take them. Each computer has a
+// replica of its own.
+void startReplicas(Computer& a, const std::vector<Computer*>& others)
+{
+    {
+        TestWallet wallet(a.home);
+        const uint64_t bank = wallet.addCategory(L"Bank");
+        ASSERT_NE(wallet.addCard(L"Visa", bank, L"first",
+                                 [](DDCardRec& card) { return card.SetCharField(runtest::kPasswordField, L"1111"); }),
+                  0u);
+        ASSERT_NE(wallet.addCard(L"Amex", bank, L"first"), 0u);
+    }
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    for (Computer* other : others) {
+        runtest::carry(a, *other);
+        ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
+    }
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    for (Computer* other : others)
+        ASSERT_EQ(other->sync(), SyncResult::Succeeded);
+}
+
 } // namespace
 
 TEST_F(MergeLog, ACardTheSyncDeletesIsNamed)
@@ -158,17 +180,7 @@ TEST(EarlierBaseLog, AMergeThatKeptACardTwiceDoesNotSayEveryChangeWasKeptOnce)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    {
-        TestWallet wallet(a.home);
-        const uint64_t bank = wallet.addCategory(L"Bank");
-        for (const wchar_t* name : {L"Visa", L"Amex"})
-            ASSERT_NE(wallet.addCard(name, bank, L"first"), 0u);
-    }
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(startReplicas(a, {&b}));
 
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -179,6 +191,39 @@ TEST(EarlierBaseLog, AMergeThatKeptACardTwiceDoesNotSayEveryChangeWasKeptOnce)
     const QString log = runtest::newestRun();
     EXPECT_TRUE(log.contains(QStringLiteral("descends from the copy before it"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("changed on both sides"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("kept once"))) << log.toStdString();
+}
+
+// C gives Visa a picture and uploads. A gives it another, uploads, and B takes it; A then edits Amex
+// and uploads again. B merges C's upload and keeps C's version as a copy, and its upload replaces
+// A's last. A edits Visa's notes and merges against the copy both had before: Visa takes A's notes,
+// and the copy, a card of its own for its picture, holds the notes A replaced. Visa is held in two
+// versions, so the log does not say that every change was kept once.
+TEST(EarlierBaseLog, ACopyHoldingValuesChangedHereIsNotSaidToBeKeptOnce)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+    ASSERT_NO_FATAL_FAILURE(startReplicas(a, {&b, &c}));
+
+    ASSERT_NO_FATAL_FAILURE(
+        runtest::putFile(c.home, L"Visa", DDCardRec::SLOT_PICTURE, synctesting::sampleBytes(600, 41), L"from C.png"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(
+        runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, synctesting::sampleBytes(650, 42), L"from A.png"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"edited on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(c, b);
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    ASSERT_EQ(runtest::valuesOf(b.home).size(), 3u) << runtest::listed(runtest::valuesOf(b.home));
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYHOLDSREPLACED)) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("kept once"))) << log.toStdString();
 }
 
