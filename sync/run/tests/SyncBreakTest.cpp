@@ -564,6 +564,32 @@ TEST(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << log.toStdString();
 }
 
+// As the first above, but A2's first write under its new id reaches A through B, whose version keeps
+// the counts without their marks and nothing after them: A takes Bike back only with the line that an
+// older version's write hides whether a copied folder wrote.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAnOlderVersionOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(syncAsCountsOnlyVersion(b));
+    runtest::carry(b, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
+}
+
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
 // this computer's writer id: a card it adds is taken with no line of a copied home.
 TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLine)
