@@ -1,10 +1,12 @@
 // Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
 // its commits, homes copied from copies that write under one writer id, a lost sync data folder, and
 // a race's warnings.
+#include "KilledRuns.h"
 #include "SyncComputers.h"
 
 #include "sync/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
+#include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "walletdb/Category.h"
@@ -564,6 +566,40 @@ TEST(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << log.toStdString();
 }
 
+// A's home is copied to A2 and to A3 while A holds Bike, never synced; A deletes Bike. A2 uploads it
+// under an id of its own and A takes it back (warned); A deletes it again. A3 then finds the id shared
+// too and uploads Bike under another id: A takes it back only with the line again.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"}, a3{scratch.path(), "A3"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    runtest::copyHome(a, a3);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    runtest::carry(a2, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    runtest::carry(a, a3);
+    EXPECT_NE(a3.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    ASSERT_NE(runtest::writerOf(a3), runtest::writerOf(a));
+    ASSERT_NE(runtest::writerOf(a3), runtest::writerOf(a2));
+    runtest::carry(a3, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
 // As the first above, but A2's first write under its new id reaches A through B, whose version keeps
 // the counts without their marks and nothing after them: A takes Bike back only with the line that an
 // older version's write hides whether a copied folder wrote.
@@ -588,6 +624,68 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAnOlderVers
     const SyncResult taken = a.sync();
     ASSERT_TRUE(holdsCard(a.home, L"Bike"));
     expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
+}
+
+// A third computer that no home was copied from or to merges A2's first write under its new id with
+// a card of A2's: no line of a copied folder of its own.
+TEST(CopiedHomeUnderAFreshId, AThirdComputerTakesTheCopysCardsWithoutThatLine)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(holdsCard(b.home, L"Bike")) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << log.toStdString();
+}
+
+// A2's run that takes its new id is killed at each flush and rename, and run again: whatever the kill
+// left, A takes Bike back only with the line.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterAKilledRunOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    const fs::path root = scratch.path();
+    const runtest::SavedFolders saved({root / "A", root / "A2", runtest::syncDataOf(a), runtest::syncDataOf(a2)},
+                                      root / "saved");
+    const auto run = [&] { a2.sync(); };
+    const uint64_t renamesAndFlushes =
+        runtest::runCountingFlushes(run, 0, synctesting::KillingPlatform::Counted::FlushesAndRenames);
+    ASSERT_GT(renamesAndFlushes, 2u);
+    for (uint64_t n = 1; n <= renamesAndFlushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when =
+            "killed at flush or rename " + std::to_string(n) + " of " + std::to_string(renamesAndFlushes);
+        ASSERT_NO_FATAL_FAILURE(
+            runtest::runKilledAtFlush(run, n, when, synctesting::KillingPlatform::Counted::FlushesAndRenames));
+        EXPECT_NE(a2.sync(), SyncResult::Failed) << when;
+        ASSERT_TRUE(holdsCard(a2.copy, L"Bike")) << when;
+        runtest::carry(a2, a);
+        const SyncResult taken = a.sync();
+        ASSERT_TRUE(holdsCard(a.home, L"Bike")) << when;
+        const QString log = runtest::newestRun();
+        EXPECT_NE(taken, SyncResult::Succeeded) << when << "\n" << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << when << "\n" << log.toStdString();
+    }
 }
 
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
