@@ -688,6 +688,53 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterAKilledRunOnl
     }
 }
 
+// A's run that takes Bike back from A2's first write under its new id is killed at each flush and
+// rename: where the kill left Bike in A's wallet, the killed run or the one after it says why.
+TEST(CopiedHomeUnderAFreshId, TheOriginalsRunKilledAfterItTookTheCardBackStillSaysWhy)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    runtest::carry(a2, a);
+    const fs::path root = scratch.path();
+    const runtest::SavedFolders saved({root / "A", runtest::syncDataOf(a)}, root / "saved");
+    const auto run = [&] { a.sync(); };
+    const auto counted = synctesting::KillingPlatform::Counted::FlushesAndRenames;
+    const uint64_t renamesAndFlushes = runtest::runCountingFlushes(run, 0, counted);
+    ASSERT_GT(renamesAndFlushes, 2u);
+    uint64_t killsAfterTheTake = 0;
+    for (uint64_t n = 1; n <= renamesAndFlushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when =
+            "killed at flush or rename " + std::to_string(n) + " of " + std::to_string(renamesAndFlushes);
+        const QString before = runtest::readLog();
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when, counted));
+        const bool tookItBack = holdsCard(a.home, L"Bike");
+        EXPECT_NE(a.sync(), SyncResult::Failed) << when;
+        ASSERT_TRUE(holdsCard(a.home, L"Bike")) << when;
+        // The runs since the kill stand before the earlier ones, which end the log as they did.
+        const QString log = runtest::readLog();
+        qsizetype earlier = 0;
+        while (earlier < before.size() && earlier < log.size() &&
+               log[log.size() - 1 - earlier] == before[before.size() - 1 - earlier])
+            ++earlier;
+        const QString since = log.left(log.size() - earlier);
+        killsAfterTheTake += tookItBack;
+        if (tookItBack)
+            EXPECT_TRUE(runtest::logTells(since, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << when << "\n"
+                                                                                       << since.toStdString();
+    }
+    EXPECT_GT(killsAfterTheTake, 0u);
+}
+
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
 // this computer's writer id: a card it adds is taken with no line of a copied home.
 TEST(CopiedHomeBehindAnOlderWriter, ACardAnOlderVersionAddsIsTakenWithoutThatLine)
