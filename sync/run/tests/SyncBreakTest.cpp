@@ -4,6 +4,7 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
+#include "sync/CopyMarks.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/KillingPlatform.h"
@@ -130,6 +131,36 @@ void expectBackOnlyWithWarning(SyncResult taken, const std::wstring& home,
             EXPECT_TRUE(runtest::logTells(log, why)) << log.toStdString();
         return;
     }
+}
+
+// The wallet's list of ids taken in place of others ("KCF1", last in its section, stored with its
+// newest mark) made `count` pairs long, built byte by byte: `first` + i taken in place of `first` +
+// 0x100 + i.
+void listFreshWriters(const std::wstring& path, uint64_t first, size_t count)
+{
+    const std::vector<uint8_t> bytes = syncmodel::settingsSectionOf(fs::path(runtest::pathOf(path)), L"secret");
+    const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_NE(marks.newest(), 0u);
+    std::vector<uint8_t> section = marks.toBytes();
+    section.resize(section.size() - marks.fresh().toBytes(marks.newest()).size());
+    section.insert(section.end(), {'K', 'C', 'F', '1'});
+    for (int i = 0; i < 8; ++i)
+        section.push_back(static_cast<uint8_t>(marks.newest() >> (8 * i)));
+    section.insert(section.end(), {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+    for (size_t n = 0; n < count; ++n)
+        for (const uint64_t id : {first + n, first + 0x100 + n})
+            for (int i = 0; i < 8; ++i)
+                section.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    {
+        TestWallet wallet(path);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.wallet.writeSettingsSection(section.data(), static_cast<uint32_t>(section.size()));
+        }),
+                  0u);
+    }
+    const std::vector<uint8_t> stored = syncmodel::settingsSectionOf(fs::path(runtest::pathOf(path)), L"secret");
+    ASSERT_EQ(Sync::CopyMarks::fromBytes(stored.data(), stored.size()).fresh().pairs().size(), count);
 }
 
 } // namespace
@@ -733,6 +764,34 @@ TEST(CopiedHomeUnderAFreshId, TheOriginalsRunKilledAfterItTookTheCardBackStillSa
                                                                                        << since.toStdString();
     }
     EXPECT_GT(killsAfterTheTake, 0u);
+}
+
+// B's wallet lists the 16 ids taken in place of others it met over the years. A2's first write
+// under its new id reaches A through B's merge: the pair naming A's id is news to B's wallet and to
+// the file B writes, and goes on before B's old ones; A takes Bike back only with the line.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackPastAFullListOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(listFreshWriters(b.home, 0x7100, Sync::FreshWriters::kKept));
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    runtest::carry(b, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
 }
 
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
