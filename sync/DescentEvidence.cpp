@@ -49,6 +49,13 @@ std::vector<uint8_t> DescentEvidence::toBytes() const
 
 std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, size_t size)
 {
+    size_t used = 0;
+    return fromBytes(bytes, size, used);
+}
+
+std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, size_t size, size_t& stored)
+{
+    stored = 0;
     if (size < kFixedSize || std::memcmp(bytes, kTag, sizeof kTag) != 0 || (bytes[4] & ~kWroteCopy) != 0)
         return std::nullopt;
     DescentEvidence evidence;
@@ -82,6 +89,7 @@ std::optional<DescentEvidence> DescentEvidence::fromBytes(const uint8_t* bytes, 
         evidence.copyCounts.withLinesFrom(local + localUsed, left - localUsed, evidence.copyMark, linesUsed);
     if (linesUsed == 0 && WriterCounts::startsLines(local + localUsed, left - localUsed))
         return std::nullopt;
+    stored = kFixedSize + used + localUsed + linesUsed;
     return evidence;
 }
 

@@ -37,6 +37,9 @@ struct DescentEvidence {
     std::vector<uint8_t> toBytes() const;
     // Nothing for bytes that are not evidence, or evidence cut short.
     static std::optional<DescentEvidence> fromBytes(const uint8_t* bytes, size_t size);
+    // As above, and how many bytes it took as stored: an earlier layout of a part takes other sizes
+    // than this version writes it in, and what the section keeps after the evidence starts there.
+    static std::optional<DescentEvidence> fromBytes(const uint8_t* bytes, size_t size, size_t& used);
 
     // Whether a copy with these marks holds the copy this evidence names. Where a writer that keeps
     // no marks really writes the file (`writersWithoutMarks`: a phone's own program), a copy

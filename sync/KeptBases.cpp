@@ -109,12 +109,16 @@ bool heldAfter(const CopyMarks& local, uint64_t one, uint64_t other)
 
 // Whether both sides hold a state newer than the one marked `base` (by the local wallet's order,
 // or by the copy's own marks) that one of them holds only as carried from another location: the
-// state both last had, had the marks of either side alone shown it, is past `base`.
-bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t base)
+// state both last had, had the marks of either side alone shown it, is past `base`. `heldByBase` are
+// the states of other files the base's copy carried: the base holds them, whatever the local wallet's
+// order says (a merge that takes a copy unchanged since long ago puts its newest mark, out of the
+// wallet's newest marks by then, in front again).
+bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t base, const CarriedMarks& heldByBase)
 {
     for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
         for (const uint64_t mark : *marks) {
-            if (mark == base || !copy.holds(mark) || (copy.contains(mark) && local.contains(mark)))
+            if (mark == base || !copy.holds(mark) || (copy.contains(mark) && local.contains(mark)) ||
+                heldByBase.contains(mark))
                 continue;
             // A state that holds the base's very cards is no newer state to merge past.
             if (local.alike().holdSameCards(mark, base) || copy.alike().holdSameCards(mark, base))
@@ -198,7 +202,8 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     auto fromOtherLink = [&] {
         descent.ancestry = Ancestry::OtherLinkBase;
         descent.earlierPath = otherBase;
-        descent.newerStateNotKept = newerStateBothHold(copy, local, shared);
+        descent.newerStateNotKept =
+            newerStateBothHold(copy, local, shared, LastSyncView::carriedIn(otherBase, lastSync.keepsFileSections()));
         return descent;
     };
     // This link's first sync: that state rather than none.
@@ -239,7 +244,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
             LastSyncView::carriedIn(otherBase, lastSync.keepsFileSections()).contains(last->copyMark))
             return fromOtherLink();
         descent.ancestry = Ancestry::LastBase;
-        descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark);
+        descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark, lastSync.recordedCarried());
         descent.known = last->copyCounts;
         descent.knownMark = last->copyMark;
         return descent;
@@ -272,7 +277,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         return fromOtherLink();
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
-        descent.newerStateNotKept = newerStateBothHold(copy, local, chosen->evidence.copyMark);
+        descent.newerStateNotKept =
+            newerStateBothHold(copy, local, chosen->evidence.copyMark,
+                               LastSyncView::carriedIn(chosen->path, lastSync.keepsFileSections()));
         if (const KeptBase* apart = countsTrusted ? servingApartFrom(serving, *chosen, local) : nullptr) {
             descent.apartPath = apart->path;
             if (const KeptBase* common = newestHeldByBothOf(ancestors, *chosen, *apart))

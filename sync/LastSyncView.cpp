@@ -288,7 +288,7 @@ void LastSyncView::noteCopy(const CopyMarks& copy, bool wroteIt)
 }
 
 void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount,
-                               uint32_t remoteCount)
+                               uint32_t remoteCount, bool wroteCopy)
 {
     // A copy a view before this one committed in this run (a wallet swept again) is kept aside first:
     // a failure of this pair puts it back, a stop leaves both for the next run to judge. Where it
@@ -298,7 +298,7 @@ void LastSyncView::commitMerge(const CopyMarks& local, const CopyMarks& remote, 
             return;
         m_earlierSweepAside = true;
     }
-    noteCopy(remote, true);
+    noteCopy(remote, wroteCopy);
     noteLocal(local);
     setCommitCounts(localCount, remoteCount);
     holdNextCommit();
@@ -740,7 +740,8 @@ void LastSyncView::loadCounts()
     fromBytes(bytes.data(), m_newCounts);
     m_savedCounts[0] = m_newCounts[0];
     m_savedCounts[1] = m_newCounts[1];
-    m_savedEvidence = DescentEvidence::fromBytes(bytes.data() + kCountsSize, bytes.size() - kCountsSize);
+    size_t evidenceSize = 0;
+    m_savedEvidence = DescentEvidence::fromBytes(bytes.data() + kCountsSize, bytes.size() - kCountsSize, evidenceSize);
     // Counts rewritten without it (by a version that keeps none) leave it behind: it is no evidence.
     if (m_savedEvidence &&
         (m_savedEvidence->counts[0] != m_newCounts[0] || m_savedEvidence->counts[1] != m_newCounts[1]))
@@ -748,7 +749,7 @@ void LastSyncView::loadCounts()
     m_newEvidence = m_savedEvidence;
     m_savedCarried = {};
     if (m_savedEvidence) {
-        size_t at = kCountsSize + m_savedEvidence->toBytes().size();
+        size_t at = kCountsSize + evidenceSize;
         m_savedDigests = StoredDigests::fromBytes(bytes.data() + at, bytes.size() - at, m_savedEvidence->copyMark);
         if (m_savedDigests)
             at += m_savedDigests->toBytes(m_savedEvidence->copyMark).size();
@@ -801,9 +802,9 @@ uint32_t LastSyncWalletUpgrader::finishUpgrade()
         return code;
     // The evidence after the counts goes with them.
     size_t size = LastSyncView::kCountsSize;
-    if (const std::optional<DescentEvidence> evidence =
-            DescentEvidence::fromBytes(section.data() + size, section.size() - size))
-        size += evidence->toBytes().size();
+    size_t evidenceSize = 0;
+    if (DescentEvidence::fromBytes(section.data() + size, section.size() - size, evidenceSize))
+        size += evidenceSize;
     return target().writeSettingsSection(section.data(), static_cast<uint32_t>(size));
 }
 

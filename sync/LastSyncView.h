@@ -119,8 +119,10 @@ public:
     // Before the pair's commits: the merge is committed as the base it is to be, with the evidence
     // of the pair's write (`local` and `remote` are the marks both files get from it) and the
     // commit counts as read, so that a run stopped after the location's commit leaves the true
-    // common state behind; the copy stays open for the evidence of the commits themselves.
-    void commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount, uint32_t remoteCount);
+    // common state behind; the copy stays open for the evidence of the commits themselves. A copy
+    // only read (the local wallet made from it) is not this computer's write (`wroteCopy`).
+    void commitMerge(const CopyMarks& local, const CopyMarks& remote, uint32_t localCount, uint32_t remoteCount,
+                     bool wroteCopy = true);
     // Before the copy is opened for a two-way merge: a run that stopped after the local wallet took
     // its merge left that merge committed beside the copy (and the copy it read). The merge is the
     // base in force when both sides hold its write, and the copy as read when only the local

@@ -196,6 +196,11 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     }
     source.keepStoredDigests();
     destination.keepStoredDigests();
+    // The local wallet made from the copy: the state it is made from is kept as a base before the
+    // wallet takes it, so that a stop right after leaves the next run a base to merge against.
+    if (!localIsSource)
+        lastSync.commitMerge(destination.copyMarks().after(destinationWrite), source.copyMarks(),
+                             destination.getCommitCount(), source.getCommitCount(), false);
     source.close(markLocal);
     destination.close(true);
     WalletView& remoteSide = localIsSource ? destination : source;
@@ -329,10 +334,18 @@ bool formerWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Desc
 {
     const WriterCounts& counts = copy.counts();
     const std::vector<uint64_t> own = local.counts().writers();
+    const auto notOwn = [&](uint64_t each, uint64_t count, uint64_t mark) {
+        return count > local.counts().countOf(each) || (mark != 0 && !local.holds(mark));
+    };
     return std::any_of(own.begin(), own.end(), [&](uint64_t each) {
-        return each != writer && counts.countOf(each) > descent.known.countOf(each) &&
-               (counts.countOf(each) > local.counts().countOf(each) ||
-                (counts.markOf(each) != 0 && !local.holds(counts.markOf(each))));
+        const uint64_t baseCount = descent.known.countOf(each), baseMark = descent.known.markOf(each);
+        // The base holds another computer's write under that id already, which the merge that took
+        // it judged (every card that computer held then reached this wallet there): its writes on
+        // from it hold nothing of the folder as copied that the base does not.
+        if (notOwn(each, baseCount, baseMark) && counts.lineNames(each, baseCount, baseMark))
+            return false;
+        return each != writer && counts.countOf(each) > baseCount &&
+               notOwn(each, counts.countOf(each), counts.markOf(each));
     });
 }
 

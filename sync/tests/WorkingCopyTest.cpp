@@ -326,6 +326,55 @@ TEST_F(WorkingCopies, TheLastSyncCopyKeepsTheCarriedMarksOfItsCopyAfterTheDigest
     EXPECT_TRUE(LastSyncView::carriedIn(path("W.wlt.lastsync"), true).marks().empty());
 }
 
+// A section the version before wrote: its marks below the evidence's counts take one byte for how
+// many there are ("KCH1"), so the digests and carried marks after them start earlier than this
+// version's layout would put them. They are still read where they are.
+TEST_F(WorkingCopies, TheDigestsAfterEvidenceOfTheEarlierLayoutAreRead)
+{
+    const uint64_t firstMark = 0x5500000011, copyMark = 0x1111, writer = 0x2222, localMark = 0x3333;
+    CopyWrite write{.mark = copyMark, .writer = writer, .count = 2};
+    write.carried = {0x4444, 0x5555};
+    const CopyMarks copy = CopyMarks().after(CopyWrite{.mark = firstMark, .writer = writer, .count = 1}).after(write);
+    const std::optional<StoredDigests> digests = StoredDigests::ofSides({{7, 0x11}}, {{7, 0x22}});
+    ASSERT_TRUE(digests);
+    {
+        LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);
+        base.open(kOpenOrCreate);
+        base.noteCopy(copy, true);
+        base.noteLocal(CopyMarks().after(localMark));
+        base.noteDigests(digests);
+        base.setCommitCounts(5, 9);
+        EXPECT_TRUE(base.close(true));
+        base.finish();
+    }
+    const std::optional<DescentEvidence> evidence = LastSyncView::evidenceIn(path("W.wlt.lastsync"), true);
+    ASSERT_TRUE(evidence);
+    ASSERT_TRUE(evidence->copyCounts.lineNames(writer, 1, firstMark));
+    std::vector<uint8_t> evidenceBytes = evidence->toBytes();
+    evidenceBytes.resize(evidenceBytes.size() - evidence->copyCounts.lineBytes(copyMark).size());
+    // Tag, the copy's newest mark, one writer: writer, count 2, one mark below (one byte), its low four bytes.
+    const std::vector<uint8_t> oneByteLines{'K',  'C',  'H', '1', 0x11, 0x11, 0, 0, 0, 0, 0, 0, 1, 0,          //
+                                            0x22, 0x22, 0,   0,   0,    0,    0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, //
+                                            0x11, 0,    0,   0};
+    std::vector<uint8_t> section{5, 0, 0, 0, 9, 0, 0, 0};
+    for (const std::vector<uint8_t>& part : {evidenceBytes, oneByteLines, digests->toBytes(copyMark),
+                                             CarriedMarks().joinedWith(write.carried, {}).toBytes(copyMark)})
+        section.insert(section.end(), part.begin(), part.end());
+    {
+        DBWallet::Wallet wallet(0);
+        bool created = false;
+        ASSERT_EQ(wallet.openFile(path("W.wlt.lastsync").c_str(), created, DBWallet::DBAccess::MODE_SHARE_READ, 0), 0u);
+        ASSERT_EQ(wallet.beginTransaction(true), 0u);
+        ASSERT_EQ(wallet.endTransaction(wallet.writeSettingsSection(section.data(), uint32_t(section.size()))), 0u);
+        wallet.close();
+    }
+    const std::optional<DescentEvidence> read = LastSyncView::evidenceIn(path("W.wlt.lastsync"), true);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->copyCounts.lineNames(writer, 1, firstMark));
+    EXPECT_EQ(LastSyncView::digestsIn(path("W.wlt.lastsync"), true), digests);
+    EXPECT_EQ(LastSyncView::carriedIn(path("W.wlt.lastsync"), true).marks(), write.carried);
+}
+
 TEST_F(WorkingCopies, TheLastSyncCopyKeepsOnlyThePlainPartOfCards)
 {
     LastSyncView base(TandrelSyncContext::instance(), path("W.wlt.lastsync").c_str(), true);

@@ -57,3 +57,19 @@ TEST(ModelScriptLog, SaveCarriedByTheLastSyncIsNotChangedAgain)
     EXPECT_EQ(log.find("was changed on both sides"), std::string::npos) << log;
     EXPECT_EQ(log.find("was removed from both wallets"), std::string::npos) << log;
 }
+
+// The copied home left the id it shared with its original at its first sync, which said so; the
+// original's later uploads under that id, each built on what the copy had merged, add cards it made
+// since: no line says a copied folder wrote under an id the copy left.
+TEST(ModelScriptLog, OriginalWritingOnUnderTheIdACopyLeftIsNoCopiedFolder)
+{
+    syncmodel::Scenario scenario;
+    ASSERT_TRUE(syncmodel::scenarioNamed("copied-home", scenario));
+    ScratchFolder scratch;
+    const syncmodel::Figures figures = syncmodel::runScript(scriptSteps("copied-home-original-adds-under-id-copy-left"),
+                                                            scenario, scratch.path(), true);
+    EXPECT_TRUE(figures.breaches(scenario).empty());
+    const std::string log = syncLogOf(scratch.path() / "copied-home-script" / "A2");
+    ASSERT_NE(log.find("this computer syncs under a record of its own from now on"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a sync record this computer used before it took one of its own"), std::string::npos) << log;
+}

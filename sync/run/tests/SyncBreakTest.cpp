@@ -5,6 +5,7 @@
 #include "SyncComputers.h"
 
 #include "sync/CopyMarks.h"
+#include "sync/LastSyncView.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/KillingPlatform.h"
@@ -875,6 +876,73 @@ TEST(RaceOverAFolderBTookOnly, SaysNoOlderVersionWroteTheCopy)
     const QString log = runtest::newestRun();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASEKEPTTWICE)) << log.toStdString();
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WRITERUNCHECKED)) << log.toStdString();
+}
+
+namespace {
+
+// The last-sync copy's record as the version before this one stored it: the marks below the
+// evidence's counts with one byte for how many ("KCH1"), the digests and carried marks after them.
+void storeRecordAsVersionBefore(const Computer& computer)
+{
+    const std::wstring path = (runtest::syncDataOf(computer) / "Home.wlt.lastsync").wstring();
+    const std::optional<Sync::DescentEvidence> evidence = Sync::LastSyncView::evidenceIn(path, true);
+    const std::optional<Sync::StoredDigests> digests = Sync::LastSyncView::digestsIn(path, true);
+    ASSERT_TRUE(evidence && digests);
+    const Sync::CarriedMarks carried = Sync::LastSyncView::carriedIn(path, true);
+    const std::vector<uint8_t> lines = evidence->copyCounts.lineBytes(evidence->copyMark);
+    ASSERT_FALSE(lines.empty());
+    std::vector<uint8_t> section{uint8_t(evidence->counts[0]),       uint8_t(evidence->counts[0] >> 8),
+                                 uint8_t(evidence->counts[0] >> 16), uint8_t(evidence->counts[0] >> 24),
+                                 uint8_t(evidence->counts[1]),       uint8_t(evidence->counts[1] >> 8),
+                                 uint8_t(evidence->counts[1] >> 16), uint8_t(evidence->counts[1] >> 24)};
+    const std::vector<uint8_t> evidenceBytes = evidence->toBytes();
+    section.insert(section.end(), evidenceBytes.begin(), evidenceBytes.end() - long(lines.size()));
+    // Tag, newest mark, how many writers as before; each writer's how-many in one byte.
+    std::vector<uint8_t> oneByte{'K', 'C', 'H', '1'};
+    oneByte.insert(oneByte.end(), lines.begin() + 4, lines.begin() + 14);
+    for (size_t at = 14; at < lines.size();) {
+        const size_t marks = lines[at + 16] | size_t(lines[at + 17]) << 8;
+        ASSERT_LT(marks, 128u);
+        oneByte.insert(oneByte.end(), lines.begin() + long(at), lines.begin() + long(at) + 17);
+        oneByte.insert(oneByte.end(), lines.begin() + long(at) + 18, lines.begin() + long(at + 18 + 4 * marks));
+        at += 18 + 4 * marks;
+    }
+    for (const std::vector<uint8_t>& part :
+         {oneByte, digests->toBytes(evidence->copyMark), carried.toBytes(evidence->copyMark)})
+        section.insert(section.end(), part.begin(), part.end());
+    TestWallet copy(path);
+    ASSERT_EQ(copy.change([&] { return copy.wallet.writeSettingsSection(section.data(), uint32_t(section.size())); }),
+              0u);
+}
+
+} // namespace
+
+// As CopiedHome.ANameSetBackInACardChangedOtherwiseIsKeptBesideTheCopysRename, B's program updated
+// from the version before after B's last sync, whose record its last-sync copy still holds (and
+// B2's, copied from it): B's set-back is still told from the saves that record knows, and both
+// names are kept.
+TEST(UpdatedFromTheVersionBefore, ANameSetBackIsKeptBesideTheCopysRename)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(storeRecordAsVersionBefore(b));
+
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa", L"Visa card"));
+    runtest::copyHome(b, b2);
+    ASSERT_NO_FATAL_FAILURE(rename(b.home, L"Visa card", L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"second"));
+    runtest::carry(a, b2);
+    ASSERT_EQ(b2.sync(), SyncResult::Succeeded);
+    runtest::carry(b2, b);
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    const auto content = synctesting::contentOf(b.home, L"secret");
+    ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content) << log.toStdString();
+    EXPECT_EQ(content.at(L"Visa").second, L"second");
+    EXPECT_EQ(content.count(L"Visa card"), 1u) << listed(content) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
 }
 
 } // namespace syncbreak

@@ -247,9 +247,11 @@ void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& wri
               0u);
 }
 
-uint64_t writerOf(const Computer& computer)
+uint64_t writerOf(const Computer& computer) { return writerIn(syncDataOf(computer)); }
+
+uint64_t writerIn(const fs::path& syncData)
 {
-    synctesting::TestWallet copy((syncDataOf(computer) / "Home.wlt.lastsync").wstring());
+    synctesting::TestWallet copy((syncData / "Home.wlt.lastsync").wstring());
     std::vector<uint8_t> bytes(Sync::CopyMarks::kMaxBytes);
     if (copy.wallet.readSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
         return 0;

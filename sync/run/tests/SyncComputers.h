@@ -111,5 +111,7 @@ void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& wri
 
 // The writer of this computer's link, as the evidence inside its last-sync copy names it; 0 when none.
 uint64_t writerOf(const Computer& computer);
+// The same for the link whose sync data folder this is.
+uint64_t writerIn(const std::filesystem::path& syncData);
 
 } // namespace runtest

@@ -76,6 +76,32 @@ struct TwoLinkComputer {
         return result;
     }
 
+    // The link with the location of replica `n`.
+    WalletTargetLink linkOf(size_t n) const
+    {
+        for (const WalletTargetLink& link : setup->walletTargetLinks().getAll())
+            if (pathOf(link.target->location().toStdWString()) == pathOf(copies[n]).parent_path())
+                return link;
+        ADD_FAILURE() << "no link with " << pathOf(copies[n]);
+        return {};
+    }
+
+    // Sync Now with only location `n` in reach (the other's drive left out): the other link is kept
+    // and not synced.
+    SyncResult syncOnly(size_t n)
+    {
+        synctesting::TestSyncDelegate delegate;
+        const SyncResult result =
+            SyncMain::performSyncOnLinks(folderKinds(), {linkOf(n)}, &delegate, setup, nullptr, passwords);
+        EXPECT_TRUE(delegate.mergeQuestions.empty());
+        return result;
+    }
+
+    fs::path syncDataOf(size_t n) const
+    {
+        return pathOf(Sync::makeSyncDataFolder(linkOf(n).target->syncDataFolderName().toStdWString()));
+    }
+
     std::wstring home;
     // The replicas' files: Shared's, then Second's.
     std::vector<std::wstring> copies;
@@ -583,6 +609,42 @@ TEST(TwoLocations, AVersionAThirdComputerNumberedIsKeptOnceByAComputerAtBoth)
                 << runtest::listed(cards);
         }
     }
+}
+
+// Second is out of reach while the wallet deletes a card, edits another and syncs with Shared more
+// often than the record of writes reaches back through. Back, Second merges as a union that says
+// so, bringing the deletion back and keeping the edited card twice; Shared, unchanged since the
+// wallet last synced with it, then takes that union's result. No other computer carried anything
+// into Shared's copy: the line that one did is untrue. Second's old state, which Shared's copy
+// carries from the first syncs, reads as taken after Shared's last sync, as the union puts that
+// copy's mark in front of the wallet's marks, whose newest no longer list it.
+TEST(TwoLocations, ALocationTakingTheOtherLocationsUnionSaysNoComputerCarriedIt)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited while Second was away"));
+    ASSERT_EQ(a.syncOnly(kShared), SyncResult::Succeeded);
+    // Shared's many syncs: the wallet's writes under its writer, then one sync that records them.
+    const uint64_t sharedWriter = runtest::writerIn(a.syncDataOf(kShared));
+    ASSERT_NE(sharedWriter, 0u);
+    ASSERT_NO_FATAL_FAILURE(runtest::writtenMoreOften(a.home, {sharedWriter}, Sync::WriterCounts::kLineDepth));
+    ASSERT_NE(a.syncOnly(kShared), SyncResult::Failed);
+
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_LOCALPASTITSRECORD)) << log.toStdString();
+    for (const wchar_t* untrue :
+         {Sync::IDS_SYNCLOG_MERGEDPASTNEWERSTATE, Sync::IDS_SYNCLOG_EARLIERBASEPASTNEWERSTATE,
+          Sync::IDS_SYNCLOG_OTHERLINKBASEPASTNEWERSTATE, Sync::IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE})
+        EXPECT_FALSE(logTells(log, untrue)) << QString::fromWCharArray(untrue).toStdString() << log.toStdString();
+    const Content home = synctesting::contentOf(a.home, L"secret");
+    EXPECT_EQ(home.count(L"Amex"), 1u) << listed(home);
+    for (const std::wstring& path : a.copies)
+        EXPECT_EQ(synctesting::contentOf(path, L"secret"), home) << listed(home);
 }
 
 } // namespace twolocations
