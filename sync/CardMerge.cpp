@@ -457,6 +457,8 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
         const bool numberedB = isName && (copies.numberedBySync(id, b.getName(), base.getName()) ||
                                           copies.numberedBySync(id, b.getName(), a.getName()));
         if (inBase) {
+            if (numberedA && BufferedCard::fieldsEqual(valueB, inBase))
+                copies.noteHeldNumbered(id, a.getName());
             if ((BufferedCard::fieldsEqual(valueA, inBase) && !resavedA) || numberedA)
                 a.setFieldFrom(valueB);
             else if ((BufferedCard::fieldsEqual(valueB, inBase) && !resavedB) || numberedB)
@@ -649,7 +651,7 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                     log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
                 else
                     log.logCardKeptWithoutBase(reference.c_str(), candidate.c_str());
-            } else {
+            } else if (!copies.heldNumbered(x->first, candidate)) {
                 log.logCardsOfOneName(reference.c_str(), candidate.c_str());
             }
             for (WalletView* side : {&local, &remote}) {

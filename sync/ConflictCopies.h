@@ -81,6 +81,15 @@ public:
     // before the merge (the pass numbers the source where it meets its copy under one name): the
     // number is the sync's, no user's. A name a user gave that ends in a number ("Visa 2025") is none.
     bool numberedBySync(int64_t sourceId, const std::wstring& name, const std::wstring& kept) const;
+    // The local side held the card under the number the same-name pass gave it (`name`), which the
+    // merge set aside for the name the other side left as the base has it. Should the pass number the
+    // card again so, the local wallet holds it as before and the other takes this side's name: no rename.
+    void noteHeldNumbered(int64_t id, std::wstring name) { m_heldNumbered[id] = std::move(name); }
+    bool heldNumbered(int64_t id, const std::wstring& name) const
+    {
+        const auto held = m_heldNumbered.find(id);
+        return held != m_heldNumbered.end() && held->second == name;
+    }
     // After the merge (names settled): the copies of the merged card set as the merge left them, for
     // both sides to keep. A copy a user changed drops out for good.
     CopyOrigins settled(WalletView& local);
@@ -98,6 +107,7 @@ private:
     std::set<int64_t> m_setBack;
     // The listed copies' names on either side before the merge changed them.
     std::multimap<int64_t, std::wstring> m_copyNames;
+    std::map<int64_t, std::wstring> m_heldNumbered;
 };
 
 } // namespace Sync

@@ -64,6 +64,17 @@ bool namesOneCardKeptTwice(const std::string& line)
     return false;
 }
 
+// The card a line says was changed on both sides ("The card "L3n0" was changed on both sides; …"),
+// empty for another line.
+std::string cardChangedOnBothSides(const std::string& line)
+{
+    const std::string opening = "The card \"", closing = "\" was changed on both sides;";
+    const size_t end = line.find(closing);
+    if (line.rfind(opening, 0) != 0 || end == std::string::npos)
+        return {};
+    return line.substr(opening.size(), end - opening.size());
+}
+
 std::vector<FileSeen> filesSeenIn(const std::string& printed)
 {
     std::vector<FileSeen> seen;
@@ -184,6 +195,7 @@ RunLog newestRun(const std::string& before, const std::string& after)
     const size_t end = ended == std::string::npos ? after.size() : after.find('\n', ended);
     run.written = true;
     const std::string text = after.substr(0, end);
+    std::string location;
     for (size_t start = 0; start < text.size();) {
         size_t stop = text.find("<br/>", start);
         if (stop == std::string::npos)
@@ -193,12 +205,18 @@ RunLog newestRun(const std::string& before, const std::string& after)
         const std::string plain = plainText(line);
         if (plain.find("SYNC RESULT") != std::string::npos)
             run.resultLine = plain;
+        if (const size_t with = plain.rfind(" with "); plain.rfind("Syncing ", 0) == 0 && with != std::string::npos)
+            location = plainText(plain.substr(with + 6));
+        if (plain.find(" was kept once and deletions were applied.") != std::string::npos)
+            run.keptOnceAt.push_back(location);
         if (line.find("color:blue") != std::string::npos || line.find("color:red") != std::string::npos) {
             run.warnings.push_back(plain);
             run.warned = run.warned || !namesOneCardKeptTwice(plain);
             run.namesSharedWriter =
                 run.namesSharedWriter || plain.find("holds a sync made under this computer's sync record that this "
                                                     "computer did not make") != std::string::npos;
+            if (std::string card = cardChangedOnBothSides(plain); !card.empty())
+                run.changedOnBothSides.push_back({location, std::move(card)});
             run.namesOlderVersion = run.namesOlderVersion ||
                                     plain.find("was written by an older version of this program") != std::string::npos;
         }

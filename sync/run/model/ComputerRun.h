@@ -46,6 +46,16 @@ struct RunLog {
     // A warning that another computer wrote under this computer's record (a copied home or sync
     // data folder, or an older version), or that an older version wrote the copy.
     bool namesSharedWriter = false, namesOlderVersion = false;
+    // Each card a line says was changed on both sides, with the location of its pair (as that
+    // pair's "Syncing … with" line names it).
+    struct ChangedOnBothSides {
+        std::string location;
+        std::string card;
+    };
+    std::vector<ChangedOnBothSides> changedOnBothSides;
+    // The locations of the pairs whose line says that every change was kept once and deletions
+    // were applied.
+    std::vector<std::string> keptOnceAt;
 };
 RunLog newestRun(const std::string& before, const std::string& after);
 

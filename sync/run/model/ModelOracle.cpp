@@ -65,6 +65,29 @@ bool Oracle::givenAgainstRemoval(const ValueKey& key, int event) const
            });
 }
 
+std::set<int> Oracle::changesOf(int lineage, const Knowledge& within) const
+{
+    std::set<int> changes;
+    for (const int event : within)
+        if (size_t(event) < m_lineages.size() && m_lineages[size_t(event)].count(lineage))
+            changes.insert(event);
+    for (auto removal = m_removed.lower_bound({lineage, Slot::Name, std::wstring()});
+         removal != m_removed.end() && removal->first.lineage == lineage; ++removal)
+        for (const Taken& taken : removal->second)
+            if (within.count(taken.event))
+                changes.insert(taken.event);
+    return changes;
+}
+
+bool Oracle::changedOnOneSideOnly(int lineage, const Knowledge& local, const Knowledge& localAtMost,
+                                  const Knowledge& remote) const
+{
+    const std::set<int> least = changesOf(lineage, local), most = changesOf(lineage, localAtMost),
+                        theirs = changesOf(lineage, remote);
+    return std::includes(least.begin(), least.end(), theirs.begin(), theirs.end()) ||
+           std::includes(theirs.begin(), theirs.end(), most.begin(), most.end());
+}
+
 bool Oracle::live(const ValueKey& key, const Knowledge* within) const
 {
     const auto found = m_given.find(key);

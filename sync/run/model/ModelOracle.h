@@ -52,6 +52,12 @@ public:
     // Whether the card holds, besides the value, one that some edit removing the value neither gave
     // nor saw in the card it changed: a version other than the one that edit changed.
     bool otherVersionThanEdited(const ModelCard& card, const ValueKey& key) const;
+    // Whether, of two files merged, only one changed the lineage since both last held the same
+    // version of it: every change of it (a value given, kept or removed) that one knows, the other
+    // knows too. The local side may have taken in more during the run, up to `localAtMost` (a pair
+    // that follows another location's): true only where that holds either way.
+    bool changedOnOneSideOnly(int lineage, const Knowledge& local, const Knowledge& localAtMost,
+                              const Knowledge& remote) const;
 
 private:
     struct Taken {
@@ -64,6 +70,7 @@ private:
     bool removedAfter(const ValueKey& key, int event, const Knowledge* within, bool contestedToo) const;
     bool contested(const Taken& taken, int lineage, const Knowledge* within) const;
     bool givenAgainstRemoval(const ValueKey& key, int event) const;
+    std::set<int> changesOf(int lineage, const Knowledge& within) const;
 
     std::vector<Knowledge> m_knew;         // by event
     std::vector<std::set<int>> m_lineages; // by event: the lineages it gave or kept values of

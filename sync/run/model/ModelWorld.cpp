@@ -469,6 +469,9 @@ void World::sync(Computer& computer, uint64_t killAt)
                                 ", which did not happen");
     }
 
+    if (m_scenario.plain())
+        judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
+
     // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
     const size_t run = m_runs.size() - 1;
     std::vector<Read> read{{&walletBefore, &walletKnew}};
@@ -476,21 +479,52 @@ void World::sync(Computer& computer, uint64_t killAt)
         read.push_back({&replicasBefore[folder], &replicaKnew[folder]});
     // A run that did not succeed may have read no replica, or only some.
     const std::vector<Read> walletRead = outcome.result == 1 ? read : std::vector<Read>{read.front()};
+    bool madeBack = false;
     if (walletChanged)
-        judgeRun(run, read, walletRead, content(computer), computer.knowledge, computer.name + "'s wallet");
+        madeBack |= judgeRun(run, read, walletRead, content(computer), computer.knowledge, computer.name + "'s wallet");
     for (size_t i = 0; i < reached.size(); ++i) {
         const std::string& folder = reached[i];
         if (replicaChanged[folder])
-            judgeRun(run, read, {read.front(), read[i + 1]}, replicaContent(computer, folder),
-                     computer.replicas[folder].knowledge, computer.name + "'s replica of " + folder);
+            madeBack |= judgeRun(run, read, {read.front(), read[i + 1]}, replicaContent(computer, folder),
+                                 computer.replicas[folder].knowledge, computer.name + "'s replica of " + folder);
+    }
+    // Of a run at one location, whose every line is of its one pair.
+    if (madeBack && reached.size() == 1 && !log.keptOnceAt.empty()) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(run + 1) + " (" + what +
+                                ") says every change was kept once and deletions were applied, and brought a "
+                                "value back or kept a card twice");
     }
 }
 
-void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vector<Read>& merged,
+// Where every base is the state both sides last held, a card "changed on both sides" is one that each
+// side changed since: a line naming a card that only one of them changed is untrue.
+void World::judgeChangedOnBothSides(const RunLog& log, const std::vector<std::string>& reached,
+                                    const Knowledge& walletKnew, const std::map<std::string, Knowledge>& replicaKnew,
+                                    const std::string& what)
+{
+    // A pair after another location's merges what that pair took in too.
+    Knowledge walletAtMost = walletKnew;
+    for (const std::string& folder : reached)
+        walletAtMost = joined(walletAtMost, replicaKnew.at(folder));
+    for (const auto& [location, card] : log.changedOnBothSides) {
+        const auto folder = replicaKnew.find(location);
+        const int lineage = lineageOf(wide(card));
+        if (folder == replicaKnew.end() || lineage == 0 ||
+            !m_oracle.changedOnOneSideOnly(lineage, walletKnew, walletAtMost, folder->second))
+            continue;
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what + ") says \"" + card +
+                                "\" was changed on both sides with " + location +
+                                ", which only one side changed since both held it");
+    }
+}
+
+bool World::judgeRun(size_t run, const std::vector<Read>& read, const std::vector<Read>& merged,
                      const WalletContent& after, const Knowledge& knows, const std::string& where)
 {
     if (!after.opened)
-        return;
+        return false;
     // What a file the run read already held is not the run's doing.
     std::set<std::string> had;
     std::set<ValueKey> hadBack;
@@ -547,20 +581,23 @@ void World::judgeRun(size_t run, const std::vector<Read>& read, const std::vecto
         if (!had.count(deletedBackId(key)) && !had.count(editedBackId(key)))
             m_firstBack.emplace(key, run);
     std::string made;
+    bool madeBack = false;
     for (const auto& [id, kind] : anomalyIds(found)) {
         if (had.count(id))
             continue;
         m_firstRun.emplace(id, run);
         made += "\n        " + id;
+        madeBack = madeBack || kind == "edited" || kind == "twice" || kind.starts_with("deleted ");
     }
     if (!found.lost.empty() || !found.lostCards.empty())
         m_figures.runsLosing.add(m_runs[run].warned);
     if (made.empty())
-        return;
+        return madeBack;
     note("  !! in " + where + ":" + made);
     if (!m_runs[run].warned)
         m_runFindings.push_back("run #" + std::to_string(run + 1) + " (" + m_runs[run].what + "), no warning, in " +
                                 where + ":" + made);
+    return madeBack;
 }
 
 void World::upload(Computer& computer, const std::string& folder, const std::string& decision)

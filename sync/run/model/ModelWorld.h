@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/run/model/ComputerRun.h"
 #include "sync/run/model/ModelOracle.h"
 #include "sync/run/model/ModelWallet.h"
 #include "sync/run/model/SyncModel.h"
@@ -99,8 +100,12 @@ private:
     // What a run left in a file it wrote: every live value of the files it merged into it, and
     // nothing gone (by what the file now knows) that no file it read held already.
     using Read = std::pair<const WalletContent*, const Knowledge*>;
-    void judgeRun(size_t run, const std::vector<Read>& read, const std::vector<Read>& merged,
+    // Whether the run made a value back or a card twice there.
+    bool judgeRun(size_t run, const std::vector<Read>& read, const std::vector<Read>& merged,
                   const WalletContent& after, const Knowledge& knows, const std::string& where);
+    void judgeChangedOnBothSides(const RunLog& log, const std::vector<std::string>& reached,
+                                 const Knowledge& walletKnew, const std::map<std::string, Knowledge>& replicaKnew,
+                                 const std::string& what);
     void judgeEnd();
     bool warnedOf(const std::string& anomaly) const;
     std::string runOf(const std::string& anomaly) const;

@@ -64,7 +64,9 @@ struct Figures {
     int olderPasswords = 0;
     // Runs whose warning names a cause that did not happen: another computer under this one's
     // record where no home or sync data folder was copied or put back and no older version wrote,
-    // an older version where none did.
+    // an older version where none did; in the plain class, a card changed on both sides that only one
+    // side changed since both last held it; every change kept once where the run made a value back or a
+    // card twice.
     int untrueWarnings = 0;
     int runs = 0, kills = 0, failedSyncs = 0, mergeQuestions = 0;
     // Seeds that could not reach agreement (a wallet that no known password opens, uploads that go on).

@@ -261,6 +261,80 @@ TEST(ModelOracle, ALineAboutOneCardKeptTwiceIsNoWarning)
         EXPECT_TRUE(runWith(line).warned) << line;
 }
 
+// Where every base is what both sides last held, a card is changed on both sides only where each side
+// knows a change of it (a value given, kept or removed) that the other does not.
+TEST(ModelOracle, ACardChangedOnBothSidesIsOneEachSideChangedUnknownToTheOther)
+{
+    Made seed;
+    const int onA = seed.oracle.event({seed.made});
+    seed.oracle.gave(onA, notes(L"tA"));
+    seed.oracle.removed(onA, notes(L"t0"), Removal::Edit);
+    const int onB = seed.oracle.event({seed.made});
+    seed.oracle.gave(onB, password(L"pB"));
+    seed.oracle.removed(onB, password(L"p0"), Removal::Edit);
+    const int otherCard = seed.oracle.event({});
+    seed.oracle.gave(otherCard, {2, Slot::Name, L"L2n0"});
+    const int deletedOnB = seed.oracle.event({seed.made});
+    seed.oracle.removed(deletedOnB, notes(L"t0"), Removal::Delete);
+
+    const int made = seed.made;
+    const struct {
+        Knowledge local, localAtMost, remote;
+        bool oneSideOnly;
+    } cases[] = {
+        {{made, onA}, {made, onA}, {made}, true},
+        {{made}, {made}, {made, onB}, true},
+        {{made, onA}, {made, onA}, {made, onB}, false},
+        // A change of another card is none of this one's.
+        {{made, onA}, {made, onA}, {made, otherCard}, true},
+        // A deletion is a change.
+        {{made, onA}, {made, onA}, {made, deletedOnB}, false},
+        // The local side may have taken in A's change from the pair before: both, as far as is known.
+        {{made}, {made, onA}, {made, onB}, false},
+        {{made}, {made, onB}, {made, onB}, true},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(seed.oracle.changedOnOneSideOnly(1, each.local, each.localAtMost, each.remote), each.oneSideOnly)
+            << each.local.size() << " " << each.localAtMost.size() << " " << each.remote.size();
+}
+
+// A line that a card was changed on both sides, or that every change was kept once, is read with the
+// location of its pair.
+TEST(ModelOracle, ALineOfWhatAMergeKeptIsReadWithItsPairsLocation)
+{
+    const std::string log =
+        "<span>Sync Starting at 15 Dec 2026 14:00:00</span><br/>"
+        "<span>Syncing <span style=color:green>/m/A/home/wallet/Home.wlt</span> with <span "
+        "style=color:green>Second</span></span><br/>"
+        "<span style=\"color:blue\">The card \"L5n0\" was changed on both sides; one copy was renamed \"L5n0 "
+        "2\".</span><br/>"
+        "<span>Syncing <span style=color:green>/m/A/home/wallet/Home.wlt</span> with <span "
+        "style=color:green>Shared</span></span><br/>"
+        "<span style=\"color:blue\">The card \"L3n1\" was changed on both sides; the other version was kept as the "
+        "card \"L3n2\".</span><br/>"
+        "<span style=\"color:blue\">The card \"L4n0\" has the name of another card in its category; it was "
+        "renamed \"L4n0 2\".</span><br/>"
+        "<span>The copy on Shared does not hold this computer's last upload there but descends from the copy before "
+        "it; it was merged against what both sides had then, so every change of both sides was kept once and "
+        "deletions were applied.</span><br/>"
+        "<span>SYNC RESULT: SUCCESS</span><br/><span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n";
+    const syncmodel::RunLog run = syncmodel::newestRun(std::string(), log);
+    ASSERT_EQ(run.changedOnBothSides.size(), 2u);
+    EXPECT_EQ(run.changedOnBothSides[0].location, "Second");
+    EXPECT_EQ(run.changedOnBothSides[0].card, "L5n0");
+    EXPECT_EQ(run.changedOnBothSides[1].location, "Shared");
+    EXPECT_EQ(run.changedOnBothSides[1].card, "L3n1");
+    EXPECT_EQ(run.keptOnceAt, std::vector<std::string>{"Shared"});
+    // A merge that kept a card twice says so instead.
+    const syncmodel::RunLog keptTwice = syncmodel::newestRun(
+        std::string(), "<span>Syncing <span>/m/A/home/wallet/Home.wlt</span> with <span>Shared</span></span><br/>"
+                       "<span>The copy on Shared does not hold this computer's last upload there but descends from "
+                       "the copy before it; it was merged against what both sides had then, so deletions were "
+                       "applied, a card changed on one side took that change, and a card changed on both sides was "
+                       "kept in both versions.</span><br/><span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n");
+    EXPECT_TRUE(keptTwice.keptOnceAt.empty());
+}
+
 // The warnings whose cause the model knows happened or not: another computer under this one's
 // record, and an older version's write; other lines name neither.
 TEST(ModelOracle, AWarningOfAnotherWriterOrAnOlderVersionIsKnownForWhatItNames)
