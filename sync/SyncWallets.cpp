@@ -856,17 +856,19 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                      : sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote ||
                                             sidesBefore->changedACardBothHeld({&local, &remote})))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
-    // Said once the merge shows whether every change was kept once.
-    // Under a shared writer, deletions made here since the copy was made may not be applied: the
-    // warning above says so instead.
-    // Not where the state both had then is not the newest both hold: the warning above says so.
-    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
-        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter && !pastNewerState)
-        log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
-    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards))
+    const bool uncheckedWarned = unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards);
+    // Said once the merge shows whether every change was kept once.
+    // Under a shared writer, deletions made here since the copy was made may not be applied: the
+    // warning above says so instead. So too where a copied folder may have written out of sight.
+    // Not where the state both had then is not the newest both hold: the warning above says so.
+    const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || formerWriterAdds;
+    if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks ||
                                    uncounted == UncountedWrites::MarksBegunSince);
