@@ -29,7 +29,7 @@ struct CopyWrite {
     std::vector<uint64_t> carried{};
     // Which states hold the same cards as which (AlikeStates), the write's own first.
     AlikeStates alike{};
-    // Which writer ids were taken in place of a shared one (FreshWriters), the newest first.
+    // Which writer ids were taken in place of a shared one (FreshWriters), the id taken last first.
     FreshWriters fresh{};
     // The write put another file's cards in place of the file's own: the file no longer holds the
     // states its earlier marks, counts and carried marks show.

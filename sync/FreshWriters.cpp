@@ -52,9 +52,15 @@ FreshWriters FreshWriters::joinedWith(const FreshWriters& front) const
     FreshWriters joined;
     for (const std::vector<Pair>* list : {&front.m_pairs, &m_pairs})
         for (const Pair& pair : *list)
-            if (joined.m_pairs.size() < kKept &&
-                std::find(joined.m_pairs.begin(), joined.m_pairs.end(), pair) == joined.m_pairs.end())
+            if (std::find(joined.m_pairs.begin(), joined.m_pairs.end(), pair) == joined.m_pairs.end())
                 joined.m_pairs.push_back(pair);
+    // The id taken last first: a writer id's top bits are the second it was made in. Which side
+    // listed a pair says nothing of its age (a wallet that lists 16 old ones would else keep every
+    // new one out of itself and of each file it writes).
+    std::stable_sort(joined.m_pairs.begin(), joined.m_pairs.end(),
+                     [](const Pair& one, const Pair& other) { return one.writer > other.writer; });
+    if (joined.m_pairs.size() > kKept)
+        joined.m_pairs.resize(kKept);
     return joined;
 }
 

@@ -12,8 +12,8 @@ namespace Sync {
 // the other deleted since the home was copied is in it as new. The computer that kept the old id
 // knows the new one from no other; this list tells it that the writer's first write may hold its
 // own past. It passes on from file to file and to the local wallets like the carried marks, at most
-// kKept, the newest first. Stored with the newest mark of the file as written: a write by a version
-// that keeps no such list leaves one behind that reads as none.
+// kKept, the id taken last first (by the second in its top bits). Stored with the newest mark of the
+// file as written: a write by a version that keeps no such list leaves one behind that reads as none.
 class FreshWriters {
 public:
     struct Pair {
@@ -30,7 +30,7 @@ public:
     std::vector<uint8_t> toBytes(uint64_t newest) const;
 
     const std::vector<Pair>& pairs() const { return m_pairs; }
-    // `front` (the newest first), then these, each once, at most kKept.
+    // `front` and these, each once, the id taken last first, at most kKept.
     FreshWriters joinedWith(const FreshWriters& front) const;
     // These after `writer` was taken in place of `former`, in front; as they are where either is 0.
     FreshWriters with(uint64_t writer, uint64_t former) const;

@@ -301,8 +301,11 @@ UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Co
 // version wrote there too: a write since bears no count (a version that keeps only marks wipes the
 // counts, and the next writer carries forward those of its own base, which can put this link's count
 // back over a copied home's write), or a writer this wallet wrote under, this link's or one it left on
-// finding its id shared, counts more than the base did. Else the older version only left counts
-// without their marks, and a copied home's write would show in its count.
+// finding its id shared, counts more than the base did, or a writer the base did not count wrote and
+// another wrote since the base too (a copied home's first write under an id it took in place of this
+// computer's, whose list of such ids a later write of the older version left out; where only that
+// writer wrote since, it is the older version itself, or it wrote the list). Else the older version
+// only left counts without their marks, and a copied home's write would show in its count.
 bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)
 {
     const WriterCounts& counts = copy.counts();
@@ -314,8 +317,13 @@ bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, con
     if (counts.countOf(writer) != descent.known.countOf(writer))
         return true;
     const std::vector<uint64_t> own = local.counts().writers();
-    return std::any_of(own.begin(), own.end(),
-                       [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); });
+    if (std::any_of(own.begin(), own.end(),
+                    [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); }))
+        return true;
+    const std::vector<uint64_t> writers = counts.writers();
+    return std::any_of(writers.begin(), writers.end(), [&](uint64_t each) {
+        return descent.known.countOf(each) == 0 && counts.writesSince(descent.known) > counts.countOf(each);
+    });
 }
 
 // Whether another computer wrote the copy since the base under a writer id this wallet wrote under
@@ -848,17 +856,19 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                      : sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote ||
                                             sidesBefore->changedACardBothHeld({&local, &remote})))
         log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
-    // Said once the merge shows whether every change was kept once.
-    // Under a shared writer, deletions made here since the copy was made may not be applied: the
-    // warning above says so instead.
-    // Not where the state both had then is not the newest both hold: the warning above says so.
-    if (ancestry == Ancestry::EarlierBase && !descent.sharedWriter && !pastNewerState)
-        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::OtherLinkBase && !descent.sharedWriter && !pastNewerState)
-        log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, deletedByCopy);
-    if (unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards))
+    const bool uncheckedWarned = unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards);
+    // Said once the merge shows whether every change was kept once.
+    // Under a shared writer, deletions made here since the copy was made may not be applied: the
+    // warning above says so instead. So too where a copied folder may have written out of sight.
+    // Not where the state both had then is not the newest both hold: the warning above says so.
+    const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || formerWriterAdds;
+    if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks ||
                                    uncounted == UncountedWrites::MarksBegunSince);

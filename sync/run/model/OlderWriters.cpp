@@ -90,7 +90,9 @@ void writeAsVersionWithoutLines(const fs::path& file, const std::wstring& passwo
     if (marks.empty())
         return;
     const size_t used = marks.toBytes().size();
-    const size_t linesAt = used - marks.counts().lineBytes(marks.newest()).size();
+    // Nor what this version stores after those marks.
+    const size_t linesAt =
+        used - marks.counts().lineBytes(marks.newest()).size() - marks.fresh().toBytes(marks.newest()).size();
     std::fill(section.begin() + long(linesAt), section.begin() + long(used), uint8_t(0));
     writeSection(file, password, section);
 }

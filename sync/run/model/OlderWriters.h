@@ -22,8 +22,8 @@ void writeAsCountsOnlyVersion(const std::filesystem::path& file, const std::wstr
                               const std::vector<uint8_t>& before);
 
 // A version that keeps the marks, the counts and the counts' marks but not the marks below the
-// counts: the section as this version wrote it, with zeros where it wrote those (a section keeps
-// its size).
+// counts: the section as this version wrote it, with zeros where it wrote those and what follows
+// them (a section keeps its size).
 void writeAsVersionWithoutLines(const std::filesystem::path& file, const std::wstring& password);
 
 } // namespace syncmodel

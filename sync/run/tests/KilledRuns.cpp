@@ -16,9 +16,10 @@ namespace runtest {
 
 namespace fs = std::filesystem;
 
-uint64_t runCountingFlushes(const std::function<void()>& run, uint64_t killAt)
+uint64_t runCountingFlushes(const std::function<void()>& run, uint64_t killAt,
+                            synctesting::KillingPlatform::Counted counted)
 {
-    synctesting::KillingPlatform platform(killAt, synctesting::KillingPlatform::Counted::Flushes);
+    synctesting::KillingPlatform platform(killAt, counted);
     Sync::TandrelSyncContext& context = Sync::TandrelSyncContext::instance();
     cpplib::PlatformFactory* before = context.getPlatform();
     context.setPlatform(&platform);
@@ -27,13 +28,14 @@ uint64_t runCountingFlushes(const std::function<void()>& run, uint64_t killAt)
     return platform.mutatingCalls();
 }
 
-void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::string& when)
+void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::string& when,
+                      synctesting::KillingPlatform::Counted counted)
 {
     std::fflush(nullptr);
     ASSERT_EQ(kestrintesting::threadsOfThisProcess(), 1u) << "a child would copy a thread's held locks";
     const pid_t child = fork();
     if (child == 0) {
-        runCountingFlushes(run, n);
+        runCountingFlushes(run, n, counted);
         _exit(0);
     }
     int status = 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include "sync/testing/KillingPlatform.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,12 +9,16 @@
 
 namespace runtest {
 
-// Runs `run` with its flushes to disk counted, killed at flush `killAt` (0: never); how many it made.
-uint64_t runCountingFlushes(const std::function<void()>& run, uint64_t killAt = 0);
+// Runs `run` with its flushes to disk (or what `counted` says) counted, killed at the `killAt`th
+// (0: never); how many it made.
+uint64_t
+runCountingFlushes(const std::function<void()>& run, uint64_t killAt = 0,
+                   synctesting::KillingPlatform::Counted counted = synctesting::KillingPlatform::Counted::Flushes);
 
-// Runs `run` in a child process killed at flush `n`, and fails the test (naming `when`) unless
-// the kill came.
-void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::string& when);
+// Runs `run` in a child process killed at flush `n` (or as `counted` says), and fails the test
+// (naming `when`) unless the kill came.
+void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::string& when,
+                      synctesting::KillingPlatform::Counted counted = synctesting::KillingPlatform::Counted::Flushes);
 
 // Folders copied aside as they are now, put back as they were at will.
 class SavedFolders {

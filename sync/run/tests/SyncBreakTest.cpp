@@ -1,11 +1,14 @@
 // Attacks from outside on what a sync may lose or bring back without a word: a union stopped after
 // its commits, homes copied from copies that write under one writer id, a lost sync data folder, and
 // a race's warnings.
+#include "KilledRuns.h"
 #include "SyncComputers.h"
 
+#include "sync/CopyMarks.h"
 #include "sync/LastSyncView.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
+#include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 #include "walletdb/Category.h"
@@ -129,6 +132,36 @@ void expectBackOnlyWithWarning(SyncResult taken, const std::wstring& home,
             EXPECT_TRUE(runtest::logTells(log, why)) << log.toStdString();
         return;
     }
+}
+
+// The wallet's list of ids taken in place of others ("KCF1", last in its section, stored with its
+// newest mark) made `count` pairs long, built byte by byte: `first` + i taken in place of `first` +
+// 0x100 + i.
+void listFreshWriters(const std::wstring& path, uint64_t first, size_t count)
+{
+    const std::vector<uint8_t> bytes = syncmodel::settingsSectionOf(fs::path(runtest::pathOf(path)), L"secret");
+    const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_NE(marks.newest(), 0u);
+    std::vector<uint8_t> section = marks.toBytes();
+    section.resize(section.size() - marks.fresh().toBytes(marks.newest()).size());
+    section.insert(section.end(), {'K', 'C', 'F', '1'});
+    for (int i = 0; i < 8; ++i)
+        section.push_back(static_cast<uint8_t>(marks.newest() >> (8 * i)));
+    section.insert(section.end(), {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+    for (size_t n = 0; n < count; ++n)
+        for (const uint64_t id : {first + n, first + 0x100 + n})
+            for (int i = 0; i < 8; ++i)
+                section.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    {
+        TestWallet wallet(path);
+        ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.wallet.writeSettingsSection(section.data(), static_cast<uint32_t>(section.size()));
+        }),
+                  0u);
+    }
+    const std::vector<uint8_t> stored = syncmodel::settingsSectionOf(fs::path(runtest::pathOf(path)), L"secret");
+    ASSERT_EQ(Sync::CopyMarks::fromBytes(stored.data(), stored.size()).fresh().pairs().size(), count);
 }
 
 } // namespace
@@ -563,6 +596,203 @@ TEST(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
     const QString log = runtest::newestRun();
     EXPECT_TRUE(holdsCard(a.home, L"Boat")) << log.toStdString();
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << log.toStdString();
+}
+
+// A's home is copied to A2 and to A3 while A holds Bike, never synced; A deletes Bike. A2 uploads it
+// under an id of its own and A takes it back (warned); A deletes it again. A3 then finds the id shared
+// too and uploads Bike under another id: A takes it back only with the line again.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"}, a3{scratch.path(), "A3"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    runtest::copyHome(a, a3);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    runtest::carry(a2, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    runtest::carry(a, a3);
+    EXPECT_NE(a3.sync(), SyncResult::Failed);
+    ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
+    ASSERT_NE(runtest::writerOf(a3), runtest::writerOf(a));
+    ASSERT_NE(runtest::writerOf(a3), runtest::writerOf(a2));
+    runtest::carry(a3, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
+}
+
+// As the first above, but A2's first write under its new id reaches A through B, whose version keeps
+// the counts without their marks and nothing after them: A takes Bike back only with the line that an
+// older version's write hides whether a copied folder wrote.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAnOlderVersionOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_NO_FATAL_FAILURE(syncAsCountsOnlyVersion(b));
+    runtest::carry(b, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_WRITERUNCHECKEDTAKEN);
+}
+
+// A third computer that no home was copied from or to merges A2's first write under its new id with
+// a card of A2's: no line of a copied folder of its own.
+TEST(CopiedHomeUnderAFreshId, AThirdComputerTakesTheCopysCardsWithoutThatLine)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(holdsCard(b.home, L"Bike")) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << log.toStdString();
+}
+
+// A2's run that takes its new id is killed at each flush and rename, and run again: whatever the kill
+// left, A takes Bike back only with the line.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterAKilledRunOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    const fs::path root = scratch.path();
+    const runtest::SavedFolders saved({root / "A", root / "A2", runtest::syncDataOf(a), runtest::syncDataOf(a2)},
+                                      root / "saved");
+    const auto run = [&] { a2.sync(); };
+    const uint64_t renamesAndFlushes =
+        runtest::runCountingFlushes(run, 0, synctesting::KillingPlatform::Counted::FlushesAndRenames);
+    ASSERT_GT(renamesAndFlushes, 2u);
+    for (uint64_t n = 1; n <= renamesAndFlushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when =
+            "killed at flush or rename " + std::to_string(n) + " of " + std::to_string(renamesAndFlushes);
+        ASSERT_NO_FATAL_FAILURE(
+            runtest::runKilledAtFlush(run, n, when, synctesting::KillingPlatform::Counted::FlushesAndRenames));
+        EXPECT_NE(a2.sync(), SyncResult::Failed) << when;
+        ASSERT_TRUE(holdsCard(a2.copy, L"Bike")) << when;
+        runtest::carry(a2, a);
+        const SyncResult taken = a.sync();
+        ASSERT_TRUE(holdsCard(a.home, L"Bike")) << when;
+        const QString log = runtest::newestRun();
+        EXPECT_NE(taken, SyncResult::Succeeded) << when << "\n" << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << when << "\n" << log.toStdString();
+    }
+}
+
+// A's run that takes Bike back from A2's first write under its new id is killed at each flush and
+// rename: where the kill left Bike in A's wallet, the killed run or the one after it says why.
+TEST(CopiedHomeUnderAFreshId, TheOriginalsRunKilledAfterItTookTheCardBackStillSaysWhy)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    runtest::carry(a2, a);
+    const fs::path root = scratch.path();
+    const runtest::SavedFolders saved({root / "A", runtest::syncDataOf(a)}, root / "saved");
+    const auto run = [&] { a.sync(); };
+    const auto counted = synctesting::KillingPlatform::Counted::FlushesAndRenames;
+    const uint64_t renamesAndFlushes = runtest::runCountingFlushes(run, 0, counted);
+    ASSERT_GT(renamesAndFlushes, 2u);
+    uint64_t killsAfterTheTake = 0;
+    for (uint64_t n = 1; n <= renamesAndFlushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when =
+            "killed at flush or rename " + std::to_string(n) + " of " + std::to_string(renamesAndFlushes);
+        const QString before = runtest::readLog();
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when, counted));
+        const bool tookItBack = holdsCard(a.home, L"Bike");
+        EXPECT_NE(a.sync(), SyncResult::Failed) << when;
+        ASSERT_TRUE(holdsCard(a.home, L"Bike")) << when;
+        // The runs since the kill stand before the earlier ones, which end the log as they did.
+        const QString log = runtest::readLog();
+        qsizetype earlier = 0;
+        while (earlier < before.size() && earlier < log.size() &&
+               log[log.size() - 1 - earlier] == before[before.size() - 1 - earlier])
+            ++earlier;
+        const QString since = log.left(log.size() - earlier);
+        killsAfterTheTake += tookItBack;
+        if (tookItBack)
+            EXPECT_TRUE(runtest::logTells(since, Sync::IDS_SYNCLOG_FORMERWRITERADDED)) << when << "\n"
+                                                                                       << since.toStdString();
+    }
+    EXPECT_GT(killsAfterTheTake, 0u);
+}
+
+// B's wallet lists the 16 ids taken in place of others it met over the years. A2's first write
+// under its new id reaches A through B's merge: the pair naming A's id is news to B's wallet and to
+// the file B writes, and goes on before B's old ones; A takes Bike back only with the line.
+TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackPastAFullListOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(listFreshWriters(b.home, 0x7100, Sync::FreshWriters::kKept));
+
+    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed);
+    ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
+    runtest::carry(a2, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
+    EXPECT_NE(b.sync(), SyncResult::Failed);
+    runtest::carry(b, a);
+    const SyncResult taken = a.sync();
+    ASSERT_TRUE(holdsCard(a.home, L"Bike"));
+    expectBackOnlyWithWarning(taken, a.home, {L"Bike"}, Sync::IDS_SYNCLOG_FORMERWRITERADDED);
 }
 
 // What an older version that keeps the counts wrote shows every write since the last sync, none under
