@@ -1,6 +1,7 @@
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
 #include "appkit/Alert.h"
+#include "appkit/FilePanel.h"
 #include "appkit/KestrinError.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -22,6 +23,7 @@
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
@@ -142,6 +144,10 @@ void CloudServiceSyncSetupController::startSetup()
     // The folder's account (iCloud Drive) needs no choosing: its wallets, or the open wallet saved
     // at once.
     if (const std::shared_ptr<Target> account = m_service->folderAccount()) {
+        if (!accountFolderIsThere()) {
+            cancelSetup();
+            return;
+        }
         m_accountFlow->useAccount(account);
         if (m_setupType == SetupType::FetchCloudWallet)
             m_walletFetch->showCloudWallets();
@@ -150,6 +156,28 @@ void CloudServiceSyncSetupController::startSetup()
         return;
     }
     m_accountFlow->start(m_initialCloudTarget);
+}
+
+bool CloudServiceSyncSetupController::accountFolderIsThere()
+{
+    while (const std::optional<CloudWizardService::MissingFolder> missing = m_service->missingAccountFolder()) {
+        if (showAlert(missing->title, missing->message, tr("Choose Folder…"), tr("Cancel")) != Alert::firstButtonReturn ||
+            !m_window)
+            return false;
+        FilePanel panel;
+        panel.kind = FilePanel::Kind::Open;
+        panel.canChooseDirectories = true;
+        panel.canChooseFiles = false;
+        panel.prompt = tr("Choose");
+        panel.title = missing->title;
+        panel.directory = QDir::homePath();
+        panel.parentWindow = m_window;
+        const QString folder = panel.run();
+        if (folder.isNull() || !m_window)
+            return false;
+        m_service->setAccountFolder(folder);
+    }
+    return true;
 }
 
 void CloudServiceSyncSetupController::continueWithAccount()
@@ -212,7 +240,8 @@ void CloudServiceSyncSetupController::preparePage(int32_t page)
     case kPasswordPage: window.password->prepare(); break;
     case kCompletePage:
         window.complete->showLink(completed ? completed->walletPath : QString(),
-                                  completed && completed->target ? completed->target->name() : QString());
+                                  completed && completed->target ? completed->target->name() : QString(),
+                                  m_firstSyncFlow->firstSyncFailed());
         break;
     default: break;
     }

@@ -18,10 +18,25 @@ QString CloudCacheError::textFor(uint32_t code, const QString& serviceName, cons
     }
 }
 
+namespace {
+
+QVariantMap errorInfo(const QString& description, const QString& detailKey, const QString& detail)
+{
+    QVariantMap info{{ErrorObject::localizedDescriptionKey, detail.isEmpty() ? description : description + ' ' + detail}};
+    if (!detail.isEmpty())
+        info.insert(detailKey, detail);
+    return info;
+}
+
+} // namespace
+
 CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail,
                                  const QString& accountKind)
-    : ErrorObject(
-          errorDomain, code,
-          {{localizedDescriptionKey, detail.isEmpty() ? textFor(code, serviceName, accountKind)
-                                                      : textFor(code, serviceName, accountKind) + ' ' + detail}})
+    : ErrorObject(errorDomain, code, errorInfo(textFor(code, serviceName, accountKind), detailKey, detail))
 {}
+
+QString CloudCacheError::causeOf(const ErrorObject& error)
+{
+    const QString detail = error.userInfo().value(detailKey).toString();
+    return detail.isEmpty() ? error.localizedDescription() : detail;
+}

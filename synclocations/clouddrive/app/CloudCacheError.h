@@ -30,4 +30,10 @@ public:
                     const QString& accountKind = QString());
     // The text of a code; empty for 0 and codes above 8.
     static QString textFor(uint32_t code, const QString& serviceName, const QString& accountKind = QString());
+    // What the service said of the cause when the error carries it (a refused sign-in's "error",
+    // a token exchange's reply); else the error's description.
+    static QString causeOf(const ErrorObject& error);
+
+private:
+    static inline const QString detailKey = QStringLiteral("CloudCacheErrorDetail");
 };
