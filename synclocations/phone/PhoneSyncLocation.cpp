@@ -64,7 +64,7 @@ std::unique_ptr<WalletView> PhoneSyncLocation::createWalletView(const std::wstri
                                                                 Log&)
 {
     std::wstring credentials = m_user + L":" + getPassword();
-    std::unique_ptr<WalletView> view;
+    std::unique_ptr<PhoneWalletView> view;
     if (m_family == PhoneFamily::IPhone)
         view = std::make_unique<IPhoneWalletView>(getLocation(), credentials, getFileNamePart(walletPath.c_str()),
                                                   getName(), messageBoxes, run.targets);
@@ -72,6 +72,8 @@ std::unique_ptr<WalletView> PhoneSyncLocation::createWalletView(const std::wstri
         view = std::make_unique<AndroidWirelessWalletView>(
             getLocation(), credentials, getFileNamePart(walletPath.c_str()), getName(), messageBoxes, run.targets);
     wipePassword(credentials);
+    if (m_password.empty() && !missingLoginReason().empty())
+        view->setKeyringWithheldPassword();
     return view;
 }
 

@@ -280,6 +280,7 @@ TEST_F(iCloudSyncSetupTest, AContainerWalletWithAPasswordIsAskedForAndTheFirstSy
         click(*wizard, "passwordNextButton");
         ASSERT_TRUE(apptesting::waitUntil([&] { return shown(*wizard, "passwordWarningTextField"); }));
         EXPECT_FALSE(QFile::exists(local));
+        EXPECT_TRUE(apptesting::grabToPng(*wizard, "icloud-wizard-password"));
 
         typeInto(*wizard, "passwordWalletPasswordTextField", "pa-Elm-3");
         seams.panels.answer(chosen);

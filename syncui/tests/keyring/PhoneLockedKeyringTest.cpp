@@ -5,6 +5,7 @@
 #include "ApplicationState.h"
 #include "CurrentDocuments.h"
 #include "PhoneApp.h"
+#include "PhoneRunSupport.h"
 #include "PhoneSyncSupport.h"
 #include "SyncManagerTestSupport.h"
 #include "appkit/UserPreferences.h"
@@ -107,6 +108,10 @@ protected:
         synctesting::TestWallet wallet(home.toStdWString());
         wallet.addCard(L"Home card", 0, L"notes");
         locations = program.kinds();
+        // The phone is found as announced on the network, and seals as the program does.
+        devices.findDevicesSealingWith(program.phoneSealing());
+        devices.browser->announce(QStringLiteral("SVC-1234"), phone.port(),
+                                  {{"name", "Test Phone"}, {"platform", "iOS"}});
         // Paired: the set-up keeps the sync log-in the device gave, its password sealed.
         auto paired = std::make_shared<IPhoneTarget>(QStringLiteral("SVC-1234"), QStringLiteral("Test Phone"),
                                                      program.phoneSealing());
@@ -124,12 +129,14 @@ protected:
         setup->load();
         synctesting::TestSyncDelegate delegate;
         delegate.createAnswers = {true};
-        return SyncMain::performSyncOnLinks(locations, setup->walletTargetLinks().getAll(), &delegate, setup, nullptr,
+        return SyncMain::performSyncOnLinks(locations, setup->walletTargetLinks().getAll(), &delegate, setup,
+                                            devices.availableTargets,
                                             std::make_shared<phonetest::SecretPasswords>(QStringList{home}));
     }
 
     PhoneApp phone{{"--paired", "--sync-password", kSyncPassword}};
     SyncLocations program{Sync::CloudDriveCacheMakers{}};
+    phonetest::PhoneRun devices;
     QString home;
 };
 
@@ -139,6 +146,7 @@ TEST_F(PhoneLockedKeyring, TheSyncNamesTheLockedKeyringAndMakesNoKeyOverTheLocke
 {
     ASSERT_EQ(syncTheStoredSetUp(), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
     ASSERT_TRUE(phone.hasFile("Home.wlt"));
+    const qsizetype logIns = phone.commands({"PASS"}).size();
     const QByteArray items = keyringItems();
     ASSERT_FALSE(items.isEmpty());
     ASSERT_TRUE(lockTheKeyring());
@@ -151,6 +159,10 @@ TEST_F(PhoneLockedKeyring, TheSyncNamesTheLockedKeyringAndMakesNoKeyOverTheLocke
                              "keyring is locked)."))
         << log.toStdString();
     EXPECT_FALSE(log.contains("already exists")) << log.toStdString();
+    EXPECT_TRUE(log.contains("The keyring did not give the device's sync password, so the device was not asked."))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("paired")) << "the phone is not blamed: " << log.toStdString();
+    EXPECT_EQ(phone.commands({"PASS"}).size(), logIns) << "the device is not asked without its password";
     EXPECT_EQ(keyringItems(), items) << "no key was made beside the locked one";
     EXPECT_EQ(unlocks.count(), 1) << "asked once, not again for each use of the key";
 
@@ -178,6 +190,9 @@ TEST_F(PhoneLockedKeyring, QuitWithAPhoneLocationAsksNothingOfALockedKeyring)
 
     CurrentDocuments shellDocuments;
     syncui::SyncController quitting{shellDocuments, locations};
+    seams.alerts.expect("Kestrin is synchronizing 'Home' but cannot locate a copy of the wallet at 'Copies'.  Would "
+                        "you like Kestrin to create it?",
+                        0);
     seams.modal.expect([&](QDialog& window) {
         ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
         EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
