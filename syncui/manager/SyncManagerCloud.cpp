@@ -26,8 +26,14 @@ void SyncManagerController::openCloudServiceWizard(Sync::SyncLocationKind kind, 
     windows->openWizard(
         {m_openWallets, m_locationKinds, m_window, walletPath, target, *m_syncSetup, m_availableTargets},
         [this](std::unique_ptr<CloudServiceSyncSetupController> wizard) {
-            connect(wizard.get(), &CloudServiceSyncSetupController::finished, this,
-                    &SyncManagerController::cloudServiceWizardEnded, Qt::QueuedConnection);
+            // The end comes later: by then another wizard may have taken this one's place.
+            connect(
+                wizard.get(), &CloudServiceSyncSetupController::finished, this,
+                [this, ended = wizard.get()] {
+                    if (m_cloudServiceController.get() == ended)
+                        cloudServiceWizardEnded();
+                },
+                Qt::QueuedConnection);
             m_cloudServiceController = std::move(wizard);
         });
 }

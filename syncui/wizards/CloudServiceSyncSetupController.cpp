@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
                                                                  const SyncLocationKinds& locations,
@@ -144,8 +145,16 @@ void CloudServiceSyncSetupController::startSetup()
     // The folder's account (iCloud Drive) needs no choosing: its wallets, or the open wallet saved
     // at once.
     if (const std::shared_ptr<Target> account = m_service->folderAccount()) {
-        if (!accountFolderIsThere()) {
-            cancelSetup();
+        if (m_service->missingAccountFolder()) {
+            // Asked once the sheet is up and its opener listens for its end.
+            QTimer::singleShot(0, this, [this] {
+                if (!m_window)
+                    return;
+                if (accountFolderIsThere())
+                    startSetup();
+                else
+                    cancelSetup();
+            });
             return;
         }
         m_accountFlow->useAccount(account);
