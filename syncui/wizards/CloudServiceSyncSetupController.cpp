@@ -170,7 +170,8 @@ void CloudServiceSyncSetupController::startSetup()
 bool CloudServiceSyncSetupController::accountFolderIsThere()
 {
     while (const std::optional<CloudWizardService::MissingFolder> missing = m_service->missingAccountFolder()) {
-        if (showAlert(missing->title, missing->message, tr("Choose Folder…"), tr("Cancel")) != Alert::firstButtonReturn ||
+        if (showAlert(missing->title, missing->message, tr("Choose Folder…"), tr("Cancel")) !=
+                Alert::firstButtonReturn ||
             !m_window)
             return false;
         FilePanel panel;

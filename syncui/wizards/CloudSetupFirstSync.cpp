@@ -19,8 +19,7 @@ bool CloudSetupFirstSync::start(std::vector<WalletTargetLink> links, std::option
 {
     m_cancel = false;
     m_started = true;
-    m_started = m_runner->runSyncWithWalletTargetLinks(std::move(links), this, true, true, error,
-                                                       std::move(ended));
+    m_started = m_runner->runSyncWithWalletTargetLinks(std::move(links), this, true, true, error, std::move(ended));
     return m_started;
 }
 

@@ -97,8 +97,7 @@ void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
 {
     m_cloudWallet = m_service.makeCloudWallet(m_account.account(), name);
     // A plain wallet file of a folder keeps its name.
-    m_walletFileName =
-        m_service.folderAccount() ? name : QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
+    m_walletFileName = m_service.folderAccount() ? name : QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     if (!m_cloudWallet) {
         askForWalletLocation(QString());
         return;

@@ -22,7 +22,8 @@ namespace {
 
 QVariantMap errorInfo(const QString& description, const QString& detailKey, const QString& detail)
 {
-    QVariantMap info{{ErrorObject::localizedDescriptionKey, detail.isEmpty() ? description : description + ' ' + detail}};
+    QVariantMap info{
+        {ErrorObject::localizedDescriptionKey, detail.isEmpty() ? description : description + ' ' + detail}};
     if (!detail.isEmpty())
         info.insert(detailKey, detail);
     return info;

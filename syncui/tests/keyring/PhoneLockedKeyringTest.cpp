@@ -17,9 +17,9 @@
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncRunner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QDir>
 
 #include <cstdlib>
 
