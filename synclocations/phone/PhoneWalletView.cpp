@@ -73,7 +73,7 @@ PhoneWalletView::~PhoneWalletView() { wipeCredentials(m_credentials); }
 std::wstring PhoneWalletView::getLocationDetail()
 {
     if (m_keyringWithheldPassword)
-        return L"The keyring did not give the device's sync password, so the device was not asked.";
+        return L"Kestrin has no sync password of the device from the keyring, so the device was not asked.";
     return L"Please make sure Kestrin is open on the device and set to sync, and that the device is still paired "
            L"with this computer.";
 }

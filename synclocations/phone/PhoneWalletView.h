@@ -40,7 +40,7 @@ public:
     SyncUrl& getUrl() override;
     // As the FTP view's, with a refused log-in as 177 ("remove this device") and 99 as 174.
     CURL* connect() override;
-    // The sync password is missing because the keyring did not give it: the device is not asked
+    // The sync password is missing because the keyring did not keep or give it: the device is not asked
     // (its refusal would read as a pairing to redo), and the wallet there is unreachable for that.
     void setKeyringWithheldPassword() { m_keyringWithheldPassword = true; }
 

@@ -46,6 +46,13 @@ protected:
     void TearDown() override { resetApplicationState(); }
 
     QString documents() const { return drive.filePath("iCloud Drive/Kestrin/Documents"); }
+    // The folder a test chooses for a downloaded wallet.
+    QString chosenFolder() const
+    {
+        const QString folder = dir.filePath("Chosen");
+        QDir().mkpath(folder);
+        return folder;
+    }
     void runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
     {
         runSyncManager(seams, controller, walletPath, script);
@@ -102,8 +109,7 @@ TEST_F(iCloudSyncSetupTest, AContainerWalletIsCopiedIntoTheChosenFolderAndLinked
     const QString work = dir.filePath("Work.wlt");
     ASSERT_TRUE(makeWalletWithCard(work, ""));
     storedLocation(work);
-    const QString chosen = dir.filePath("Chosen");
-    QDir().mkpath(chosen);
+    const QString chosen = chosenFolder();
     const QString local = chosen + "/Home.wlt";
 
     runManager("", [&](QDialog& manager) {
@@ -145,8 +151,7 @@ TEST_F(iCloudSyncSetupTest, AContainerWalletIsCopiedIntoTheChosenFolderAndLinked
 TEST_F(iCloudSyncSetupTest, AnExistingLocalFileOfTheNameIsLinkedWithoutACopy)
 {
     ASSERT_TRUE(makeWalletWithCard(documents() + "/Home.wlt", "", QString(), "Visa"));
-    const QString chosen = dir.filePath("Chosen");
-    QDir().mkpath(chosen);
+    const QString chosen = chosenFolder();
     const QString local = chosen + "/Home.wlt";
     ASSERT_TRUE(makeWalletWithCard(local, "", QString(), "Desk"));
     const QByteArray before = bytesOf(local);
@@ -264,8 +269,7 @@ TEST_F(iCloudSyncSetupTest, WithoutTheICloudDriveFolderTheWizardSaysWhereItIsExp
 TEST_F(iCloudSyncSetupTest, AContainerWalletWithAPasswordIsAskedForAndTheFirstSyncOpensItWithIt)
 {
     ASSERT_TRUE(makeWalletWithCard(documents() + "/Home.wlt", "pa-Elm-3", "the elm", "Visa"));
-    const QString chosen = dir.filePath("Chosen");
-    QDir().mkpath(chosen);
+    const QString chosen = chosenFolder();
     const QString local = chosen + "/Home.wlt";
 
     runManager("", [&](QDialog& manager) {

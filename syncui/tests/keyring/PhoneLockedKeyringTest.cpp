@@ -159,7 +159,8 @@ TEST_F(PhoneLockedKeyring, TheSyncNamesTheLockedKeyringAndMakesNoKeyOverTheLocke
                              "keyring is locked)."))
         << log.toStdString();
     EXPECT_FALSE(log.contains("already exists")) << log.toStdString();
-    EXPECT_TRUE(log.contains("The keyring did not give the device's sync password, so the device was not asked."))
+    EXPECT_TRUE(
+        log.contains("Kestrin has no sync password of the device from the keyring, so the device was not asked."))
         << log.toStdString();
     EXPECT_FALSE(log.contains("paired")) << "the phone is not blamed: " << log.toStdString();
     EXPECT_EQ(phone.commands({"PASS"}).size(), logIns) << "the device is not asked without its password";
