@@ -22,19 +22,18 @@ void SyncManagerController::openCloudServiceWizard(Sync::SyncLocationKind kind, 
     if (!openWizard)
         return;
     // One wizard at a time, kept while its sheet is up.
-    openWizard(
-        {m_openWallets, m_locationKinds, m_window, walletPath, target, *m_syncSetup, m_availableTargets},
-        [this](std::unique_ptr<CloudServiceSyncSetupController> wizard) {
-            // The end comes later: by then another wizard may have taken this one's place.
-            connect(
-                wizard.get(), &CloudServiceSyncSetupController::finished, this,
-                [this, ended = wizard.get()] {
-                    if (m_cloudServiceController.get() == ended)
-                        cloudServiceWizardEnded();
-                },
-                Qt::QueuedConnection);
-            m_cloudServiceController = std::move(wizard);
-        });
+    openWizard({m_openWallets, m_locationKinds, m_window, walletPath, target, *m_syncSetup, m_availableTargets},
+               [this](std::unique_ptr<CloudServiceSyncSetupController> wizard) {
+                   // The end comes later: by then another wizard may have taken this one's place.
+                   connect(
+                       wizard.get(), &CloudServiceSyncSetupController::finished, this,
+                       [this, ended = wizard.get()] {
+                           if (m_cloudServiceController.get() == ended)
+                               cloudServiceWizardEnded();
+                       },
+                       Qt::QueuedConnection);
+                   m_cloudServiceController = std::move(wizard);
+               });
 }
 
 void SyncManagerController::cloudServiceWizardEnded()
