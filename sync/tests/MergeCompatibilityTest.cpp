@@ -154,7 +154,7 @@ TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
         Sides sides(2);
         sides.local.keyId = 9;
         sides.remote.keyId = 5;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, true);
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, Keeper::Local);
         EXPECT_TRUE(called(sides.remote, "reencryptCards"));
         EXPECT_FALSE(called(sides.local, "reencryptCards"));
         EXPECT_EQ(sides.remote.keyId, 9u);
@@ -166,6 +166,26 @@ TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
         sides.local.keyId = 5;
         sides.remote.keyId = 9;
         checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
+        EXPECT_TRUE(called(sides.local, "reencryptCards"));
+        EXPECT_EQ(sides.local.keyId, 9u);
+    }
+    {
+        // Nor does the program's built-in key of a wallet made without one count as a password.
+        Sides sides(2);
+        sides.remote.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
+        sides.local.keyId = 9;
+        sides.remote.keyId = 5;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
+        EXPECT_TRUE(called(sides.remote, "reencryptCards"));
+        EXPECT_EQ(sides.remote.keyId, 9u);
+    }
+    {
+        // Another wallet in the linked one's place here, merged at the user's word, takes the
+        // location's key.
+        Sides sides(2);
+        sides.local.keyId = 5;
+        sides.remote.keyId = 9;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, Keeper::Remote);
         EXPECT_TRUE(called(sides.local, "reencryptCards"));
         EXPECT_EQ(sides.local.keyId, 9u);
     }
@@ -208,6 +228,8 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
         uint64_t local, remote, base;
         uint32_t localTime, remoteTime;
         const char* receiver; // "local" or "remote"
+        // Made or set without a password: the program's built-in key opens it.
+        bool localWithout = false, remoteWithout = false;
     };
     for (const Case& c : {
              // The base names the local key, as after a dropped upload or a file restored from a
@@ -217,6 +239,9 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
              Case{"newer locally, base on neither, smaller id", 1, 2, 3, 200, 100, "remote"},
              Case{"same time: the base decides", 1, 2, 1, 100, 100, "local"},
              Case{"no time on one side: the base decides", 2, 1, 1, 0, 300, "remote"},
+             // No password, however new, never replaces the user's.
+             Case{"newer locally without a password", 2, 1, 1, 300, 100, "local", true, false},
+             Case{"newer remotely without a password, base on the local", 1, 2, 1, 100, 300, "remote", false, true},
          }) {
         Sides sides(2);
         MemoryWalletView base(L"/b/W.lastsync");
@@ -225,6 +250,10 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
         base.passwordKeyId = c.base;
         setPasswordTime(sides.local, c.localTime);
         setPasswordTime(sides.remote, c.remoteTime);
+        if (c.localWithout)
+            sides.local.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
+        if (c.remoteWithout)
+            sides.remote.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
         reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit);
         EXPECT_EQ(called(sides.local, "mergeKeyRing"), std::string(c.receiver) == "local") << c.what;
         EXPECT_EQ(called(sides.remote, "mergeKeyRing"), std::string(c.receiver) == "remote") << c.what;
@@ -236,9 +265,19 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
     sides.remote.passwordKeyId = 2;
     setPasswordTime(sides.local, 100);
     setPasswordTime(sides.remote, 200);
-    reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit, true);
+    reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit, Keeper::Local);
     EXPECT_TRUE(called(sides.remote, "mergeKeyRing"));
     EXPECT_FALSE(called(sides.local, "mergeKeyRing"));
+    // Another wallet put in the linked one's place here, merged at the user's word, takes the
+    // location's ring, however new its own.
+    Sides replaced(2);
+    replaced.local.passwordKeyId = 2;
+    replaced.remote.passwordKeyId = 1;
+    setPasswordTime(replaced.local, 200);
+    setPasswordTime(replaced.remote, 100);
+    reconcileKeyRings(replaced.local, replaced.remote, base, replaced.afterCommit, Keeper::Remote);
+    EXPECT_TRUE(called(replaced.local, "mergeKeyRing"));
+    EXPECT_FALSE(called(replaced.remote, "mergeKeyRing"));
 }
 
 TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)

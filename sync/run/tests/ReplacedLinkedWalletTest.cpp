@@ -138,6 +138,8 @@ TEST_P(ReplacedLinkedWallet, IsMergedIntoTheFamilyWalletOnYesWhichKeepsItsPasswo
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     EXPECT_EQ(synctesting::contentOf(b.home, L"secret"), both);
     EXPECT_FALSE(synctesting::opensWith(b.home, newPassword()));
+    // A's user opens the merged wallet with the family password from now on.
+    a.knowPassword(L"secret");
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), both);
     // The renamed family wallet is no longer linked: untouched.
