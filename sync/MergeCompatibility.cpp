@@ -86,8 +86,7 @@ bool reconcileCardKeys(WalletView& local, WalletView& remote, HeldLogLines& afte
     return true;
 }
 
-void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log, HeldLogLines& afterCommit,
-                             Keeper keeper)
+void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log, HeldLogLines& afterCommit, Keeper keeper)
 {
     if (local.getEncryptionType() != remote.getEncryptionType())
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);

@@ -398,8 +398,7 @@ bool holdsAnyOf(WalletView& merged, const CardIds& ids)
 // named by its path) merged as on a first sync.
 bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes, DifferentWalletAt where)
 {
-    const std::wstring name =
-        where == DifferentWalletAt::ThisComputer ? local.getDisplayName() : local.getWalletName();
+    const std::wstring name = where == DifferentWalletAt::ThisComputer ? local.getDisplayName() : local.getWalletName();
     return messageBoxes && messageBoxes->differentWalletShouldWeMergeIt(name.c_str(), remote.getMessageName().c_str(),
                                                                         where) == kAnswerYes;
 }

@@ -41,8 +41,7 @@ bool userChoosesToMergeDifferentWallet(QWidget* parent, const std::wstring& wall
 {
     Alert alert = Alert::alertWithTitle(
         questionAbout(where).arg(QString::fromStdWString(walletName), QString::fromStdWString(location)),
-        mergeMeans(where),
-        QCoreApplication::translate("SyncController", "Don't Merge"),
+        mergeMeans(where), QCoreApplication::translate("SyncController", "Don't Merge"),
         QCoreApplication::translate("SyncController", "Merge"));
     alert.parentWindow = parent;
     return alert.runModal() == Alert::secondButtonReturn;

@@ -75,8 +75,8 @@ protected:
     // The family wallet as it was, with its password alone, wherever it is.
     void expectFamilyUnchanged(const std::string& when)
     {
-        for (const auto& [where, path] : {std::pair{"in the folder", a.copy}, std::pair{"renamed on A", renamed},
-                                          std::pair{"on B", b.home}}) {
+        for (const auto& [where, path] :
+             {std::pair{"in the folder", a.copy}, std::pair{"renamed on A", renamed}, std::pair{"on B", b.home}}) {
             EXPECT_EQ(synctesting::contentOf(path, L"secret"), family)
                 << when << ", " << where << "\n"
                 << runtest::listed(synctesting::contentOf(path, L"secret"));
@@ -129,7 +129,8 @@ TEST_P(ReplacedLinkedWallet, IsMergedIntoTheFamilyWalletOnYesWhichKeepsItsPasswo
 
     Content both = family;
     both.insert(mine.begin(), mine.end());
-    EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), both) << runtest::listed(synctesting::contentOf(a.home, L"secret"));
+    EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), both)
+        << runtest::listed(synctesting::contentOf(a.home, L"secret"));
     EXPECT_EQ(synctesting::contentOf(a.copy, L"secret"), both);
     for (const std::wstring& path : {a.home, a.copy})
         EXPECT_FALSE(synctesting::opensWith(path, newPassword()));
