@@ -148,46 +148,36 @@ TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
         sides.afterCommit.committed(sides.remote);
         EXPECT_EQ(sides.log.count(L"/r/W.wlt"), 1u);
     }
-    {
-        // Another wallet merged at the user's word: the local wallet keeps its key whatever the ids,
-        // so the location's file becomes this wallet.
+    // Which side takes the other's key whatever the ids.
+    struct Case {
+        const char* what;
+        Keeper keeper;
+        bool localWithoutPassword, remoteOnBuiltInKey;
+        bool localTakes;
+    };
+    for (const Case& c : {
+             // Another wallet merged at the user's word: the linked wallet keeps its key, so the
+             // other file becomes that wallet.
+             Case{"another wallet at the location", Keeper::Local, false, false, false},
+             Case{"another wallet here, in the linked one's place", Keeper::Remote, false, false, true},
+             Case{"a local side without a password", Keeper::ByRules, true, false, true},
+             // Nor does the program's built-in key of a wallet made without one count as a password.
+             Case{"a remote side on the built-in key", Keeper::ByRules, false, true, false},
+         }) {
         Sides sides(2);
-        sides.local.keyId = 9;
-        sides.remote.keyId = 5;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, Keeper::Local);
-        EXPECT_TRUE(called(sides.remote, "reencryptCards"));
-        EXPECT_FALSE(called(sides.local, "reencryptCards"));
-        EXPECT_EQ(sides.remote.keyId, 9u);
-    }
-    {
-        // A local side without a password takes the remote's key whatever the ids.
-        Sides sides(2);
-        sides.local.setPassword(nullptr);
-        sides.local.keyId = 5;
-        sides.remote.keyId = 9;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
-        EXPECT_TRUE(called(sides.local, "reencryptCards"));
-        EXPECT_EQ(sides.local.keyId, 9u);
-    }
-    {
-        // Nor does the program's built-in key of a wallet made without one count as a password.
-        Sides sides(2);
-        sides.remote.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
-        sides.local.keyId = 9;
-        sides.remote.keyId = 5;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
-        EXPECT_TRUE(called(sides.remote, "reencryptCards"));
-        EXPECT_EQ(sides.remote.keyId, 9u);
-    }
-    {
-        // Another wallet in the linked one's place here, merged at the user's word, takes the
-        // location's key.
-        Sides sides(2);
-        sides.local.keyId = 5;
-        sides.remote.keyId = 9;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, Keeper::Remote);
-        EXPECT_TRUE(called(sides.local, "reencryptCards"));
-        EXPECT_EQ(sides.local.keyId, 9u);
+        if (c.localWithoutPassword)
+            sides.local.setPassword(nullptr);
+        if (c.remoteOnBuiltInKey)
+            sides.remote.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
+        // The ids alone would have the other side take the key.
+        sides.local.keyId = c.localTakes ? 5 : 9;
+        sides.remote.keyId = c.localTakes ? 9 : 5;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, c.keeper);
+        MemoryWalletView& taker = c.localTakes ? sides.local : sides.remote;
+        MemoryWalletView& keeper = c.localTakes ? sides.remote : sides.local;
+        EXPECT_TRUE(called(taker, "reencryptCards")) << c.what;
+        EXPECT_FALSE(called(keeper, "reencryptCards")) << c.what;
+        EXPECT_EQ(taker.keyId, keeper.keyId) << c.what;
     }
 }
 
