@@ -289,6 +289,7 @@ TEST(WalletUpgrader, TheUpgradedFileKeepsTheOldFilesCreationStamp)
     writeVersion11(folder, path, kUpgraderPassword);
     const auto stampOf = [&] {
         Wallet wallet(13);
+        wallet.setMinimumVersion(0);
         EXPECT_EQ(openWalletFile(wallet, path), RESULT_OK);
         uint8_t settings[SettingsRecord::SIZE] = {};
         EXPECT_EQ(wallet.getSettings(settings, sizeof settings), RESULT_OK);
