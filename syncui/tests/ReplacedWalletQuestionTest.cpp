@@ -64,15 +64,25 @@ protected:
     void syncNow(const std::function<void(QMessageBox&)>& answer = {}, int passwordsAsked = 0)
     {
         QMessageBox* asked = nullptr;
+        bool offerDeclined = false;
         QTimer watch;
         if (answer) {
             AppSeams::setAlerts(nullptr);
+            // The question, then the offer of the log a run that did not succeed makes, which the
+            // user declines.
             QObject::connect(&watch, &QTimer::timeout, [&] {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !asked) {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    if (!box || !box->isVisible() || box == asked)
+                        continue;
+                    if (!asked) {
                         asked = box;
                         answer(*box);
+                    } else if (QPushButton* no = button(*box, "No"); no && !offerDeclined) {
+                        offerDeclined = true;
+                        no->click();
                     }
+                }
             });
             watch.start(20);
         }
@@ -85,11 +95,13 @@ protected:
                 apptesting::click(sheet, "okButton");
             });
         controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
+        EXPECT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing(); }, 60000));
+        if (answer && SyncMain::lastSyncResult() != 1)
+            EXPECT_TRUE(apptesting::waitUntil([&] { return offerDeclined; }, 60000));
         watch.stop();
         AppSeams::setAlerts(&seams.alerts);
         EXPECT_TRUE(seams.modal.allRun());
         EXPECT_EQ(asked != nullptr, static_cast<bool>(answer));
-        ASSERT_TRUE(apptesting::waitUntil([&] { return !SyncRunner::isSyncing(); }, 60000));
     }
 
     // The question as the user sees it: a sheet of the sync window, Don't Merge the default.
