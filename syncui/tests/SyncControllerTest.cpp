@@ -9,7 +9,6 @@
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
-#include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudTarget.h"
 #include "sync/FolderTarget.h"
@@ -25,7 +24,6 @@
 #include "syncui/run/SynchronizationWindow.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,7 +259,7 @@ TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
     EXPECT_TRUE(controller.canPromptDuringSync());
     EXPECT_FALSE(SyncRunner::isSyncing());
     // No run took place.
-    EXPECT_FALSE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
+    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
     EXPECT_TRUE(seams.modal.allRun());
 }
 
@@ -373,7 +371,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
               "If you pick No, Kestrin will no longer attempt to synchronize with this location.");
     EXPECT_EQ(seams.alerts.shown()[0].buttons, (QStringList{"Yes", "No"}));
     EXPECT_TRUE(seams.modal.allRun());
-    EXPECT_FALSE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
+    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
 }
 
 namespace {
