@@ -360,9 +360,12 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
         EXPECT_EQ(sheet.findChild<QLabel*>("passwordPrompt")->text(), "Enter the password of the wallet at:");
         apptesting::click(sheet, "cancelButton");
     });
+    EXPECT_TRUE(controller.ipAddressEntered().isEmpty());
     controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(creates, (std::vector<std::optional<bool>>{true, false}));
     EXPECT_EQ(notReady, (std::vector<std::optional<std::wstring>>{L"", std::nullopt, L"10.0.0.5", std::nullopt}));
+    // The address typed is kept; a later sheet the user cancelled does not take it back.
+    EXPECT_EQ(controller.ipAddressEntered(), "10.0.0.5");
     EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt, std::nullopt}));
     EXPECT_EQ(logIns, (std::vector<std::optional<std::wstring>>{L"ftp secret", std::nullopt}));
     EXPECT_EQ(fieldAfterwards, "");
