@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QIdentityProxyModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
 

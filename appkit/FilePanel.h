@@ -25,8 +25,8 @@ struct FilePanel {
     bool confirmOverwrite = true; // a save panel asks before an existing file is chosen
     std::function<bool(const QString& path)> validate;
     const OpenSavePanelDelegate* delegate = nullptr; // not owned; outlives the panel
-    QWidget* parentWindow = nullptr;  // a sheet of that window when given
-    QWidget* accessoryView = nullptr; // shown below the file chooser; stays the caller's
+    QWidget* parentWindow = nullptr;                 // a sheet of that window when given
+    QWidget* accessoryView = nullptr;                // shown below the file chooser; stays the caller's
 
     // The chosen path, or null when the user cancelled.
     QString run() const;

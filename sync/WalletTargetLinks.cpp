@@ -20,8 +20,9 @@ std::vector<WalletTargetLink> WalletTargetLinks::getAll() const
 bool WalletTargetLinks::isWalletSyncingWithAnyTargets(const QString& walletPath) const
 {
     const std::vector<WalletTargetLink> all = getAll();
-    return std::any_of(all.begin(), all.end(),
-                       [&walletPath](const WalletTargetLink& link) { return equalNoCase(link.walletPath, walletPath); });
+    return std::any_of(all.begin(), all.end(), [&walletPath](const WalletTargetLink& link) {
+        return equalNoCase(link.walletPath, walletPath);
+    });
 }
 
 bool WalletTargetLinks::doAnyWalletsSyncWithTarget(const Target& t, const QString& walletPathToSkip) const

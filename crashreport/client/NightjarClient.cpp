@@ -334,7 +334,8 @@ void NightjarClient::loadPlugins()
         } catch (...) {
             // Not a std::exception: its type is all there is to say.
             const std::type_info* thrown = abi::__cxa_current_exception_type();
-            logPluginFailure(*plugin, thrown ? nightjarDemangledTypeName(QString::fromLatin1(thrown->name())) : QString());
+            logPluginFailure(*plugin,
+                             thrown ? nightjarDemangledTypeName(QString::fromLatin1(thrown->name())) : QString());
         }
     }
 }

@@ -785,8 +785,8 @@ TEST(ClientPlugins, TheStartLoadsEachPlugInAndTheReactNativeClassOfALoadedLibrar
 
     ScratchFolder other;
     const ProbeRun with = crashreporttest::runProbe("plugins", other.qtPath(), {}, CRASHREPORT_TEST_PLUGIN);
-    ASSERT_TRUE(WIFEXITED(with.status) && WEXITSTATUS(with.status) == 0) << with.output.toStdString()
-                                                                         << with.log.toStdString();
+    ASSERT_TRUE(WIFEXITED(with.status) && WEXITSTATUS(with.status) == 0)
+        << with.output.toStdString() << with.log.toStdString();
     EXPECT_EQ(with.output, "plug-ins: 3\n"
                            "after the throw: 1 load, with the client\n"
                            "React Native: 1 load, with the client\n");

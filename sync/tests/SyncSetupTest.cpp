@@ -240,12 +240,10 @@ TEST_F(SyncSetupTest, AFolderLocationIsTakenByAnotherHeldFolderOnly)
         const Target* skip;
         bool taken;
     } cases[] = {
-        {"/home/u/Sync", nullptr, true},
-        {"/Home/U/sync", nullptr, true},
+        {"/home/u/Sync", nullptr, true},     {"/Home/U/sync", nullptr, true},
         {"/home/u/Sync", home.get(), false}, // the edited copy skips its held target
         {"/home/u/Sync", held.get(), false}, // so does the held target itself
-        {"/home/u/Sync/", nullptr, false},
-        {"/home/u/Box", nullptr, false},
+        {"/home/u/Sync/", nullptr, false},   {"/home/u/Box", nullptr, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tql.doesFolderTargetLocationExistWithPath(QString::fromUtf8(c.path), c.skip), c.taken) << c.path;

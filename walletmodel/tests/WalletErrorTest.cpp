@@ -35,7 +35,9 @@ TEST(WalletErrorDeathTest, TheFirstFacadeRegistersTheEnginesTextTablesInOrder)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            { WalletDatabaseFile facade; }
+            {
+                WalletDatabaseFile facade;
+            }
             DBWallet::ErrorTextTable* streams = DBWallet::registerWalletErrorTexts();
             const bool inOrder = streams && streams->count == 3 && streams->next && streams->next->count == 25 &&
                                  streams->next->next && streams->next->next->count == 38 && !streams->next->next->next;

@@ -106,7 +106,8 @@ TEST(CloudServiceCache, ByNumberedKindOnlyTheTwoDrivesHaveACache)
     const auto google = CloudServiceCache::createCloudServiceCache({}, 2, target);
     EXPECT_TRUE(std::dynamic_pointer_cast<GDriveCacheWrapper>(google));
     EXPECT_EQ(google->cloudTarget(), target);
-    EXPECT_TRUE(std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 3, target)));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 3, target)));
 }
 
 TEST(CloudServiceCache, EveryRequestOfThePlainCacheAnswersNotImplementedLater)
