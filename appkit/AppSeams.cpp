@@ -57,7 +57,7 @@ private:
 // the panel open.
 class ValidatingFileDialog : public QFileDialog {
 public:
-    ValidatingFileDialog(const FilePanel& panel)
+    explicit ValidatingFileDialog(const FilePanel& panel)
         : QFileDialog(panel.parentWindow, panel.title, panel.directory), m_panel(panel)
     {}
 

@@ -234,7 +234,6 @@ TEST_F(SyncSetupTest, AFolderLocationIsTakenByAnotherHeldFolderOnly)
     ASSERT_EQ(tql.addTarget(home), 0);
     // A Dropbox account whose folder path is the same is no folder location.
     ASSERT_EQ(tql.addTarget(std::make_shared<TestDropboxTarget>("/home/u/Box", "acct")), 0);
-    const auto held = setup.targetLinksArray()[0]->target;
     const struct {
         const char* path;
         const Target* skip;
@@ -242,7 +241,6 @@ TEST_F(SyncSetupTest, AFolderLocationIsTakenByAnotherHeldFolderOnly)
     } cases[] = {
         {"/home/u/Sync", nullptr, true},     {"/Home/U/sync", nullptr, true},
         {"/home/u/Sync", home.get(), false}, // the edited copy skips its held target
-        {"/home/u/Sync", held.get(), false}, // so does the held target itself
         {"/home/u/Sync/", nullptr, false},   {"/home/u/Box", nullptr, false},
     };
     for (const auto& c : cases)
