@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,12 +39,14 @@ TEST_F(OpenSavePanelsTest, ANewWalletPanelKeptFromAPlaceItsDelegateRefuses)
     // Empty password fields would fail the panel's own check: the delegate answered first.
     seams.panels.answer(refused);
     seams.panels.answer(accepted, [](const FilePanel& panel) {
-        panel.accessoryView->findChild<QCheckBox*>("noPasswordButton")->click();
+        apptesting::typeInto(*panel.accessoryView, "newPasswordField", "pw1");
+        apptesting::typeInto(*panel.accessoryView, "confirmPasswordField", "pw1");
     });
     seams.alerts.expect(kRefusal);
-    seams.alerts.expect("Are you sure you want to turn off the password for this wallet?", 0);
     documents().newDocument(nullptr);
     ASSERT_TRUE(apptesting::waitUntil([&] { return !documents().documents().isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        apptesting::waitUntil([&] { return documents().documents().first()->walletFile().categories().size() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(accepted));
     EXPECT_FALSE(QFileInfo::exists(refused));
     ASSERT_EQ(seams.panels.shown().size(), 1);
