@@ -4,21 +4,40 @@
 #include "app/NewWalletPasswordView.h"
 #include "app/WalletDocument.h"
 #include "app/WalletDocumentController.h"
+#include "appkit/AppSeams.h"
 #include "appkit/FilePanel.h"
 #include "appkit/FolderUtilities.h"
+#include "appkit/OpenSavePanelDelegate.h"
 #include "base/testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QTimer>
 
 namespace {
 
 // The refusal of the recording services' panel delegate (KestrinError 8).
 const QString kRefusal =
     "Kestrin files may not be stored directly in iCloud.  Use Sync Manager to set up synchronization with iCloud.";
+
+// Enables every place but one.
+class OneDisabled : public OpenSavePanelDelegate {
+public:
+    explicit OneDisabled(QString disabled) : m_disabled(std::move(disabled)) {}
+    bool panelShouldEnableUrl(const QString& path) const override { return path != m_disabled; }
+    bool panelValidateUrl(const QString&, ErrorObject*) const override { return true; }
+    QString panelUserEnteredFilename(const QString& fileName, bool) const override { return fileName; }
+
+private:
+    QString m_disabled;
+};
 
 class OpenSavePanelsTest : public ShellTest {
 protected:
@@ -99,4 +118,49 @@ TEST_F(OpenSavePanelsTest, EachWalletPanelCarriesItsWindowsDelegate)
     EXPECT_TRUE(QFileInfo::exists(text));
     EXPECT_EQ(services.panelDelegatesMade, 3) << "the controller's, the launch window's and the document's";
     EXPECT_TRUE(seams.alerts.allAnswered());
+}
+
+// The program's own dialog greys out, and keeps from being chosen, what its delegate does not enable,
+// and ends with a place it does.
+TEST_F(OpenSavePanelsTest, TheDialogGreysOutWhatItsDelegateDoesNotEnable)
+{
+    const QString enabled = dir.filePath("Home.wlt");
+    const QString disabled = dir.filePath("Work.wlt");
+    for (const QString& path : {enabled, disabled}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const OneDisabled delegate(disabled);
+    FilePanel panel;
+    panel.kind = FilePanel::Kind::Open;
+    panel.directory = dir.qtPath();
+    panel.delegate = &delegate;
+    Qt::ItemFlags enabledFlags, disabledFlags;
+    bool accepted = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            if (!dialog || !dialog->isVisible() || !dialog->proxyModel())
+                continue;
+            const QAbstractProxyModel* proxy = dialog->proxyModel();
+            const auto* files = qobject_cast<const QFileSystemModel*>(proxy->sourceModel());
+            ASSERT_TRUE(files);
+            enabledFlags = proxy->flags(proxy->mapFromSource(files->index(enabled)));
+            disabledFlags = proxy->flags(proxy->mapFromSource(files->index(disabled)));
+            dialog->selectFile(enabled);
+            accepted = true;
+            static_cast<QDialog*>(dialog)->accept(); // the panel's own accept, with its checks
+        }
+    });
+    look.start(20);
+    AppSeams::setFilePanels(nullptr);
+    const QString chosen = panel.run();
+    AppSeams::setFilePanels(&seams.panels);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(chosen, enabled);
+    EXPECT_TRUE(enabledFlags & Qt::ItemIsEnabled);
+    EXPECT_TRUE(enabledFlags & Qt::ItemIsSelectable);
+    EXPECT_FALSE(disabledFlags & Qt::ItemIsEnabled);
+    EXPECT_FALSE(disabledFlags & Qt::ItemIsSelectable);
 }
