@@ -297,6 +297,11 @@ void AppController::removeFromPasswordDictionary(const QUrl& url) { PassCache::a
 
 QString AppController::passwordForWallet(const QUrl& url) const { return PassCache::appCache().passwordForWallet(url); }
 
+QString AppController::passwordToReopenWallet(const QUrl& url)
+{
+    return m_syncController ? m_syncController->passwordToReopenWallet(url) : QString();
+}
+
 void AppController::synchronizeNow() { startSync(SyncStartMethod::SyncNow); }
 
 void AppController::showSyncManager(WalletDocument* sender)

@@ -63,6 +63,8 @@ public:
     void addToPasswordDictionary(const QUrl& url, const QString& password);
     void removeFromPasswordDictionary(const QUrl& url);
     QString passwordForWallet(const QUrl& url) const;
+    // The sync controller's answer; null before there is one.
+    QString passwordToReopenWallet(const QUrl& url);
 
     // Menu commands.
     void synchronizeNow();

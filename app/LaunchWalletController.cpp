@@ -39,7 +39,7 @@ QPushButton* addButton(QBoxLayout& layout, const QString& title, const char* nam
 } // namespace
 
 LaunchWalletController::LaunchWalletController(WalletDocumentController& controller, SyncWindowsService& syncWindows)
-    : m_controller(controller)
+    : m_controller(controller), m_openSaveDelegate(syncWindows)
 {
     setObjectName("launchWindow");
     setWindowTitle(tr("Kestrin"));
@@ -196,6 +196,7 @@ void LaunchWalletController::browseForWallet()
     panel.prompt = tr("Open");
     panel.directory = FolderUtilities::DocumentsFolder();
     panel.parentWindow = this;
+    panel.delegate = openSaveDelegate();
     const QString path = panel.run();
     if (path.isNull())
         return;

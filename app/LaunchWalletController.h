@@ -1,4 +1,6 @@
 #pragma once
+#include "app/OpenSaveDelegateHolder.h"
+
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -25,6 +27,8 @@ public:
     // Quits Kestrin (the Quit button and Ctrl+Q).
     void quit();
     QListWidget* recentWalletsTable() const { return m_table; }
+    // The delegate of the browse panel (made on first use).
+    const OpenSavePanelDelegate* openSaveDelegate() { return m_openSaveDelegate.get(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -36,6 +40,7 @@ private:
     void openURL(const QUrl& url);
 
     WalletDocumentController& m_controller;
+    OpenSaveDelegateHolder m_openSaveDelegate;
     QList<QUrl> m_recentDocumentUrls;
     QListWidget* m_table;
     QLabel* m_cloudWalletLink;

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AutomaticBackup.h"
+#include "app/OpenSaveDelegateHolder.h"
 #include "app/WalletWindow.h"
 #include "appkit/services/ShellServices.h"
 #include "base/qt/ErrorObject.h"
@@ -55,6 +56,8 @@ public:
     bool revertToContentsOfURL(const QUrl& url, ErrorObject* error);
     bool isDocumentEdited() const { return false; }
 
+    // The delegate of the document's save panels (made on first use).
+    const OpenSavePanelDelegate* openSaveDelegate() { return m_openSaveDelegate.get(); }
     // File > Save As…: a copy of the wallet file under another name; the copy is not opened.
     void doSaveAsKestrinFile();
     // File > Export as Text…: every category, card, filled field and note as UTF-8 text.
@@ -198,6 +201,7 @@ private:
     void restoreCard(CardObject& card, const WalletObjectRecord& record);
 
     ShellServices m_services;
+    OpenSaveDelegateHolder m_openSaveDelegate{m_services.syncWindows};
     WalletDatabaseFile m_walletFile;
     UndoManager m_undoManager;
     QUrl m_fileURL;

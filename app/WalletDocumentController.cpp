@@ -225,6 +225,7 @@ void WalletDocumentController::openDocument()
     panel.prompt = tr("Open");
     panel.directory = FolderUtilities::DocumentsFolder();
     panel.allowedFileTypes = {"wlt"};
+    panel.delegate = openSaveDelegate();
     const QString path = panel.run();
     if (path.isNull())
         return;
@@ -273,6 +274,7 @@ void WalletDocumentController::newDocument(QObject* sender)
     panel.accessoryView = &passwordView;
     // An existing name is answered by our own alert, not replaced.
     panel.confirmOverwrite = false;
+    panel.delegate = openSaveDelegate();
     panel.validate = [this](const QString& path) { return validateNewWalletURL(path); };
     const QString path = panel.run();
     if (path.isNull()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/LaunchWalletController.h"
+#include "app/OpenSaveDelegateHolder.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/services/OpenWallets.h"
 #include "appkit/services/ShellServices.h"
@@ -45,6 +46,8 @@ public:
     void newDocument(QObject* sender);
     bool returnToLaunchWindowOnCancel() const { return m_returnToLaunchWindowOnCancel; }
     NewWalletPasswordView& newWalletPasswordView();
+    // The delegate of the open and new-wallet panels (made on first use).
+    const OpenSavePanelDelegate* openSaveDelegate() { return m_openSaveDelegate.get(); }
 
     const ShellServices& services() const { return m_services; }
     const QList<WalletDocument*>& documents() const { return m_documents; }
@@ -92,6 +95,7 @@ private:
     void finishOpening(const QUrl& url, WalletDocument* document, std::optional<ErrorObject>& error);
 
     ShellServices m_services;
+    OpenSaveDelegateHolder m_openSaveDelegate{m_services.syncWindows};
     QList<WalletDocument*> m_documents;
     QPointer<LaunchWalletController> m_launchWalletController;
     std::unique_ptr<NewWalletPasswordView> m_newWalletPasswordView;

@@ -73,6 +73,7 @@ void WalletDocument::doSaveAsTextFile()
         fittedFileNameBase(tr("%1 Export").arg(QFileInfo(m_fileURL.toLocalFile()).completeBaseName()), ".txt");
     panel.allowedFileTypes = {"txt"};
     panel.parentWindow = m_window;
+    panel.delegate = openSaveDelegate();
     const QString path = panel.run();
     if (path.isNull())
         return;

@@ -17,6 +17,7 @@ void WalletDocument::doSaveAsKestrinFile()
     panel.fileName = QStringLiteral("Backup");
     panel.allowedFileTypes = {"wlt"};
     panel.parentWindow = m_window;
+    panel.delegate = openSaveDelegate();
     const QString destination = panel.run();
     if (destination.isNull())
         return;

@@ -1,11 +1,14 @@
 #include "appkit/AppSeams.h"
 
+#include "appkit/OpenSavePanelDelegate.h"
 #include "base/gui/OpenUrlInBrowser.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,29 +53,55 @@ private:
     }
 };
 
-// A non-native dialog, so that a validation can refuse the choice and keep the panel open.
+// A non-native dialog, so that the panel's delegate and validation can refuse the choice and keep
+// the panel open.
 class ValidatingFileDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
-    std::function<bool(const QString&)> validate;
+    explicit ValidatingFileDialog(const FilePanel& panel)
+        : QFileDialog(panel.parentWindow, panel.title, panel.directory), m_panel(panel)
+    {}
 
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (validate && !files.isEmpty() && !validate(files.first()))
+        if (!files.isEmpty() && !m_panel.accepts(files.first()))
             return;
         QFileDialog::accept();
     }
+
+private:
+    const FilePanel& m_panel;
+};
+
+// Greys out, and makes unselectable, the locations the panel's delegate does not enable.
+class EnabledByDelegate : public QIdentityProxyModel {
+public:
+    EnabledByDelegate(const OpenSavePanelDelegate& delegate, QObject* parent)
+        : QIdentityProxyModel(parent), m_delegate(delegate)
+    {}
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || !index.isValid() || m_delegate.panelShouldEnableUrl(files->filePath(mapToSource(index))))
+            return flags;
+        return flags & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+private:
+    const OpenSavePanelDelegate& m_delegate;
 };
 
 class DialogFilePanels : public FilePanelRunner {
 public:
     QString run(const FilePanel& panel) override
     {
-        ValidatingFileDialog dialog(panel.parentWindow, panel.title, panel.directory);
+        ValidatingFileDialog dialog(panel);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !panel.confirmOverwrite);
-        dialog.validate = panel.validate;
+        if (panel.delegate)
+            dialog.setProxyModel(new EnabledByDelegate(*panel.delegate, &dialog));
         const bool save = panel.kind == FilePanel::Kind::Save;
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (panel.canChooseDirectories && !panel.canChooseFiles)

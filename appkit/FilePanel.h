@@ -4,10 +4,12 @@
 
 #include <functional>
 
+class OpenSavePanelDelegate;
 class QWidget;
 
-// An open or save panel. The validation runs when the user confirms a file and, by answering
-// false, keeps the panel open (it shows its own message).
+// An open or save panel. When the user confirms a file the delegate is asked first (a location it
+// does not enable or refuses keeps the panel open, its refusal presented), then the validation,
+// which by answering false keeps the panel open too (it shows its own message).
 struct FilePanel {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
@@ -22,11 +24,14 @@ struct FilePanel {
     bool canChooseDirectories = false;
     bool confirmOverwrite = true; // a save panel asks before an existing file is chosen
     std::function<bool(const QString& path)> validate;
-    QWidget* parentWindow = nullptr;  // a sheet of that window when given
-    QWidget* accessoryView = nullptr; // shown below the file chooser; stays the caller's
+    const OpenSavePanelDelegate* delegate = nullptr; // not owned; outlives the panel
+    QWidget* parentWindow = nullptr;                 // a sheet of that window when given
+    QWidget* accessoryView = nullptr;                // shown below the file chooser; stays the caller's
 
     // The chosen path, or null when the user cancelled.
     QString run() const;
+    // Whether the panel may end with the path: the delegate's answers, then the validation.
+    bool accepts(const QString& path) const;
 };
 
 class FilePanelRunner {

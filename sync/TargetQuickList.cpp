@@ -113,6 +113,14 @@ bool TargetQuickList::doesTargetAlreadyExistWithUserFriendlyName(const QString& 
     return false;
 }
 
+bool TargetQuickList::doesFolderTargetLocationExistWithPath(const QString& path, const Target* targetToSkip) const
+{
+    const Target* skip = heldTargetOf(targetToSkip);
+    return !heldTargetsWhere([skip, &path](const Target& held) {
+                return &held != skip && held.isPlainFolder() && equalNoCase(held.location(), path);
+            }).empty();
+}
+
 WalletDirection* TargetQuickList::walletDirectionFromTargetLinks(TargetLinks& links, const QString& walletPath) const
 {
     if (walletPath.isEmpty())
@@ -169,6 +177,17 @@ bool TargetQuickList::isCloudWallet(const QString& walletFileName, Sync::SyncLoc
                 return true;
     }
     return false;
+}
+
+bool TargetQuickList::isCloudWalletSyncingWithDropboxLocation(const QString& walletFileName,
+                                                              const QString& dropboxRemoteSyncPath) const
+{
+    return isCloudWallet(walletFileName, Sync::kLocationDropbox, dropboxRemoteSyncPath);
+}
+
+bool TargetQuickList::isWalletSyncingWithiCloudLocation(const QString& walletFileName, const QString& location) const
+{
+    return isCloudWallet(walletFileName, Sync::kLocationICloud, location);
 }
 
 bool TargetQuickList::isNameTaken(const QString& name) const

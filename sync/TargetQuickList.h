@@ -31,6 +31,8 @@ public:
     // its location.
     bool doesExistTarget(const Target& t) const;
     bool doesTargetAlreadyExistWithUserFriendlyName(const QString& name, const Target* targetToSkip) const;
+    // Whether a held folder target other than the skipped one's held target has the location.
+    bool doesFolderTargetLocationExistWithPath(const QString& path, const Target* targetToSkip) const;
     // The first of the links' directions for the path; null for an empty path.
     WalletDirection* walletDirectionFromTargetLinks(TargetLinks& links, const QString& walletPath) const;
     // One link per held target: a copy of the target, the wallet's direction there (3 when none),
@@ -43,6 +45,10 @@ public:
     // Whether a held target of the kind with exactly the location syncs a wallet whose file name
     // without extension is exactly the given one's.
     bool isCloudWallet(const QString& walletFileName, Sync::SyncLocationKind kind, const QString& location) const;
+    // isCloudWallet for Dropbox and for iCloud Drive.
+    bool isCloudWalletSyncingWithDropboxLocation(const QString& walletFileName,
+                                                 const QString& dropboxRemoteSyncPath) const;
+    bool isWalletSyncingWithiCloudLocation(const QString& walletFileName, const QString& location) const;
     // The name when free, else "name (2)", "name (3)" ...; a null string for an empty name.
     QString getUniqueTargetNameBasedOnName(const QString& name) const;
 

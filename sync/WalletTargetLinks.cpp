@@ -5,6 +5,8 @@
 #include "sync/SyncSetupError.h"
 #include "sync/Target.h"
 
+#include <algorithm>
+
 std::vector<WalletTargetLink> WalletTargetLinks::getAll() const
 {
     std::vector<WalletTargetLink> all;
@@ -13,6 +15,14 @@ std::vector<WalletTargetLink> WalletTargetLinks::getAll() const
             all.push_back({links->target, direction.direction, direction.walletPath});
     sortLinks(all);
     return all;
+}
+
+bool WalletTargetLinks::isWalletSyncingWithAnyTargets(const QString& walletPath) const
+{
+    const std::vector<WalletTargetLink> all = getAll();
+    return std::any_of(all.begin(), all.end(), [&walletPath](const WalletTargetLink& link) {
+        return equalNoCase(link.walletPath, walletPath);
+    });
 }
 
 bool WalletTargetLinks::doAnyWalletsSyncWithTarget(const Target& t, const QString& walletPathToSkip) const

@@ -16,6 +16,8 @@ public:
     // Every stored link (the held target, its direction, the wallet), sorted by target class name
     // descending, then user-friendly name, then wallet path.
     std::vector<WalletTargetLink> getAll() const;
+    // Whether any stored link, whatever its direction, is of the wallet at the path.
+    bool isWalletSyncingWithAnyTargets(const QString& walletPath) const;
     // Whether t's held target has a wallet other than the one to skip (any, when it is empty).
     bool doAnyWalletsSyncWithTarget(const Target& t, const QString& walletPathToSkip) const;
     bool isWalletPathValidForTarget(const Target& t, const QString& walletPath) const;

@@ -3,20 +3,14 @@
 #include "base/PlatformFactory.h"
 #include "walletdb/blockfile/ResultCodes.h"
 
-#include <cstddef>
 #include <cwchar>
+#include <mutex>
 
 namespace DBWallet {
 
 namespace {
 
 constexpr int kTextSize = 256;
-
-// One row of an error-text table: a result code and the resource key of its text.
-struct ErrorTextRow {
-    uint32_t code;
-    const wchar_t* key;
-};
 
 const ErrorTextRow kAccessRows[] = {
     {DBA_INVALID_HEADER, L"IDS_DBA_INVALID_HEADER"},
@@ -122,27 +116,47 @@ const ErrorTextRow kWalletRows[] = {
     {DBW_FILE_EXISTS, L"IDS_DBW_FILE_EXISTS"},
 };
 
-struct ErrorTextTable {
-    const ErrorTextRow* rows;
-    size_t count;
-};
-
 template <size_t N>
-constexpr ErrorTextTable table(const ErrorTextRow (&rows)[N])
+constexpr int32_t rowCount(const ErrorTextRow (&)[N])
 {
-    return {rows, N};
+    return static_cast<int32_t>(N);
 }
 
-// Searched in this order: the wallet's codes first, the block file's last.
-constexpr ErrorTextTable kTables[] = {table(kWalletRows), table(kSectionStreamRows), table(kRecordRows),
-                                      table(kAccessRows)};
+ErrorTextTable g_accessTable{rowCount(kAccessRows), kAccessRows, nullptr};
+ErrorTextTable g_recordTable{rowCount(kRecordRows), kRecordRows, nullptr};
+ErrorTextTable g_sectionStreamTable{rowCount(kSectionStreamRows), kSectionStreamRows, nullptr};
+ErrorTextTable g_walletTable{rowCount(kWalletRows), kWalletRows, nullptr};
+
+std::mutex g_chainMutex;
+ErrorTextTable* g_chainHead = nullptr;
+
+bool isLinked(const ErrorTextTable* table)
+{
+    for (const ErrorTextTable* t = g_chainHead; t; t = t->next)
+        if (t == table)
+            return true;
+    return false;
+}
+
+ErrorTextTable* linkAtHead(ErrorTextTable& table)
+{
+    std::lock_guard lock(g_chainMutex);
+    if (isLinked(&table))
+        return table.next;
+    ErrorTextTable* previous = g_chainHead;
+    table.next = previous;
+    g_chainHead = &table;
+    return previous;
+}
 
 const wchar_t* findKey(uint32_t code)
 {
-    for (const ErrorTextTable& t : kTables)
-        for (size_t i = 0; i < t.count; ++i)
-            if (t.rows[i].code == code && t.rows[i].key)
-                return t.rows[i].key;
+    registerEngineErrorTexts();
+    std::lock_guard lock(g_chainMutex);
+    for (const ErrorTextTable* t = g_chainHead; t; t = t->next)
+        for (int32_t i = 0; i < t->count; ++i)
+            if (t->rows[i].code == code && t->rows[i].key)
+                return t->rows[i].key;
     return nullptr;
 }
 
@@ -187,6 +201,22 @@ bool loadText(const wchar_t* key, wchar_t* buffer, int size)
 }
 
 } // namespace
+
+ErrorTextTable* registerAccessErrorTexts() { return linkAtHead(g_accessTable); }
+ErrorTextTable* registerRecordErrorTexts() { return linkAtHead(g_recordTable); }
+ErrorTextTable* registerDatabaseErrorTable() { return linkAtHead(g_sectionStreamTable); }
+ErrorTextTable* registerWalletErrorTexts() { return linkAtHead(g_walletTable); }
+
+void registerEngineErrorTexts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerAccessErrorTexts();
+        registerRecordErrorTexts();
+        registerDatabaseErrorTable();
+        registerWalletErrorTexts();
+    });
+}
 
 const wchar_t* getErrorText(uint32_t code)
 {

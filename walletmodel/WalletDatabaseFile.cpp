@@ -7,6 +7,7 @@
 #include "walletcrypto/PasswordHash.h"
 #include "walletdb/BuiltInCardTypes.h"
 #include "walletdb/DatabaseFactory.h"
+#include "walletdb/ErrorTextTable.h"
 #include "walletdb/Wallet.h"
 #include "walletdb/blockfile/DBAccess.h"
 #include "walletdb/blockfile/ResultCodes.h"
@@ -42,7 +43,8 @@ cpplib::TCRefPtr<cpplib::FileSystem> fileSystem()
 
 } // namespace
 
-WalletDatabaseFile::WalletDatabaseFile() = default;
+// The engine's result-code texts are registered once per process when the facade is first used.
+WalletDatabaseFile::WalletDatabaseFile() { DBWallet::registerEngineErrorTexts(); }
 
 WalletDatabaseFile::~WalletDatabaseFile()
 {

@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "appkit/AppSeams.h"
+#include "appkit/KestrinError.h"
+#include "appkit/OpenSavePanelDelegate.h"
 #include "appkit/PassCache.h"
 #include "base/UserDefaults.h"
 #include "walletmodel/CardObject.h"
@@ -24,6 +26,7 @@ public:
         if (m_services.duringSync)
             m_services.duringSync();
     }
+    QString passwordToReopenWallet(const QUrl&) override { return QString(); }
 
 private:
     RecordingServices& m_services;
@@ -45,7 +48,31 @@ private:
     RecordingServices& m_services;
 };
 
+class RefusingPanelDelegate : public OpenSavePanelDelegate {
+public:
+    explicit RefusingPanelDelegate(const QStringList& refused) : m_refused(refused) {}
+    bool panelShouldEnableUrl(const QString&) const override { return true; }
+    bool panelValidateUrl(const QString& path, ErrorObject* error) const override
+    {
+        if (!m_refused.contains(path))
+            return true;
+        if (error)
+            *error = KestrinError::errorWithCode(8);
+        return false;
+    }
+    QString panelUserEnteredFilename(const QString& fileName, bool) const override { return fileName; }
+
+private:
+    const QStringList& m_refused;
+};
+
 } // namespace
+
+std::unique_ptr<OpenSavePanelDelegate> RecordingServices::makeOpenSavePanelDelegate()
+{
+    ++panelDelegatesMade;
+    return std::make_unique<RefusingPanelDelegate>(refusedPanelPaths);
+}
 
 ShellServices RecordingServices::shell(const ReplacedServices& replaced)
 {

@@ -63,6 +63,11 @@ public:
     bool isSyncing() override { return syncing; }
     bool stopReopeningWallets() override { return !syncing; }
     void showCloudWalletInfoWindow() override { calls << "showCloudWalletInfoWindow"; }
+    // A panel delegate that refuses the paths of refusedPanelPaths (KestrinError 8) and enables
+    // every other; each one made is counted.
+    std::unique_ptr<OpenSavePanelDelegate> makeOpenSavePanelDelegate() override;
+    QStringList refusedPanelPaths;
+    int panelDelegatesMade = 0;
     void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets&) override
     {
         calls << "showSyncReportWindowWithOpenWallet " + walletPath;

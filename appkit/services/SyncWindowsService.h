@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <memory>
 
+class OpenSavePanelDelegate;
+
 // What the shell asks of the sync run controller: start a run.
 class SyncRunStarter {
 public:
     virtual ~SyncRunStarter() = default;
     virtual void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) = 0;
     virtual void synchronizeUsingStartMethod(SyncStartMethod method) = 0;
+    // The password the sync cache keeps for the wallet a run closed; null when it keeps none.
+    virtual QString passwordToReopenWallet(const QUrl& url) = 0;
 };
 
 // What the shell asks of the sync manager: open it, and afterwards whether to sync now.
@@ -40,6 +44,9 @@ public:
     // run is active afterwards.
     virtual bool stopReopeningWallets() = 0;
     virtual void showCloudWalletInfoWindow() = 0;
+    // The delegate of the wallets' open and save panels, which keeps them from iCloud Drive where
+    // the sync manager is the way there.
+    virtual std::unique_ptr<OpenSavePanelDelegate> makeOpenSavePanelDelegate() = 0;
     // The sync diagnostics report for the open wallet at that path, with the recent wallets.
     virtual void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) = 0;
 };

@@ -41,7 +41,7 @@ QString ScriptedFilePanels::run(const FilePanel& panel)
         if (answer.step)
             answer.step(panel);
         const QString& path = answer.path;
-        if (path.isNull() || !panel.validate || panel.validate(path))
+        if (path.isNull() || panel.accepts(path))
             return path;
     }
     ADD_FAILURE() << "unexpected file panel: " << panel.title.toStdString();

@@ -38,7 +38,7 @@ private:
     QList<Alert> m_shown;
 };
 
-// Answers file panels in order with a path (null: Cancel); a validation the panel carries must
+// Answers file panels in order with a path (null: Cancel); the panel's delegate and validation must
 // accept the path, else the next answer is tried, as a person would type another name. The
 // step, when given, runs first with the panel up (to fill its accessory view).
 class ScriptedFilePanels : public FilePanelRunner {

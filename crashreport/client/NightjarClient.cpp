@@ -2,6 +2,7 @@
 
 #include "crashreport/client/NightjarClientCrashData.h"
 #include "crashreport/client/NightjarCrashHandlerInstallation.h"
+#include "crashreport/client/NightjarPluginClass.h"
 #include "crashreport/client/NightjarTelemetryUsage.h"
 #include "crashreport/delivery/NightjarConnectivity.h"
 #include "crashreport/delivery/NightjarInternalErrorReporter.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <semaphore>
+#include <typeinfo>
 
 namespace {
 
@@ -141,6 +143,7 @@ void NightjarClient::start()
         QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
         [this](const Notification&) { applicationWillTerminate(); }));
     m_started = true;
+    loadPlugins();
 
     m_sessionTracker = std::make_unique<NightjarSessionTracker>(m_configuration, m_application, m_notifier, m_locations,
                                                                 [this] { return user(); });
@@ -306,6 +309,35 @@ void NightjarClient::setupConnectivityListener()
         addAutoBreadcrumb(BreadcrumbState, QStringLiteral("Connectivity changed"),
                           {{QStringLiteral("type"), description}});
     });
+}
+
+namespace {
+
+void logPluginFailure(const NightjarPlugin& plugin, const QString& exception)
+{
+    nightjarLog(NightjarLogLevel::Error,
+                QStringLiteral("Plugin %1 threw exception in -load: %2")
+                    .arg(nightjarDemangledTypeName(QString::fromLatin1(typeid(plugin).name())), exception));
+}
+
+} // namespace
+
+void NightjarClient::loadPlugins()
+{
+    if (std::shared_ptr<NightjarPlugin> reactNative = nightjarPluginOfClass("NightjarReactNativePlugin"))
+        m_configuration.addPlugin(std::move(reactNative));
+    for (const std::shared_ptr<NightjarPlugin>& plugin : m_configuration.plugins) {
+        try {
+            plugin->load(*this);
+        } catch (const std::exception& exception) {
+            logPluginFailure(*plugin, QString::fromUtf8(exception.what()));
+        } catch (...) {
+            // Not a std::exception: its type is all there is to say.
+            const std::type_info* thrown = abi::__cxa_current_exception_type();
+            logPluginFailure(*plugin,
+                             thrown ? nightjarDemangledTypeName(QString::fromLatin1(thrown->name())) : QString());
+        }
+    }
 }
 
 void NightjarClient::startAppHangDetector()

@@ -129,6 +129,8 @@ private:
     void sendLaunchCrashSynchronously();
     void setupConnectivityListener();
     void startAppHangDetector();
+    // The React Native plug-in when a library of the process has it, then every plug-in's load.
+    void loadPlugins();
     void applicationWillTerminate();
     void addAutoBreadcrumb(int type, const QString& message, const QVariantMap& metadata = {});
     void notifyWithError(NightjarError error, NightjarHandledState state, const QVariantMap& errorMetadata,

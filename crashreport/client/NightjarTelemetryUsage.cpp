@@ -87,6 +87,8 @@ std::optional<QVariantMap> NightjarTelemetryCreateUsage(const NightjarConfigurat
     differing("maxPersistedSessions", qulonglong(config.maxPersistedSessions()),
               qulonglong(defaults.maxPersistedSessions()));
     differing("persistUser", config.persistUser(), defaults.persistUser());
+    if (!config.plugins.empty())
+        options.insert(QStringLiteral("pluginCount"), qulonglong(config.plugins.size()));
     nightjar::imageCacheRefresh();
     if (nightjar::imageCacheSelfImage() && nightjar::imageCacheSelfImage() == nightjar::imageCacheMainImage()) {
         options.insert(QStringLiteral("staticallyLinked"), true);

@@ -5,9 +5,9 @@
 #include "crashreport/support/NightjarLog.h"
 
 #include <QFile>
-
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 #ifndef KESTRIN_CRASH_NOTIFY_URL
@@ -84,7 +84,7 @@ NightjarConfiguration::NightjarConfiguration(const NightjarConfiguration& other)
       bundleVersion(other.bundleVersion), appType(other.appType), sendThreads(other.sendThreads),
       onCrashHandler(other.onCrashHandler), launchDurationMillis(other.launchDurationMillis),
       enabledBreadcrumbTypes(other.enabledBreadcrumbTypes), maxStringValueLength(other.maxStringValueLength),
-      telemetry(other.telemetry), enabledErrorTypes(other.enabledErrorTypes),
+      telemetry(other.telemetry), enabledErrorTypes(other.enabledErrorTypes), plugins(other.plugins),
       m_appHangThresholdMillis(other.m_appHangThresholdMillis), m_maxPersistedEvents(other.m_maxPersistedEvents),
       m_maxPersistedSessions(other.m_maxPersistedSessions), m_maxBreadcrumbs(other.m_maxBreadcrumbs),
       m_endpoints(other.m_endpoints), m_persistUser(other.m_persistUser), m_user(other.m_user),
@@ -111,6 +111,12 @@ NightjarConfiguration NightjarConfiguration::copy() const
     made.setUser(m_user.id(), m_user.email(), m_user.name());
     made.setEndpoints(m_endpoints);
     return made;
+}
+
+void NightjarConfiguration::addPlugin(std::shared_ptr<NightjarPlugin> plugin)
+{
+    if (plugin && std::find(plugins.begin(), plugins.end(), plugin) == plugins.end())
+        plugins.push_back(std::move(plugin));
 }
 
 void NightjarConfiguration::setAppHangThresholdMillis(uint64_t value)

@@ -2,6 +2,7 @@
 
 #include "crashreport/model/NightjarFeatureFlagStore.h"
 #include "crashreport/model/NightjarMetadata.h"
+#include "crashreport/model/NightjarPlugin.h"
 #include "crashreport/model/NightjarUser.h"
 
 #include <QRegularExpression>
@@ -114,6 +115,11 @@ public:
     uint64_t maxStringValueLength = 10000;
     uint64_t telemetry = 3;
     NightjarErrorTypes enabledErrorTypes;
+    // Each receives the client at start, in the order added; a copy of the configuration holds the
+    // same plug-ins in a list of its own.
+    std::vector<std::shared_ptr<NightjarPlugin>> plugins;
+    // Adds the plug-in unless the list holds it already.
+    void addPlugin(std::shared_ptr<NightjarPlugin> plugin);
 
     // The threshold that reports only the hangs the process does not survive.
     static constexpr uint64_t AppHangThresholdFatalOnly = 2147483647;

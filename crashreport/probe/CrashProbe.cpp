@@ -499,6 +499,53 @@ int checkAThreadsArgumentIsReachable()
 
 } // namespace
 
+// Plug-ins the configuration is given: one whose load throws, one that notes its load.
+class ThrowingPlugin : public NightjarPlugin {
+public:
+    void load(NightjarClient&) override { throw std::runtime_error("no bridge"); }
+};
+
+class NotingPlugin : public NightjarPlugin {
+public:
+    void load(NightjarClient& client) override
+    {
+        loadedWith = &client;
+        ++loads;
+    }
+    const NightjarClient* loadedWith = nullptr;
+    int loads = 0;
+};
+
+// The start-up's plug-in step, printed for the test. The library given, when there is one, is
+// loaded with global symbols, as a host program's own library would be, before the start.
+int checkPlugins(const std::string& library)
+{
+    void* loaded = nullptr;
+    if (!library.empty() && !(loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL))) {
+        printf("library not loaded: %s\n", dlerror());
+        return 3;
+    }
+    NightjarConfiguration configuration(QStringLiteral("7f3c9a01e5d24b8c6a0f1e9d3b72c485"));
+    configuration.autoDetectErrors = false;
+    configuration.autoTrackSessions = false;
+    configuration.setEndpointsUnchecked({});
+    const auto noting = std::make_shared<NotingPlugin>();
+    configuration.addPlugin(std::make_shared<ThrowingPlugin>());
+    configuration.addPlugin(noting);
+    const std::shared_ptr<NightjarClient> client = Nightjar::startWithConfiguration(configuration);
+    printf("plug-ins: %zu\n", client->configuration().plugins.size());
+    printf("after the throw: %d load, %s\n", noting->loads,
+           noting->loadedWith == client.get() ? "with the client" : "not with the client");
+    if (loaded) {
+        const auto loads = reinterpret_cast<int (*)()>(dlsym(loaded, "crashreportTestPluginLoads"));
+        const auto loadedWith = reinterpret_cast<const void* (*)()>(dlsym(loaded, "crashreportTestPluginLoadedWith"));
+        printf("React Native: %d load, %s\n", loads(),
+               loadedWith() == client.get() ? "with the client" : "not with the client");
+    }
+    fflush(stdout);
+    _exit(0);
+}
+
 // The facade's starts, printed for the test: an empty key throws and keeps no client; eight
 // threads starting at once make one client; a later start returns it unchanged.
 int checkFacadeStarts()
@@ -701,6 +748,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (mode == "facade")
         return checkFacadeStarts();
+    if (mode == "plugins")
+        return checkPlugins(placement);
     if (mode == "client-gone-in-launch")
         return destroyWithinTheLaunch(application);
     if (qEnvironmentVariableIsSet("KESTRIN_CRASH_CONFIG")) {

@@ -245,11 +245,38 @@ TEST(NightjarConfiguration, DictionaryForm)
     EXPECT_EQ(NightjarConfiguration::fromDictionaryRepresentation(dictionary).dictionaryRepresentation(), dictionary);
 }
 
+class SilentPlugin : public NightjarPlugin {
+public:
+    void load(NightjarClient&) override {}
+};
+
+// The plug-ins are a set kept in the order added; a copy lists the same ones in a list of its own.
+TEST(NightjarConfiguration, PlugInsAreASetThatACopyHoldsApart)
+{
+    NightjarConfiguration config(QString("key"));
+    EXPECT_TRUE(config.plugins.empty());
+    const auto first = std::make_shared<SilentPlugin>();
+    const auto second = std::make_shared<SilentPlugin>();
+    config.addPlugin(first);
+    config.addPlugin(second);
+    config.addPlugin(first);
+    config.addPlugin(nullptr);
+    EXPECT_EQ(config.plugins, (std::vector<std::shared_ptr<NightjarPlugin>>{first, second}));
+
+    NightjarConfiguration copy = config.copy();
+    EXPECT_EQ(copy.plugins, config.plugins);
+    copy.addPlugin(std::make_shared<SilentPlugin>());
+    EXPECT_EQ(copy.plugins.size(), 3u);
+    EXPECT_EQ(config.plugins.size(), 2u) << "the original keeps its own list";
+}
+
 TEST(NightjarConfiguration, UsageRecord)
 {
     NightjarConfiguration config(QString("key"));
     EXPECT_EQ(NightjarTelemetryCreateUsage(config),
               (QVariantMap{{"callbacks", QVariantMap{}}, {"config", QVariantMap{{"staticallyLinked", true}}}}));
+    config.addPlugin(std::make_shared<SilentPlugin>());
+    EXPECT_EQ(NightjarTelemetryCreateUsage(config)->value("config").toMap().value("pluginCount"), 1);
     config.addOnBreadcrumbBlock([](NightjarBreadcrumb&) { return true; });
     config.addOnBreadcrumbBlock([](NightjarBreadcrumb&) { return true; });
     config.sendThreads = 2;

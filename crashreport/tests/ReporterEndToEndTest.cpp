@@ -770,6 +770,29 @@ TEST(Facade, OneClientHoweverItIsStarted)
                           "later start: unchanged\n");
 }
 
+// The start hands itself to every plug-in of the configuration in order, past one that throws, and
+// adds the React Native plug-in only where a library of the process has that class: here the library
+// the test built, which the probe loads; the program itself has none.
+TEST(ClientPlugins, TheStartLoadsEachPlugInAndTheReactNativeClassOfALoadedLibrary)
+{
+    const QString thrown = "[Nightjar] [ERROR] Plugin ThrowingPlugin threw exception in -load: no bridge";
+    ScratchFolder home;
+    const ProbeRun without = crashreporttest::runProbe("plugins", home.qtPath());
+    ASSERT_TRUE(WIFEXITED(without.status) && WEXITSTATUS(without.status) == 0) << without.log.toStdString();
+    EXPECT_EQ(without.output, "plug-ins: 2\n"
+                              "after the throw: 1 load, with the client\n");
+    EXPECT_TRUE(without.log.contains(thrown)) << without.log.toStdString();
+
+    ScratchFolder other;
+    const ProbeRun with = crashreporttest::runProbe("plugins", other.qtPath(), {}, CRASHREPORT_TEST_PLUGIN);
+    ASSERT_TRUE(WIFEXITED(with.status) && WEXITSTATUS(with.status) == 0)
+        << with.output.toStdString() << with.log.toStdString();
+    EXPECT_EQ(with.output, "plug-ins: 3\n"
+                           "after the throw: 1 load, with the client\n"
+                           "React Native: 1 load, with the client\n");
+    EXPECT_EQ(with.log.count(thrown), 1);
+}
+
 TEST(ClientLifetime, AClientDestroyedWithinItsLaunchPeriodIsNotCalledWhenThePeriodEnds)
 {
     ScratchFolder home;

@@ -1,5 +1,7 @@
 #include "program/ProgramServices.h"
 #include "AppTestSupport.h"
+#include "app/AppController.h"
+#include "appkit/PassCache.h"
 #include "appkit/services/PasswordGeneratorService.h"
 #include "appkit/services/SyncEngineService.h"
 #include "appkit/services/SyncWindowsService.h"
@@ -19,6 +21,8 @@
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/CloudServiceWizards.h"
 #include "syncui/manager/LocationKindWindows.h"
+#include "syncui/run/SyncPassCache.h"
+#include "syncui/wizards/OpenSavePanelDelegateForiCloud.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,7 @@ TEST_F(ProgramServicesTest, EachServiceAnswersFromItsSubsystem)
     ErrorObject error;
     EXPECT_FALSE(shell.passwordGenerator.generatePasswordFromPreferences(&memoryAid, &error).isEmpty());
     EXPECT_FALSE(shell.syncWindows.isSyncing());
+    EXPECT_TRUE(dynamic_cast<OpenSavePanelDelegateForiCloud*>(shell.syncWindows.makeOpenSavePanelDelegate().get()));
     EXPECT_NE(dynamic_cast<SyncLocations*>(&shell.syncLocations), nullptr);
     EXPECT_NE(dynamic_cast<InformationWindows*>(&shell.informationWindows), nullptr);
     EXPECT_NE(dynamic_cast<NightjarCrashReporter*>(&shell.crashReporter), nullptr);
@@ -74,6 +79,23 @@ TEST_F(ProgramServicesTest, EachServiceAnswersFromItsSubsystem)
     shell.syncEngine.onSoftwareUpdate();
     EXPECT_NE(Sync::TandrelSyncContext::instance().getSoftwareUpdateTime(), 0u) << "the cloud wallets' grace period";
     Sync::TandrelSyncContext::instance().setSoftwareUpdateTime(0);
+}
+
+// The shell asks the sync run's controller for the password a run keeps to open a wallet again:
+// the sync cache's, not the application's.
+TEST_F(ProgramServicesTest, TheReopenPasswordIsTheSyncCachesThroughTheSyncController)
+{
+    ProgramServices services;
+    AppController app(services.shell(), 40000);
+    const QUrl url = QUrl::fromLocalFile("/w/Home.wlt");
+    PassCache::appCache().addPassword("application's", url);
+    syncPassCache().addPassword("sync's", url);
+    EXPECT_TRUE(app.passwordToReopenWallet(url).isNull()) << "no sync controller yet";
+    app.initializeSyncController();
+    EXPECT_EQ(app.passwordToReopenWallet(url), "sync's");
+    EXPECT_TRUE(app.passwordToReopenWallet(QUrl::fromLocalFile("/w/Other.wlt")).isNull());
+    syncPassCache().removePasswordForUrl(url);
+    EXPECT_TRUE(app.passwordToReopenWallet(url).isNull());
 }
 
 // The security manager reads the links the sync windows saved.

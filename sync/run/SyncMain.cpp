@@ -29,6 +29,8 @@ QString SyncMain::logPath()
 
 QString SyncMain::currentLogPath() { return QString::fromStdWString(Sync::currentLogPath(logPath().toStdWString())); }
 
+QDateTime SyncMain::lastSyncDateTime() { return cpplib::openUserDefaults()->value(lastSyncDateKey).toDateTime(); }
+
 int SyncMain::lastSyncResult() { return cpplib::openUserDefaults()->value(lastSyncResultKey, 0).toInt(); }
 
 void SyncMain::forceFtpTransferTimeout(bool force) { Sync::forceFtpTransferTimeout(force); }

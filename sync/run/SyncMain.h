@@ -2,6 +2,7 @@
 #include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,8 @@ public:
     // Where the newest runs' log is: logPath(), or the place the log went when logPath() could not
     // be written.
     static QString currentLogPath();
+    // Stored under "lastSyncDate" by the end of a run; invalid before any.
+    static QDateTime lastSyncDateTime();
     // Stored under "lastSyncResult": 1 succeeded, 2 finished with messages, 3 failed; 0 before any.
     static int lastSyncResult();
     // Makes the FTP transfers take their time-out path (for tests of it).

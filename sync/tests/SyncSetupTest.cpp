@@ -65,6 +65,17 @@ protected:
     std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<TestDropboxTarget>("", ""); }
 };
 
+// Stands for an iCloud Drive target, kept apart from Dropbox's by its kind.
+class TestICloudTarget : public TestDropboxTarget {
+public:
+    using TestDropboxTarget::TestDropboxTarget;
+    QString className() const override { return QStringLiteral("iCloudTarget"); }
+    Sync::SyncLocationKind kind() const override { return Sync::kLocationICloud; }
+
+protected:
+    std::shared_ptr<Target> makeEmpty() const override { return std::make_shared<TestICloudTarget>("", ""); }
+};
+
 // Folders, and the Dropbox stand-in under the real class's name.
 Sync::TargetClassTable testClasses()
 {
@@ -216,6 +227,26 @@ TEST_F(SyncSetupTest, AddingFindsExistingEquivalents)
     EXPECT_TRUE(tql.getTargetsOfKind(Sync::kLocationICloud).empty());
 }
 
+TEST_F(SyncSetupTest, AFolderLocationIsTakenByAnotherHeldFolderOnly)
+{
+    TargetQuickList& tql = setup.targetQuickList();
+    auto home = folderTarget("/home/u/Sync", "Home Box");
+    ASSERT_EQ(tql.addTarget(home), 0);
+    // A Dropbox account whose folder path is the same is no folder location.
+    ASSERT_EQ(tql.addTarget(std::make_shared<TestDropboxTarget>("/home/u/Box", "acct")), 0);
+    const struct {
+        const char* path;
+        const Target* skip;
+        bool taken;
+    } cases[] = {
+        {"/home/u/Sync", nullptr, true},     {"/Home/U/sync", nullptr, true},
+        {"/home/u/Sync", home.get(), false}, // the edited copy skips its held target
+        {"/home/u/Sync/", nullptr, false},   {"/home/u/Box", nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tql.doesFolderTargetLocationExistWithPath(QString::fromUtf8(c.path), c.skip), c.taken) << c.path;
+}
+
 TEST_F(SyncSetupTest, DropboxTargetsMatchByAccount)
 {
     TargetQuickList& tql = setup.targetQuickList();
@@ -280,8 +311,11 @@ TEST_F(SyncSetupTest, SettingDirections)
     WalletTargetLink noPath{target, 0, QString()};
     EXPECT_EQ(wtl.setDirection(0, &noPath, nullptr), 4);
 
+    EXPECT_FALSE(wtl.isWalletSyncingWithAnyTargets(QStringLiteral("/w/Home.wlt")));
     WalletTargetLink home = link(target, "/w/Home.wlt");
     EXPECT_EQ(describe(wtl.getAll()), QStringList{QStringLiteral("T|0|/w/Home.wlt")});
+    EXPECT_TRUE(wtl.isWalletSyncingWithAnyTargets(QStringLiteral("/W/home.wlt")));
+    EXPECT_FALSE(wtl.isWalletSyncingWithAnyTargets(QStringLiteral("/w/Work.wlt")));
     EXPECT_EQ(wtl.setDirection(2, &home, nullptr), 0);
     EXPECT_EQ(home.direction, 2);
 
@@ -299,6 +333,7 @@ TEST_F(SyncSetupTest, SettingDirections)
     // Direction 3 removes the link; the wallet's links then report 3.
     EXPECT_EQ(wtl.setDirection(3, &moved, nullptr), 0);
     EXPECT_TRUE(wtl.getAll().empty());
+    EXPECT_FALSE(wtl.isWalletSyncingWithAnyTargets(QStringLiteral("/other/Home.wlt")));
     EXPECT_FALSE(wtl.doAnyWalletsSyncWithTarget(*target, QString()));
     const auto forWallet = setup.targetQuickList().getWalletTargetLinksForWallet(QStringLiteral("/other/Home.wlt"));
     ASSERT_EQ(forWallet.size(), 1u);
@@ -337,6 +372,20 @@ TEST_F(SyncSetupTest, CloudWalletQueriesCompareExactly)
     EXPECT_FALSE(tql.isCloudWallet(QStringLiteral("my.home.cwlt"), Sync::kLocationDropbox, QStringLiteral("/Apps/K")));
     EXPECT_FALSE(tql.isCloudWallet(QStringLiteral("My.Home.cwlt"), Sync::kLocationDropbox, QStringLiteral("/apps/k")));
     EXPECT_FALSE(tql.isCloudWallet(QStringLiteral("My.Home.cwlt"), Sync::kLocationICloud, QStringLiteral("/Apps/K")));
+}
+
+TEST_F(SyncSetupTest, TheDropboxAndICloudWalletQueriesAskOnlyTheirOwnKind)
+{
+    link(std::make_shared<TestDropboxTarget>("/Apps/K", "acct"), "/w/Home.wlt");
+    link(std::make_shared<TestICloudTarget>("/Drive/Kestrin", "icloud"), "/w/Work.wlt");
+    const TargetQuickList& tql = setup.targetQuickList();
+    EXPECT_TRUE(tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("Home.cwlt"), QStringLiteral("/Apps/K")));
+    EXPECT_FALSE(tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("Work.cwlt"), QStringLiteral("/Apps/K")));
+    EXPECT_FALSE(
+        tql.isCloudWalletSyncingWithDropboxLocation(QStringLiteral("Work.wlt"), QStringLiteral("/Drive/Kestrin")));
+    EXPECT_TRUE(tql.isWalletSyncingWithiCloudLocation(QStringLiteral("Work.wlt"), QStringLiteral("/Drive/Kestrin")));
+    EXPECT_FALSE(tql.isWalletSyncingWithiCloudLocation(QStringLiteral("Home.wlt"), QStringLiteral("/Drive/Kestrin")));
+    EXPECT_FALSE(tql.isWalletSyncingWithiCloudLocation(QStringLiteral("Home.cwlt"), QStringLiteral("/Apps/K")));
 }
 
 TEST(SyncSetupError, Messages)

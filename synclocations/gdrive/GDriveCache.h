@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Sync {
 
@@ -39,6 +40,9 @@ public:
                 cpprestlib::GoogleDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {},
                 GoogleClientRegistration registration = builtInGoogleClient());
     ~GDriveCache() override;
+
+    // The cloud-wallet names of the file list, with no call to the service.
+    std::vector<std::wstring> getCachedWalletList() { return m_fileCache->getWalletList(); }
 
     const std::wstring& appFolderId() const { return m_appFolderId; }
     const std::wstring& emailAddress() const { return m_emailAddress; }

@@ -37,6 +37,12 @@ const TCRefPtr<cpprestlib::OneDrive>& OneDriveCache::newClient(bool withStoredTo
     return m_client;
 }
 
+bool OneDriveCache::getCachedWalletList(std::vector<std::wstring>& out)
+{
+    out = m_fileCache->getWalletList();
+    return true;
+}
+
 bool OneDriveCache::wasRefreshTokenUpdated() const { return m_client && m_client->refreshTokenUpdated(); }
 
 bool OneDriveCache::getUpdatedRefreshToken(std::wstring& out)

@@ -31,6 +31,8 @@ public:
                   cpprestlib::OneDriveEndpoints endpoints = {}, cpprestlib::BrowserOpener openBrowser = {});
     ~OneDriveCache() override;
 
+    // The cloud-wallet names of the file list, with no call to the service; always true.
+    bool getCachedWalletList(std::vector<std::wstring>& out);
     bool wasRefreshTokenUpdated() const;
     bool getUpdatedRefreshToken(std::wstring& out);
 

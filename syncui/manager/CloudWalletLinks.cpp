@@ -3,10 +3,16 @@
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
 
-std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup, const QString& walletPath)
+std::optional<WalletTargetLink> firstActiveLinkOfWallet(SyncSetup& setup, const QString& walletPath,
+                                                        const std::function<bool(const Target&)>& test)
 {
     for (const WalletTargetLink& link : setup.targetQuickList().getWalletTargetLinksForWallet(walletPath))
-        if (link.target && link.direction != 3 && link.target->isCloud())
+        if (link.target && link.direction != 3 && test(*link.target))
             return link;
     return std::nullopt;
+}
+
+std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup, const QString& walletPath)
+{
+    return firstActiveLinkOfWallet(setup, walletPath, [](const Target& target) { return target.isCloud(); });
 }

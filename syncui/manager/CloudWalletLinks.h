@@ -1,10 +1,14 @@
 #pragma once
 #include "sync/SyncSetupModel.h"
 
+#include <functional>
 #include <optional>
 
 class SyncSetup;
 
-// The wallet's active cloud link: the first of its links (in the set-up's order) to a cloud target
-// whose direction is not 3 (no sync); none when there is no such link.
+// The first of the wallet's links (in the set-up's order) whose direction is not 3 (no sync) and
+// whose target passes the test; none when there is no such link.
+std::optional<WalletTargetLink> firstActiveLinkOfWallet(SyncSetup& setup, const QString& walletPath,
+                                                        const std::function<bool(const Target&)>& test);
+// The wallet's active cloud link.
 std::optional<WalletTargetLink> getCloudWalletTargetLinkSyncingWithWallet(SyncSetup& setup, const QString& walletPath);

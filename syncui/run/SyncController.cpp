@@ -2,6 +2,7 @@
 
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
+#include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
 #include "sync/SyncLocationKinds.h"
@@ -9,6 +10,7 @@
 #include "sync/run/SyncMain.h"
 #include "syncui/run/DifferentWalletQuestion.h"
 #include "syncui/run/SyncLogWindow.h"
+#include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunChoice.h"
 #include "syncui/run/SyncRunner.h"
 #include "syncui/run/SyncSheets.h"
@@ -38,6 +40,20 @@ SyncRunner& SyncController::syncRunner()
         m_syncRunner = std::make_unique<SyncRunner>(m_locations, m_syncSetup, m_availableTargets, m_openWallets);
     }
     return *m_syncRunner;
+}
+
+QString SyncController::passwordToReopenWallet(const QUrl& url) { return syncPassCache().passwordForWallet(url); }
+
+QString SyncController::ipAddressEntered() const
+{
+    std::lock_guard lock(m_ipAddressMutex);
+    return m_ipAddressEntered;
+}
+
+void SyncController::setIpAddressEntered(const QString& address)
+{
+    std::lock_guard lock(m_ipAddressMutex);
+    m_ipAddressEntered = address;
 }
 
 void SyncController::synchronizeUsingStartMethod(SyncStartMethod method)
@@ -262,7 +278,8 @@ std::optional<QString> SyncController::askIPhoneNotReady(const QString& deviceNa
     sheet.setDeviceName(deviceName);
     if (!AppSeams::modalRunner().runModal(sheet))
         return std::nullopt;
-    return sheet.address();
+    setIpAddressEntered(sheet.address());
+    return ipAddressEntered();
 }
 
 std::optional<std::wstring> SyncController::promptForPassword(const std::wstring& location, bool lastPasswordWrong)

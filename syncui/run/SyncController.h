@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class SyncRunner;
@@ -35,9 +36,13 @@ public:
     void setAvailableTargets(std::shared_ptr<SyncDeviceFinder> targets) override;
     // Returns when the window has closed; nothing while a run is active.
     void synchronizeUsingStartMethod(SyncStartMethod method) override;
+    QString passwordToReopenWallet(const QUrl& url) override;
     void viewSyncLog();
 
     SyncRunner& syncRunner();
+    // The address last typed in the address sheet of a phone that could not be found.
+    QString ipAddressEntered() const;
+    void setIpAddressEntered(const QString& address);
     // The window while it is up.
     SynchronizationWindow* window() const { return m_window; }
     bool canPromptDuringSync() const { return m_canPromptDuringSync; }
@@ -77,6 +82,9 @@ private:
     OpenWallets& m_openWallets;
     const SyncLocationKinds& m_locations;
     SyncStartMethod m_syncStartMethod = SyncStartMethod::SyncNow;
+    // Written on the main thread, read from any.
+    mutable std::mutex m_ipAddressMutex;
+    QString m_ipAddressEntered;
     QPointer<SynchronizationWindow> m_window;
     std::atomic<bool> m_cancelSync{false};
     std::atomic<bool> m_closingSync{false};

@@ -7,6 +7,7 @@
 #include "syncui/report/SyncReportController.h"
 #include "syncui/run/SyncController.h"
 #include "syncui/run/SyncRunner.h"
+#include "syncui/wizards/OpenSavePanelDelegateForiCloud.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ public:
     bool isSyncing() override { return SyncRunner::isSyncing(); }
     bool stopReopeningWallets() override { return SyncRunner::stopReopeningWallets(); }
     void showCloudWalletInfoWindow() override { CloudWalletInfoController().showCloudWalletInfoWindow(); }
+    std::unique_ptr<OpenSavePanelDelegate> makeOpenSavePanelDelegate() override
+    {
+        return std::make_unique<OpenSavePanelDelegateForiCloud>();
+    }
     void showSyncReportWindowWithOpenWallet(const QString& walletPath, const OpenWallets& wallets) override
     {
         syncui::SyncReportController(m_locations)

@@ -4,6 +4,7 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
+#include "syncui/wizards/DropboxSyncUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +43,36 @@ TEST_F(CloudWalletLinksTest, TheActiveCloudLinkSkipsCloudLocationsThatAreOff)
     ASSERT_TRUE(active);
     EXPECT_EQ(active->target->name(), "Google Drive");
     EXPECT_EQ(active->direction, 2);
+}
+
+// The Dropbox look-ups answer from the set-up given, or else from the saved one.
+TEST_F(CloudWalletLinksTest, TheActiveDropboxLinkOfTheGivenOrTheSavedSetup)
+{
+    const auto dropbox = std::make_shared<CloudAccountTarget>("DropboxTarget", "dbid:1", "Ann - Dropbox");
+    link(std::make_shared<FolderTarget>("/f", "Folder"), "/w/Home.wlt", 0);
+    link(dropbox, "/w/Home.wlt", 1);
+    link(dropbox, "/w/Work.wlt", 0);
+    WalletTargetLink workLink{dropbox, 0, "/w/Work.wlt"};
+    ASSERT_EQ(setup.walletTargetLinks().setDirection(3, &workLink, nullptr), 0);
+
+    const auto found = DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt", setup);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->direction, 1);
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt", setup), "Ann - Dropbox");
+    // A wallet whose Dropbox link is turned off (direction 3).
+    EXPECT_FALSE(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Work.wlt", setup));
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Work.wlt", setup), "");
+
+    // Without a set-up: the saved one, and nothing before it is saved.
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt",
+                                                                              standins::locationKinds().targetClasses),
+              "");
+    setup.save();
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxLocationNameWalletIsSyncingWith("/w/Home.wlt",
+                                                                              standins::locationKinds().targetClasses),
+              "Ann - Dropbox");
+    EXPECT_EQ(DropboxSyncUtilities::getDropboxWalletTargetLinkSyncingWithWallet("/w/Home.wlt",
+                                                                                standins::locationKinds().targetClasses)
+                  ->direction,
+              1);
 }

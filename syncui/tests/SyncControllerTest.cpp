@@ -9,7 +9,6 @@
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
-#include "base/UserDefaults.h"
 #include "base/testing/ScratchFolder.h"
 #include "sync/CloudTarget.h"
 #include "sync/FolderTarget.h"
@@ -25,7 +24,6 @@
 #include "syncui/run/SynchronizationWindow.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,7 +259,7 @@ TEST_F(SyncControllerTest, TwoLinksOpenTheListAndUncheckingEveryRowSyncsNothing)
     EXPECT_TRUE(controller.canPromptDuringSync());
     EXPECT_FALSE(SyncRunner::isSyncing());
     // No run took place.
-    EXPECT_FALSE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
+    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
     EXPECT_TRUE(seams.modal.allRun());
 }
 
@@ -362,9 +360,12 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
         EXPECT_EQ(sheet.findChild<QLabel*>("passwordPrompt")->text(), "Enter the password of the wallet at:");
         apptesting::click(sheet, "cancelButton");
     });
+    EXPECT_TRUE(controller.ipAddressEntered().isEmpty());
     controller.synchronizeUsingStartMethod(SyncStartMethod::SyncNow);
     EXPECT_EQ(creates, (std::vector<std::optional<bool>>{true, false}));
     EXPECT_EQ(notReady, (std::vector<std::optional<std::wstring>>{L"", std::nullopt, L"10.0.0.5", std::nullopt}));
+    // The address typed is kept; a later sheet the user cancelled does not take it back.
+    EXPECT_EQ(controller.ipAddressEntered(), "10.0.0.5");
     EXPECT_EQ(passwords, (std::vector<std::optional<std::wstring>>{L"secret", std::nullopt, std::nullopt}));
     EXPECT_EQ(logIns, (std::vector<std::optional<std::wstring>>{L"ftp secret", std::nullopt}));
     EXPECT_EQ(fieldAfterwards, "");
@@ -373,7 +374,7 @@ TEST_F(SyncControllerTest, QuestionsFromTheSyncThreadAreAnsweredAsSheetsOfTheWin
               "If you pick No, Kestrin will no longer attempt to synchronize with this location.");
     EXPECT_EQ(seams.alerts.shown()[0].buttons, (QStringList{"Yes", "No"}));
     EXPECT_TRUE(seams.modal.allRun());
-    EXPECT_FALSE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
+    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid());
 }
 
 namespace {

@@ -27,6 +27,27 @@ protected:
 
 } // namespace
 
+TEST(ErrorTextChain, EachTableLinksOnceAtTheHeadInRegistrationOrder)
+{
+    // A repeated registration answers the same successor and never closes the chain into a ring.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(registerAccessErrorTexts(), nullptr);
+        ErrorTextTable* access = registerRecordErrorTexts();
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(access->count, 38);
+        EXPECT_EQ(access->rows[0].code, 1u);
+        EXPECT_EQ(access->rows[37].code, 38u);
+        ErrorTextTable* records = registerDatabaseErrorTable();
+        ASSERT_NE(records, nullptr);
+        EXPECT_EQ(records->count, 25);
+        EXPECT_EQ(records->next, access);
+        ErrorTextTable* streams = registerWalletErrorTexts();
+        ASSERT_NE(streams, nullptr);
+        EXPECT_EQ(streams->count, 3);
+        EXPECT_EQ(streams->next, records);
+    }
+}
+
 TEST_F(ErrorTexts, CodesWithARowGiveTheTextOfTheirKeyFromEveryTable)
 {
     const std::pair<uint32_t, std::wstring> cases[] = {

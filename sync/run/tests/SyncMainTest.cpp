@@ -143,10 +143,14 @@ TEST_F(SyncMainTest, TwoWalletsEditedApartEndEqual)
     // Run 1: the location has no wallet yet; the user agrees to copy it out.
     TestSyncDelegate delegate;
     delegate.createAnswers = {true};
+    EXPECT_FALSE(SyncMain::lastSyncDateTime().isValid()) << "no run yet";
+    const QDateTime started = QDateTime::currentDateTime();
     run(&delegate);
     EXPECT_TRUE(delegate.passwordQuestions.empty());
     EXPECT_EQ(SyncMain::lastSyncResult(), 1);
-    EXPECT_TRUE(cpplib::openUserDefaults()->value(SyncMain::lastSyncDateKey).toDateTime().isValid());
+    // The date the run stored, read back as the run wrote it.
+    EXPECT_GE(SyncMain::lastSyncDateTime(), started);
+    EXPECT_LE(SyncMain::lastSyncDateTime(), QDateTime::currentDateTime());
     EXPECT_EQ(cardsOf(remote), cardsOf(home));
     const std::filesystem::path lastSync =
         QString::fromStdWString(Sync::makeSyncDataFolder(target->syncDataFolderName().toStdWString()) +

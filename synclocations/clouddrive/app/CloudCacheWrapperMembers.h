@@ -158,6 +158,35 @@ void CloudCacheWrapper<Service>::doesWalletExistWithName(const QString& name, Va
 }
 
 template <class Service>
+void CloudCacheWrapper<Service>::getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion)
+{
+    request<QString>([this, name = clouddrivewrapper::wide(name)](
+                         auto block) { return coreCache()->getVersion(name.c_str(), block); },
+                     clouddrivewrapper::versionOf<typename Cache::GetVersionArgs, Args>, std::move(completion));
+}
+
+template <class Service>
+void CloudCacheWrapper<Service>::deleteFileWithName(const QString& name, Completion completion)
+{
+    request<bool>([this, name = clouddrivewrapper::wide(name)](
+                      auto block) { return coreCache()->deleteFile(name.c_str(), block); },
+                  [](const Args&) { return true; },
+                  [completion](uint32_t result, const Error& error, bool) {
+                      if (completion)
+                          completion(result, error);
+                  });
+}
+
+template <class Service>
+QStringList CloudCacheWrapper<Service>::getCachedWalletList()
+{
+    QStringList names;
+    for (const std::wstring& name : coreCache()->fileCache()->getWalletList())
+        names << clouddrivewrapper::fromWide(name);
+    return names;
+}
+
+template <class Service>
 QString CloudCacheWrapper<Service>::generateTempDownloadPath()
 {
     return clouddrivewrapper::fromWide(Sync::makeTempCopyPath());

@@ -24,8 +24,6 @@ public:
     {}
 
     const cpplib::TCRefPtr<Cache>& coreCache();
-    // Tests give a core cache of their own making.
-    void setCoreCacheForTesting(cpplib::TCRefPtr<Cache> cache) { m_cache = std::move(cache); }
 
     void verifyLoginWithController(QObject* controller,
                                    ValueCompletion<std::shared_ptr<CloudTarget>> completion) override;
@@ -36,6 +34,10 @@ public:
     void uploadWalletWithName(const QString& name, const QString& sourcePath, const QString& revision,
                               ValueCompletion<QString> completion) override;
     void doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion) override;
+    void getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion) override;
+    void deleteFileWithName(const QString& name, Completion completion);
+    // The names the core cache last listed, with no call to the service; empty when it knows none.
+    QStringList getCachedWalletList();
     // The core cache's temporary download path, in the private sync folder.
     QString generateTempDownloadPath() override;
     ErrorObject cloudCacheErrorWithResult(uint32_t result) const;
@@ -49,6 +51,9 @@ private:
 protected:
     // The target a log-in made; null for an answer that is no log-in's.
     virtual std::shared_ptr<CloudTarget> targetOf(const Args& login) const = 0;
+    // Replaces the core cache (each drive's wrapper names it after its drive).
+    void setCoreCache(cpplib::TCRefPtr<Cache> cache) { m_cache = std::move(cache); }
+    bool hasCoreCache() const { return bool(m_cache); }
 
 private:
     Sync::CloudDriveCacheMakers m_makers;

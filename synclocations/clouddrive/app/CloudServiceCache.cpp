@@ -50,3 +50,8 @@ void CloudServiceCache::doesWalletExistWithName(const QString&, ValueCompletion<
 {
     notImplemented(std::move(completion));
 }
+
+void CloudServiceCache::getWalletRevisionWithName(const QString&, ValueCompletion<QString> completion)
+{
+    notImplemented(std::move(completion));
+}

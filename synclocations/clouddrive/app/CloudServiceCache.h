@@ -32,6 +32,13 @@ public:
     CloudServiceCache(const CloudServiceCache&) = delete;
     CloudServiceCache& operator=(const CloudServiceCache&) = delete;
 
+    // By the numbered kind 0 iCloud Drive, 1 Dropbox, 2 Google Drive, 3 OneDrive: the cache of the
+    // drive's row in the drives' table (which defines this, synclocations/drivetable/); null for
+    // Dropbox and iCloud Drive, which have caches of their own, and for any other number.
+    static std::shared_ptr<CloudServiceCache> createCloudServiceCache(const Sync::CloudDriveCacheMakers& makers,
+                                                                      uint32_t kind,
+                                                                      std::shared_ptr<CloudTarget> target);
+
     std::shared_ptr<CloudTarget> cloudTarget() const { return m_cloudTarget; }
     void setCloudTarget(std::shared_ptr<CloudTarget> target) { m_cloudTarget = std::move(target); }
 
@@ -55,6 +62,8 @@ public:
     virtual void uploadWalletWithName(const QString& name, const QString& sourcePath, const QString& revision,
                                       ValueCompletion<QString> completion);
     virtual void doesWalletExistWithName(const QString& name, ValueCompletion<bool> completion);
+    // Value: the revision of the file there.
+    virtual void getWalletRevisionWithName(const QString& name, ValueCompletion<QString> completion);
 
 protected:
     // The answer "not implemented", on a later turn.

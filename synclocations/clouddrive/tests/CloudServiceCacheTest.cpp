@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <type_traits>
 
 using namespace clouddrivetesting;
 using kestrintesting::runEventsUntil;
@@ -95,27 +96,42 @@ TEST(CloudServiceCache, EachDrivesRowMakesItsCacheAndNamesItsService)
     EXPECT_EQ(FolderTarget().serviceName(), "Folder");
 }
 
+TEST(CloudServiceCache, ByNumberedKindOnlyTheTwoDrivesHaveACache)
+{
+    kestrintesting::ensureQtApplication();
+    const auto target = std::make_shared<GDriveTarget>("p", "t", "n");
+    // 0 iCloud Drive and 1 Dropbox have caches of their own; 4 is no kind.
+    for (const uint32_t kind : {0u, 1u, 4u, 0xffffffffu})
+        EXPECT_FALSE(CloudServiceCache::createCloudServiceCache({}, kind, target)) << kind;
+    const auto google = CloudServiceCache::createCloudServiceCache({}, 2, target);
+    EXPECT_TRUE(std::dynamic_pointer_cast<GDriveCacheWrapper>(google));
+    EXPECT_EQ(google->cloudTarget(), target);
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 3, target)));
+}
+
 TEST(CloudServiceCache, EveryRequestOfThePlainCacheAnswersNotImplementedLater)
 {
     kestrintesting::ensureQtApplication();
     const auto cache = std::make_shared<CloudServiceCache>();
-    Answer<QString> download, upload;
+    Answer<QString> download, upload, revision;
     Answer<bool> exists, authorized;
     Answer<QStringList> list;
     Answer<std::shared_ptr<CloudTarget>> login;
     cache->downloadWalletWithName("Home.cwlt", "/nowhere", download.completion());
     cache->uploadWalletWithName("Home.cwlt", "/nowhere", QString(), upload.completion());
+    cache->getWalletRevisionWithName("Home.cwlt", revision.completion());
     cache->doesWalletExistWithName("Home.cwlt", exists.completion());
     cache->isCloudAccountAuthorized(nullptr, authorized.plain());
     cache->getCloudWalletList(nullptr, list.completion());
     cache->verifyLoginWithController(nullptr, login.completion());
-    for (auto* answer : {&download, &upload})
+    for (auto* answer : {&download, &upload, &revision})
         answer->started();
     exists.started();
     authorized.started();
     list.started();
     login.started();
-    for (auto* answer : {&download, &upload}) {
+    for (auto* answer : {&download, &upload, &revision}) {
         answer->wait();
         EXPECT_EQ(answer->result, 8u);
         EXPECT_FALSE(answer->error);
@@ -197,6 +213,74 @@ TEST_P(CloudServiceCacheWrappers, ASignInThroughTheBrowserMakesTheWrappersTarget
     EXPECT_EQ(wrapper->cloudTarget(), login.value);
 }
 
+// Calls the block with the wrapper as its own drive's class.
+template <class Block>
+void asDriveWrapper(const std::shared_ptr<CloudServiceCache>& cache, Block block)
+{
+    if (const auto google = std::dynamic_pointer_cast<GDriveCacheWrapper>(cache))
+        block(*google);
+    else if (const auto oneDrive = std::dynamic_pointer_cast<OneDriveCacheWrapper>(cache))
+        block(*oneDrive);
+    else
+        ADD_FAILURE() << "no drive's wrapper";
+}
+
+template <class Wrapper>
+void handCoreCache(Wrapper& wrapper, cpplib::TCRefPtr<typename Wrapper::Cache> cache)
+{
+    if constexpr (std::is_same_v<Wrapper, GDriveCacheWrapper>)
+        wrapper.setGdriveCache(std::move(cache));
+    else
+        wrapper.setOneDriveCache(std::move(cache));
+}
+
+TEST_P(CloudServiceCacheWrappers, RevisionsTheCachedListAndDeletion)
+{
+    putTwoWallets();
+    asDriveWrapper(wrapperFor("good-token"), [this](auto& drive) {
+        EXPECT_TRUE(drive.getCachedWalletList().isEmpty()) << "nothing listed yet";
+        Answer<QString> download;
+        drive.downloadWalletWithName("Home.cwlt", QString::fromStdWString(scratch.file("Home-copy.cwlt")),
+                                     download.completion());
+        download.started().wait();
+        ASSERT_EQ(download.result, 0u) << download.errorText().toStdString();
+
+        Answer<QString> revision;
+        drive.getWalletRevisionWithName("Home.cwlt", revision.completion());
+        revision.started().wait();
+        EXPECT_EQ(revision.result, 0u);
+        EXPECT_FALSE(revision.value.isEmpty());
+        EXPECT_EQ(revision.value, download.value) << "the revision of the file just downloaded";
+
+        // The names the requests listed, read without another request.
+        const size_t before = fake->apiRequests().size();
+        EXPECT_EQ(drive.getCachedWalletList(), (QStringList{"Home.cwlt", "Work.cwlt"}));
+        EXPECT_EQ(fake->apiRequests().size(), before);
+
+        // Another wrapper handed this one's core cache knows its names without asking the service.
+        const auto other = std::static_pointer_cast<std::remove_reference_t<decltype(drive)>>(wrapperFor("other"));
+        handCoreCache(*other, drive.coreCache());
+        EXPECT_EQ(other->getCachedWalletList(), (QStringList{"Home.cwlt", "Work.cwlt"}));
+        EXPECT_EQ(fake->apiRequests().size(), before);
+
+        Answer<bool> deleted;
+        drive.deleteFileWithName("Home.cwlt", deleted.plain());
+        deleted.started().wait();
+        EXPECT_EQ(deleted.result, 0u) << deleted.errorText().toStdString();
+        EXPECT_EQ(drive.getCachedWalletList(), QStringList{"Work.cwlt"});
+        Answer<QString> gone;
+        drive.getWalletRevisionWithName("Home.cwlt", gone.completion());
+        gone.started().wait();
+        EXPECT_EQ(gone.result, 4u);
+        EXPECT_EQ(gone.errorText(), "The cloud wallet was not found.");
+        EXPECT_TRUE(gone.value.isNull());
+
+        // A deletion without a completion runs all the same.
+        drive.deleteFileWithName("Work.cwlt", nullptr);
+        EXPECT_TRUE(runEventsUntil([&drive] { return drive.getCachedWalletList().isEmpty(); }));
+    });
+}
+
 TEST_P(CloudServiceCacheWrappers, WalletListAuthorizationAndRequestsThatCannotStart)
 {
     putTwoWallets();
@@ -243,8 +327,7 @@ TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissin
 {
     kestrintesting::ensureQtApplication();
     const auto wrapper = std::make_shared<GDriveCacheWrapper>(Sync::CloudDriveCacheMakers{});
-    wrapper->setCoreCacheForTesting(
-        new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
+    wrapper->setGdriveCache(new Sync::GDriveCache(GetPlatform(), L"", {}, {}, Sync::GoogleClientRegistration{}));
     Answer<std::shared_ptr<CloudTarget>> login;
     wrapper->verifyLoginWithController(nullptr, login.completion());
     login.started().wait();
@@ -254,11 +337,14 @@ TEST(CloudServiceCacheGoogleDrive, ASignInOfABuildWithoutAClientIdNamesTheMissin
     EXPECT_TRUE(login.errorText().contains("KESTRIN_GOOGLE_CLIENT_ID")) << login.errorText().toStdString();
 }
 
-TEST(CloudServiceCacheOneDrive, ANotImplementedAnswer)
+TEST(CloudServiceCacheOneDrive, ANotImplementedAnswerAndTheRenewedToken)
 {
     const auto fake = makeFakeOneDrive();
     const auto target = fake->makeTarget("stored-token");
-    const auto wrapper = cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target);
+    const auto wrapper = std::static_pointer_cast<OneDriveCacheWrapper>(
+        cloudDriveOfKind(target->kind())->makeCache(fake->windowCaches(), target));
+    EXPECT_FALSE(wrapper->wasRefreshTokenUpdated()) << "before any request";
+    EXPECT_TRUE(wrapper->getUpdatedRefreshToken().isNull());
 
     fake->failNextListing(501);
     Answer<bool> exists;
@@ -266,6 +352,14 @@ TEST(CloudServiceCacheOneDrive, ANotImplementedAnswer)
     exists.started().wait();
     EXPECT_EQ(exists.result, 8u);
     EXPECT_EQ(exists.errorText(), "Not Implemented.");
+
+    EXPECT_TRUE(wrapper->wasRefreshTokenUpdated()) << "the fake hands out a new refresh token";
+    const QString renewed = wrapper->getUpdatedRefreshToken();
+    EXPECT_TRUE(renewed.startsWith("refresh-")) << renewed.toStdString();
+    EXPECT_NE(renewed, "stored-token");
+    // Read once, the renewal is no longer news.
+    EXPECT_FALSE(wrapper->wasRefreshTokenUpdated());
+    EXPECT_TRUE(wrapper->getUpdatedRefreshToken().isNull());
 }
 
 } // namespace

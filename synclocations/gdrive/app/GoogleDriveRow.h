@@ -7,6 +7,8 @@
 class GDriveCacheWrapper : public CloudCacheWrapper<Sync::GoogleDriveService> {
 public:
     using CloudCacheWrapper::CloudCacheWrapper;
+    // Takes the core cache in place of the one it has or would make.
+    void setGdriveCache(cpplib::TCRefPtr<Sync::GDriveCache> cache) { setCoreCache(std::move(cache)); }
 
 protected:
     std::shared_ptr<CloudTarget> targetOf(const Args& login) const override;

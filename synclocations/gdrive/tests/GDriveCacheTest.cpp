@@ -171,7 +171,10 @@ TEST_F(GDriveCacheTest, AFailedListingOfTheFolderIsAGeneralFailure)
         drive.failNext("GET /drive/v2/files", reply);
         EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
         EXPECT_TRUE(cache->fileCache()->isStale());
-        EXPECT_EQ(cache->fileCache()->getWalletList(), Names{L"A.cwlt"});
+        // The cached names are read without a call to the service.
+        const size_t before = drive.requests().size();
+        EXPECT_EQ(cache->getCachedWalletList(), Names{L"A.cwlt"});
+        EXPECT_EQ(drive.requests().size(), before);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "synclocations/onedrive/app/OneDriveRow.h"
 
+#include "rest/SecretText.h"
 #include "synclocations/clouddrive/app/CloudCacheWrapperMembers.h"
 #include "synclocations/clouddrive/app/CloudDriveRow.h"
 #include "synclocations/onedrive/app/OneDriveTarget.h"
@@ -17,6 +18,21 @@ std::shared_ptr<CloudTarget> OneDriveCacheWrapper::targetOf(const Args& args) co
     target->setEmail(QString::fromStdWString(login->userPrincipalName));
     target->setName(QString::fromStdWString(login->displayName));
     return target;
+}
+
+bool OneDriveCacheWrapper::wasRefreshTokenUpdated() const
+{
+    return hasCoreCache() && const_cast<OneDriveCacheWrapper*>(this)->coreCache()->wasRefreshTokenUpdated();
+}
+
+QString OneDriveCacheWrapper::getUpdatedRefreshToken()
+{
+    if (!wasRefreshTokenUpdated())
+        return QString();
+    std::wstring token;
+    coreCache()->getUpdatedRefreshToken(token);
+    const cpprestlib::SecretText renewed(std::move(token));
+    return QString::fromStdWString(renewed.text());
 }
 
 CloudDrive oneDriveRow() { return cloudDriveRow<Sync::OneDriveService, OneDriveCacheWrapper, OneDriveTarget>(); }

@@ -171,7 +171,12 @@ TEST_F(OneDriveCacheTest, AListingWithoutItsListKeepsTheKnownWallets)
         graph.failNext(kList, resttesting::jsonReply(200, "OK", body));
         EXPECT_EQ(codeOf([&](auto c) { return cache->doesFileExist(L"A.cwlt", c); }), 3u);
         EXPECT_TRUE(cache->fileCache()->isStale());
-        EXPECT_EQ(cache->fileCache()->getWalletList(), Names{L"A.cwlt"});
+        // The cached names are read without a call to the service.
+        const size_t before = graph.requests().size();
+        Names known;
+        EXPECT_TRUE(cache->getCachedWalletList(known));
+        EXPECT_EQ(known, Names{L"A.cwlt"});
+        EXPECT_EQ(graph.requests().size(), before);
     }
 }
 
