@@ -5,17 +5,20 @@
 // KESTRIN_E2E_PART every subtest runs.
 import { test as nodeTest } from "node:test";
 
-function partOf(text) {
+export function partOf(text) {
   const match = /^(\d+)\/(\d+)$/.exec(text);
   const [part, parts] = match ? [Number(match[1]), Number(match[2])] : [0, 0];
   if (part < 1 || part > parts) throw new Error(`KESTRIN_E2E_PART must be K/N with 1 <= K <= N, not "${text}"`);
   return { part, parts };
 }
 
-const { part, parts } = partOf(process.env.KESTRIN_E2E_PART ?? "1/1");
+// Whether the subtest declared at that index (from 0) is the part's.
+export const inPart = (index, { part, parts }) => index % parts === part - 1;
+
+const thisPart = partOf(process.env.KESTRIN_E2E_PART ?? "1/1");
 let declared = 0;
 
 // node:test's test(), for the subtests of this process's part only.
 export function test(name, body) {
-  if (declared++ % parts === part - 1) nodeTest(name, body);
+  if (inPart(declared++, thisPart)) nodeTest(name, body);
 }
