@@ -1,17 +1,16 @@
 # kestrin_discover_tests(TARGET [ENVIRONMENT var=value...] [ALONE pattern...])
 # Registers a GoogleTest program with CTest twice, both from the cases it lists when CTest starts:
 # - each case on its own, labelled "case", to run a few by name (tools/test -R Json);
-# - its cases in shards of about eight, labelled "shard", each shard one process: the whole suite
+# - its cases in shards of at most eight, labelled "shard", each shard one process: the whole suite
 #   runs these (tools/test), since a sanitizer program's start costs as much as a typical case.
-#   A shard holds at most about KESTRIN_SHARD_BUDGET_MS of cases by their measured times
-#   (KESTRIN_CASE_TIMES, from tools/test-times; a case not listed there counts as
-#   KESTRIN_CASE_DEFAULT_MS), so that no shard needs more than a third of its 600 s on a machine
-#   loaded to six times its cores, where a case takes up to seven times as long; a slower case has
-#   a shard of its own.
+#   A shard holds at most about KESTRIN_SHARD_BUDGET_MS of cases by their times in a whole run on a
+#   machine loaded to six times its cores (KESTRIN_CASE_TIMES, written by tools/test-times; a case
+#   not listed there counts as KESTRIN_CASE_DEFAULT_MS), so that no shard needs more than a third
+#   of its 600 s at that load; a slower case has a shard of its own.
 # Cases matching an ALONE pattern (GoogleTest's * and ?) need a process of their own, and have it.
 set(KESTRIN_CASES_PER_SHARD 8)
-set(KESTRIN_SHARD_BUDGET_MS 20000)
-set(KESTRIN_CASE_DEFAULT_MS 500)
+set(KESTRIN_SHARD_BUDGET_MS 100000)
+set(KESTRIN_CASE_DEFAULT_MS 2000)
 set(KESTRIN_CASE_TIMES ${CMAKE_CURRENT_LIST_DIR}/TestCaseTimes.tsv)
 
 function(kestrin_discover_tests target)
