@@ -50,8 +50,8 @@ function(kestrin_case_ms case default out)
   endif()
 endfunction()
 
-# The shared cases: those slower than a shard's budget ("heavy"), and the others ("light"), slow
-# ones first: "milliseconds name" for those with a measured time, the name alone for the others.
+# The shared cases: those slower than a shard's budget ("heavy"), and the others ("light"):
+# "milliseconds name" for those with a measured time, slowest first, the name alone for the others.
 set(heavy_cases "")
 set(slow_cases "")
 set(other_cases "")
@@ -64,17 +64,16 @@ foreach(case ${shard_cases})
     kestrin_case_ms("${case}" ${shard_default_ms} ms)
     if(ms GREATER_EQUAL shard_budget_ms)
       list(APPEND heavy_cases "${ms} ${name}")
-    elseif(ms GREATER shard_default_ms)
-      # Zero-padded, so that a sort by text is a sort by time.
-      string(LENGTH "${ms}" digits)
-      math(EXPR pad "10 - ${digits}")
-      string(REPEAT "0" ${pad} zeros)
-      list(APPEND slow_cases "${zeros}${ms} ${name}")
     else()
-      set(ms ${shard_default_ms})
-      list(APPEND other_cases "${name}")
-    endif()
-    if(ms LESS shard_budget_ms)
+      if("${case}" IN_LIST timed_cases)
+        # Zero-padded, so that a sort by text is a sort by time.
+        string(LENGTH "${ms}" digits)
+        math(EXPR pad "10 - ${digits}")
+        string(REPEAT "0" ${pad} zeros)
+        list(APPEND slow_cases "${zeros}${ms} ${name}")
+      else()
+        list(APPEND other_cases "${name}")
+      endif()
       math(EXPR light_count "${light_count} + 1")
       math(EXPR light_ms "${light_ms} + ${ms}")
     endif()
