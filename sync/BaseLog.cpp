@@ -376,6 +376,11 @@ void BaseLog::logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t*
     logKey(kLogInformation, 1, IDS_SYNCLOG_DIFFERENTWALLETMERGED, escape(remoteName), escape(localName));
 }
 
+void BaseLog::logReplacedWalletMerged(const wchar_t* localName, const wchar_t* remoteName)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_REPLACEDWALLETMERGED, escape(localName), escape(remoteName));
+}
+
 void BaseLog::beginGroup()
 {
     m_groupText.clear();

@@ -56,6 +56,8 @@ public:
     virtual void logWalletUpgradedCardsSkipped(const wchar_t* name, uint32_t count);
     virtual void logCardWasSkipped(const wchar_t* card);
     virtual void logDifferentWalletMerged(const wchar_t* remoteName, const wchar_t* localName);
+    // Another wallet in the linked one's place here was merged into the location's at the user's word.
+    virtual void logReplacedWalletMerged(const wchar_t* localName, const wchar_t* remoteName);
     // The location's copy does not hold this computer's last upload there, made at `madeAt`
     // (seconds since 1970), or the copy it last read there at `readAt`; or no evidence of either
     // was kept with the last-sync copy. Each is merged as on a first sync.

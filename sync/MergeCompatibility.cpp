@@ -4,6 +4,7 @@
 #include "sync/Log.h"
 #include "sync/PasswordList.h"
 #include "sync/PasswordRecency.h"
+#include "sync/SettingsFields.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
@@ -21,7 +22,19 @@ namespace {
 constexpr int32_t kNoSuchRecord = 46;
 constexpr int32_t kKeysDoNotFit = 56;
 
-bool hasPassword(WalletView& side) { return side.getPassword()[0] != 0; }
+// Made or set without a password: the program's built-in key opens it, which is no password of the
+// user's.
+bool usesBuiltInKey(WalletView& side)
+{
+    SettingsRecord settings{};
+    side.getSettings(settings);
+    return (SettingsFields::get16(settings, SettingsFields::kFlags) & SettingsFields::kFlagNoPassword) != 0;
+}
+
+// After unlock: the password that opened the side.
+bool opensWithUserPassword(WalletView& side) { return side.getPassword()[0] != 0 && !usesBuiltInKey(side); }
+
+bool hasUserPassword(WalletView& side) { return !side.hasEmptyPassword() && !usesBuiltInKey(side); }
 
 // The line names the wallet as it was called when the change was made.
 std::function<void(BaseLog&)> reencryptedLine(WalletView& side)
@@ -48,34 +61,32 @@ bool unlockWithRemotePassword(WalletView& local, WalletView& remote)
     return local.unlock(&candidates) && remote.unlock(&candidates);
 }
 
-bool reconcileCardKeys(WalletView& local, WalletView& remote, HeldLogLines& afterCommit, bool localKeepsKey)
+bool reconcileCardKeys(WalletView& local, WalletView& remote, HeldLogLines& afterCommit, Keeper keeper)
 {
     if (!unlockWithRemotePassword(local, remote))
         return false;
     const int64_t localKey = static_cast<int64_t>(local.getKeyId());
     const int64_t remoteKey = static_cast<int64_t>(remote.getKeyId());
+    const bool localHasPassword = opensWithUserPassword(local), remoteHasPassword = opensWithUserPassword(remote);
     bool localKeeps = false;
-    if (localKeepsKey)
-        localKeeps = true;
-    else if (!hasPassword(local) && hasPassword(remote))
-        localKeeps = false;
-    else if (hasPassword(local) && !hasPassword(remote))
-        localKeeps = true;
+    if (keeper != Keeper::ByRules)
+        localKeeps = keeper == Keeper::Local;
+    else if (localHasPassword != remoteHasPassword)
+        localKeeps = localHasPassword;
     else
         localKeeps = localKey < remoteKey;
-    WalletView& keeper = localKeeps ? local : remote;
+    WalletView& keeping = localKeeps ? local : remote;
     WalletView& other = localKeeps ? remote : local;
     CardKey key;
-    keeper.getCardKey(key);
-    other.reencryptCards(key, keeper.getKeyId());
+    keeping.getCardKey(key);
+    other.reencryptCards(key, keeping.getKeyId());
     afterCommit.afterCommitOf({&other}, reencryptedLine(other));
     local.lock();
     remote.lock();
     return true;
 }
 
-void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log, HeldLogLines& afterCommit,
-                             bool localKeepsKey)
+void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log, HeldLogLines& afterCommit, Keeper keeper)
 {
     if (local.getEncryptionType() != remote.getEncryptionType())
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONTYPES);
@@ -89,7 +100,7 @@ void checkMergeCompatibility(WalletView& local, WalletView& remote, Log& log, He
         return;
     }
     if (localType == kKeyTypeKeyRing) {
-        if (local.getKeyId() != remote.getKeyId() && !reconcileCardKeys(local, remote, afterCommit, localKeepsKey))
+        if (local.getKeyId() != remote.getKeyId() && !reconcileCardKeys(local, remote, afterCommit, keeper))
             throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYS);
         return;
     }
@@ -126,7 +137,7 @@ void copyKeyRing(WalletView& source, WalletView& destination, WalletView& lastSy
 }
 
 void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSync, HeldLogLines& afterCommit,
-                       bool localKeepsPassword, uint64_t agreedPasswordKey)
+                       Keeper keeper, uint64_t agreedPasswordKey)
 {
     if (local.getKeyType() != kKeyTypeKeyRing || remote.getKeyType() != kKeyTypeKeyRing)
         return;
@@ -141,10 +152,12 @@ void reconcileKeyRings(WalletView& local, WalletView& remote, WalletView& lastSy
     }
     bool localIsSource = false;
     const NewerPassword newer = newerPassword(local, remote);
-    if (localKeepsPassword)
-        localIsSource = true;
-    else if (local.hasEmptyPassword() != remote.hasEmptyPassword())
-        localIsSource = !local.hasEmptyPassword();
+    const bool localHasPassword = hasUserPassword(local);
+    if (keeper != Keeper::ByRules)
+        localIsSource = keeper == Keeper::Local;
+    // A user's password is never replaced by none, however recently the other side went without.
+    else if (localHasPassword != hasUserPassword(remote))
+        localIsSource = localHasPassword;
     // A password never goes back: not when the base was dropped, is older than one side, or a side
     // is a file restored from before the change.
     else if (newer != NewerPassword::Unknown)

@@ -42,14 +42,19 @@ int DelegateMessageBoxes::walletDoesntExistShouldWeCreateIt(const wchar_t* walle
     return *create ? kAnswerYes : kAnswerNo;
 }
 
-int MessageBoxes::differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*) { return kAnswerNo; }
+int MessageBoxes::differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*, DifferentWalletAt)
+{
+    return kAnswerNo;
+}
 
-int DelegateMessageBoxes::differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName)
+int DelegateMessageBoxes::differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName,
+                                                         DifferentWalletAt where)
 {
     if (!m_delegate)
         return kAnswerNo;
     Pause pause(m_steps.get());
-    return m_delegate->differentWalletShouldWeMergeIt(walletName ? walletName : L"", locationName ? locationName : L"")
+    return m_delegate->differentWalletShouldWeMergeIt(walletName ? walletName : L"", locationName ? locationName : L"",
+                                                      where)
                ? kAnswerYes
                : kAnswerNo;
 }

@@ -1,11 +1,10 @@
 #pragma once
 #include "sync/StepCounter.h"
+#include "sync/SyncDelegate.h"
 
 #include <string>
 
 namespace Sync {
-
-class SyncDelegate;
 
 // Answers of the yes/no question.
 constexpr int kAnswerYes = 6;
@@ -22,7 +21,8 @@ public:
     // asked. An empty text asks to look for the device again.
     virtual const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) = 0;
     // Whether to merge a different wallet of the same name as on a first sync; no unless asked.
-    virtual int differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName);
+    virtual int differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName,
+                                               DifferentWalletAt where);
 };
 
 // The run's message boxes: each question goes to the sync delegate while the progress is paused.
@@ -32,7 +32,8 @@ public:
 
     int walletDoesntExistShouldWeCreateIt(const wchar_t* walletName, const wchar_t* locationName) override;
     const wchar_t* iPhoneNotReady(const wchar_t* deviceName, unsigned retryCount) override;
-    int differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName) override;
+    int differentWalletShouldWeMergeIt(const wchar_t* walletName, const wchar_t* locationName,
+                                       DifferentWalletAt where) override;
 
 private:
     SyncDelegate* m_delegate;

@@ -38,18 +38,41 @@ bool shareAKey(const Map& a, const Map& b)
     return false;
 }
 
+std::string stampOf(WalletView& wallet)
+{
+    SettingsRecord settings{};
+    wallet.getSettings(settings);
+    return stampOf(settings);
+}
+
+uint64_t dataKeyOf(WalletView& wallet) { return wallet.getKeyType() == kKeyTypeKeyRing ? wallet.getKeyId() : 0; }
+
+// One wallet: the same creation stamp, or the same data key of a key ring.
+bool oneWallet(const std::string& stamp, uint32_t keyType, uint64_t keyId, const std::string& nowStamp,
+               uint32_t nowKeyType, uint64_t nowKeyId)
+{
+    return (!stamp.empty() && stamp == nowStamp) ||
+           (keyType == kKeyTypeKeyRing && nowKeyType == kKeyTypeKeyRing && keyId != 0 && keyId == nowKeyId);
+}
+
 } // namespace
 
 RemoteIdentity RemoteIdentity::of(WalletView& remote)
 {
     RemoteIdentity identity;
-    SettingsRecord settings{};
-    remote.getSettings(settings);
-    identity.fileStamp = stampOf(settings);
+    identity.fileStamp = stampOf(remote);
     identity.keyType = remote.getKeyType();
-    identity.keyId = identity.keyType == kKeyTypeKeyRing ? remote.getKeyId() : 0;
+    identity.keyId = dataKeyOf(remote);
     identity.location = remote.getLocationPath();
     return identity;
+}
+
+void RemoteIdentity::noteLocal(WalletView& local)
+{
+    knowsLocal = true;
+    localFileStamp = stampOf(local);
+    localKeyType = local.getKeyType();
+    localKeyId = dataKeyOf(local);
 }
 
 std::string RemoteIdentity::toText() const
@@ -63,6 +86,12 @@ std::string RemoteIdentity::toText() const
         std::snprintf(copy, sizeof copy, "copy=%016" PRIx64 "\ncopy-time=%" PRId64 "\n", copyMark, copyTime);
         text += copy;
     }
+    if (knowsLocal) {
+        char key[80];
+        std::snprintf(key, sizeof key, "local-key-type=%" PRIu32 "\nlocal-key-id=%016" PRIx64 "\n", localKeyType,
+                      localKeyId);
+        text += "local-file=" + localFileStamp + "\n" + key;
+    }
     return text;
 }
 
@@ -73,7 +102,7 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
     if (!std::getline(lines, line) || line != kHeading)
         return std::nullopt;
     RemoteIdentity identity;
-    bool type = false, id = false;
+    bool type = false, id = false, localType = false, localId = false;
     while (std::getline(lines, line)) {
         const size_t equals = line.find('=');
         if (equals == std::string::npos)
@@ -92,9 +121,19 @@ std::optional<RemoteIdentity> RemoteIdentity::fromText(const std::string& text)
             identity.copyMark = 0;
         else if (name == "copy-time" && std::sscanf(value.c_str(), "%" SCNd64, &identity.copyTime) != 1)
             identity.copyTime = 0;
+        else if (name == "local-file")
+            identity.localFileStamp = value;
+        else if (name == "local-key-type")
+            localType = std::sscanf(value.c_str(), "%" SCNu32, &identity.localKeyType) == 1;
+        else if (name == "local-key-id")
+            localId = std::sscanf(value.c_str(), "%" SCNx64, &identity.localKeyId) == 1;
     }
     if (!type || !id)
         return std::nullopt;
+    // A local part that does not read whole says nothing of the local wallet.
+    identity.knowsLocal = localType && localId;
+    if (!identity.knowsLocal)
+        identity.localFileStamp.clear();
     return identity;
 }
 
@@ -104,9 +143,8 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
     // A card id can be pasted into any wallet, and an empty copy says nothing: neither outweighs
     // what the record says.
     if (recorded)
-        return (!recorded->fileStamp.empty() && recorded->fileStamp == now.fileStamp) ||
-               (recorded->keyType == kKeyTypeKeyRing && now.keyType == kKeyTypeKeyRing && recorded->keyId != 0 &&
-                recorded->keyId == now.keyId);
+        return oneWallet(recorded->fileStamp, recorded->keyType, recorded->keyId, now.fileStamp, now.keyType,
+                         now.keyId);
     CategoryMap baseCategories, remoteCategories;
     // Only a copy made by this very sync is a first sync's: an empty copy an earlier sync kept is
     // judged like any other, or a lost record would let any wallet through. A first sync merges
@@ -123,6 +161,20 @@ bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIde
         return base.getKeyId() != 0 && base.getKeyId() == now.keyId;
     remote.getCategories(remoteCategories);
     return shareAKey(remote.cardIndex(), base.cardIndex()) || shareAKey(remoteCategories, baseCategories);
+}
+
+bool isSameLocalWallet(const std::optional<RemoteIdentity>& recorded, WalletView& local, WalletView& base,
+                       bool baseIsNew, bool heldLastWrite)
+{
+    if (baseIsNew || heldLastWrite)
+        return true;
+    if (recorded && recorded->knowsLocal)
+        return oneWallet(recorded->localFileStamp, recorded->localKeyType, recorded->localKeyId, stampOf(local),
+                         local.getKeyType(), dataKeyOf(local));
+    // A record from before the local wallet was told, or none: only a data key can say.
+    if (base.getKeyType() == kKeyTypeKeyRing && local.getKeyType() == kKeyTypeKeyRing && base.getKeyId() != 0)
+        return base.getKeyId() == local.getKeyId();
+    return true;
 }
 
 } // namespace Sync

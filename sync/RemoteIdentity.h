@@ -23,8 +23,15 @@ struct RemoteIdentity {
     // since 1970); 0 when it had none.
     uint64_t copyMark = 0;
     int64_t copyTime = 0;
+    // The local wallet at the link's path, told the same way (its stamp, key type and data key id);
+    // unknown in a record made before these were kept.
+    bool knowsLocal = false;
+    std::string localFileStamp{};
+    uint32_t localKeyType = 0;
+    uint64_t localKeyId = 0;
 
     static RemoteIdentity of(WalletView& remote);
+    void noteLocal(WalletView& local);
     std::string toText() const;
     // Nothing for a text that is not one toText made.
     static std::optional<RemoteIdentity> fromText(const std::string& text);
@@ -42,5 +49,15 @@ struct RemoteIdentity {
 // proves nothing.
 bool isSameWallet(const std::optional<RemoteIdentity>& recorded, const RemoteIdentity& now, WalletView& local,
                   WalletView& base, bool baseIsNew, WalletView& remote);
+
+// Whether the local wallet at the link's path (open) is the one the last-sync copy (`base`, open)
+// was made with, judged as the remote is: the recorded stamp or data key; without a record of the
+// local wallet, the copy's own data key, which every sync gives it from the pair. A wallet whose
+// marks show it holds the last sync's write here (`heldLastWrite`) is that wallet, whatever became
+// of its stamp; a first sync (`baseIsNew`) knows nothing to hold against it. Another wallet put at
+// the path (the linked one renamed or moved) must not be merged three ways against the copy, nor
+// give the location its password, unasked.
+bool isSameLocalWallet(const std::optional<RemoteIdentity>& recorded, WalletView& local, WalletView& base,
+                       bool baseIsNew, bool heldLastWrite);
 
 } // namespace Sync

@@ -4,6 +4,10 @@
 
 namespace Sync {
 
+// Which file of a pair is not the wallet the link was last synchronized with: the location's, or the
+// wallet at the link's path on this computer (the linked one renamed, moved or replaced).
+enum class DifferentWalletAt { Location, ThisComputer };
+
 // What a sync run asks of the application. Calls arrive on the sync and progress threads; the
 // application answers them on its own thread.
 class SyncDelegate {
@@ -15,10 +19,12 @@ public:
     // No answer: the user cancelled the run (the link is left as it is, not switched off).
     virtual std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
                                                                   const std::wstring& location) = 0;
-    // The wallet at the location is not the one the wallet was last synchronized with: true merges
-    // the two as on a first sync (every card of both kept, nothing deleted). Nothing is merged
-    // unless the user says so.
-    virtual bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location);
+    // The wallet at the location (`walletName` the local wallet's name), or the one at the link's
+    // path here (`walletName` its path), is not the one the link was last synchronized with: true
+    // merges the two as on a first sync (every card of both kept, nothing deleted). Nothing is
+    // merged unless the user says so.
+    virtual bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location,
+                                                DifferentWalletAt where);
     // Empty: try again; an address: try that one; no answer: the user gave up.
     virtual std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) = 0;
     // No answer: the user gave up.
@@ -30,7 +36,10 @@ public:
                                                                bool lastPasswordWrong);
 };
 
-inline bool SyncDelegate::differentWalletShouldWeMergeIt(const std::wstring&, const std::wstring&) { return false; }
+inline bool SyncDelegate::differentWalletShouldWeMergeIt(const std::wstring&, const std::wstring&, DifferentWalletAt)
+{
+    return false;
+}
 inline std::optional<std::wstring> SyncDelegate::promptForLoginPassword(const std::wstring&, const std::wstring&, bool)
 {
     return std::nullopt;

@@ -215,7 +215,9 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     qaLog.logFinalCommitCounts(localCount, remoteCount);
     lastSync.setCommitCounts(localCount, remoteCount);
     lastSync.close(true);
-    recordRemote(lastSync, remoteSide, RemoteIdentity::of(remoteSide));
+    RemoteIdentity identity = RemoteIdentity::of(remoteSide);
+    identity.noteLocal(localSide);
+    recordRemote(lastSync, remoteSide, identity);
 }
 
 // The copy a merge writes holds what the base it descends from held (`baseCounts`) and, where the
@@ -392,30 +394,48 @@ bool holdsAnyOf(WalletView& merged, const CardIds& ids)
     return std::any_of(ids.begin(), ids.end(), [&](int64_t id) { return index.count(id) != 0; });
 }
 
-// Whether the user wants a different wallet of the same name merged as on a first sync.
-bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes)
+// Whether the user wants a different wallet (the location's, or the one at the link's path here,
+// named by its path) merged as on a first sync.
+bool agreesToMerge(WalletView& local, WalletView& remote, MessageBoxes* messageBoxes, DifferentWalletAt where)
 {
-    return messageBoxes && messageBoxes->differentWalletShouldWeMergeIt(local.getWalletName().c_str(),
-                                                                        remote.getMessageName().c_str()) == kAnswerYes;
+    const std::wstring name = where == DifferentWalletAt::ThisComputer ? local.getDisplayName() : local.getWalletName();
+    return messageBoxes && messageBoxes->differentWalletShouldWeMergeIt(name.c_str(), remote.getMessageName().c_str(),
+                                                                        where) == kAnswerYes;
+}
+
+// Whether the local wallet's marks show it holds what the last sync left in it.
+bool holdsLastWrite(LastSyncView& lastSync, WalletView& local)
+{
+    const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
+    const CopyMarks marks = local.copyMarks();
+    return evidence && evidence->knowsLocal && (evidence->localDescends(marks) || evidence->localPastItsRecord(marks));
 }
 
 // Nothing is taken from a damaged wallet, and no wallet is merged three ways against the last-sync
 // copy of another: its cards would all count as deleted there. Opens the last-sync copy, brings the
-// two sides onto one card key and answers the key the checks decrypt with; otherWallet says that
-// the remote is another wallet the user chose to merge.
+// two sides onto one card key and answers the key the checks decrypt with; keeper names the side
+// that is still the linked wallet when the other is another wallet the user chose to merge.
 std::unique_ptr<DBWallet::Cryptor> checkBeforeMerge(WalletView& local, WalletView& remote, LastSyncView& lastSync,
                                                     const std::optional<RemoteIdentity>& recorded, Log& log,
                                                     HeldLogLines& afterCommit, MessageBoxes* messageBoxes,
-                                                    bool& otherWallet)
+                                                    Keeper& keeper)
 {
     refuseDamagedWallet(remote, false, nullptr);
     lastSync.open(kOpenOrCreate);
-    otherWallet = !isSameWallet(recorded, RemoteIdentity::of(remote), local, lastSync, lastSync.wasCreated(), remote);
-    if (otherWallet && !agreesToMerge(local, remote, messageBoxes))
+    // Where the location holds another wallet, the question about it covers the pair.
+    if (!isSameWallet(recorded, RemoteIdentity::of(remote), local, lastSync, lastSync.wasCreated(), remote))
+        keeper = Keeper::Local;
+    else if (!isSameLocalWallet(recorded, local, lastSync, lastSync.wasCreated(), holdsLastWrite(lastSync, local)))
+        keeper = Keeper::Remote;
+    // No reads nothing that needs a password.
+    if (keeper == Keeper::Local && !agreesToMerge(local, remote, messageBoxes, DifferentWalletAt::Location))
         throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTWALLET, remote.getMessageName().c_str(),
                             local.getDisplayName().c_str());
-    // Merged at the user's word, the location's file becomes this wallet: its data key too.
-    checkMergeCompatibility(local, remote, log, afterCommit, otherWallet);
+    if (keeper == Keeper::Remote && !agreesToMerge(local, remote, messageBoxes, DifferentWalletAt::ThisComputer))
+        throw SyncException(IDS_SYNCEXCEPTION_REPLACEDWALLET, local.getDisplayName().c_str(),
+                            remote.getMessageName().c_str());
+    // Merged at the user's word, the other wallet becomes the linked one: its data key too.
+    checkMergeCompatibility(local, remote, log, afterCommit, keeper);
     std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(local, remote);
     refuseDamagedWallet(remote, true, key.get());
     return key;
@@ -669,7 +689,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (cancelled(cancelFlag))
         return;
     lastSync.setTargetVersion(std::min(local.getDatabaseVersion(), remote.getDatabaseVersion()));
-    bool otherWallet = false;
+    Keeper keeper = Keeper::ByRules;
     HeldLogLines afterCommit(log);
     lastSync.takeStoppedMerge(local.copyMarks(), remote);
     // A run stopped after the location took its write, whose write the local wallet lacks: the
@@ -679,7 +699,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         lastSync.stoppedWriteNotHeldBy(local.copyMarks(), remote.copyMarks());
     const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
     const std::unique_ptr<DBWallet::Cryptor> key =
-        checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, otherWallet);
+        checkBeforeMerge(local, remote, lastSync, recorded, log, afterCommit, messageBoxes, keeper);
+    // Two wallets, merged at the user's word.
+    const bool otherWallet = keeper != Keeper::ByRules;
     // Deletions and changed-back values are taken only against a base both sides are shown to
     // descend from: the last-sync copy, or the one before it when a replica written apart took
     // the place of this computer's last upload.
@@ -745,8 +767,11 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     bool sharedPastUnkept = false;
     if (otherWallet)
         afterCommit.afterCommitOf({&local, &remote}, [remoteName = remote.getMessageName(),
-                                                      localName = local.getDisplayName()](BaseLog& out) {
-            out.logDifferentWalletMerged(remoteName.c_str(), localName.c_str());
+                                                      localName = local.getDisplayName(), keeper](BaseLog& out) {
+            if (keeper == Keeper::Remote)
+                out.logReplacedWalletMerged(localName.c_str(), remoteName.c_str());
+            else
+                out.logDifferentWalletMerged(remoteName.c_str(), localName.c_str());
         });
     else if (!localShown && localOlder)
         log.logFileIsOlderThanLastSync(local.getDisplayName().c_str());
@@ -880,13 +905,15 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     restoreMissingCategories(local, remote, lastSync, localBefore, remoteBefore);
     if (cancelled(cancelFlag))
         return;
-    reconcileKeyRings(local, remote, lastSync, afterCommit, otherWallet, agreedPasswordKey);
+    reconcileKeyRings(local, remote, lastSync, afterCommit, keeper, agreedPasswordKey);
     // The other wallet's own computer then meets this wallet there, and is asked before it takes
-    // anything from it.
-    if (otherWallet)
+    // anything from it. A wallet merged into the location's here leaves the location's file the
+    // wallet every other computer knows.
+    if (keeper == Keeper::Local)
         remote.takeCreationStamp(settingsOf(local));
     refuseDamagingMerge(local, remote, localSide, key.get());
-    const RemoteIdentity remoteIdentity = RemoteIdentity::of(remote);
+    RemoteIdentity remoteIdentity = RemoteIdentity::of(remote);
+    remoteIdentity.noteLocal(local);
 
     result = MergeResult{false, false, false};
     // One commit per file, the local wallet's first: a stop between them leaves both whole, and

@@ -34,12 +34,14 @@ std::optional<bool> TestSyncDelegate::walletDoesntExistShouldWeCreateIt(const st
     return takeNext<std::optional<bool>>(createAnswers, false);
 }
 
-bool TestSyncDelegate::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+bool TestSyncDelegate::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location,
+                                                      Sync::DifferentWalletAt where)
 {
     if (whileAsking)
         whileAsking();
     std::lock_guard lock(m_mutex);
     mergeQuestions.emplace_back(walletName, location);
+    mergeQuestionsAbout.push_back(where);
     return takeNext(mergeAnswers, false);
 }
 

@@ -18,7 +18,8 @@ public:
     bool reportProgress(int percent) override;
     std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
                                                           const std::wstring& location) override;
-    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
+    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location,
+                                        Sync::DifferentWalletAt where) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& displayName, bool lastPasswordWrong) override;
     std::optional<std::wstring> promptForLoginPassword(const std::wstring& site, const std::wstring& userName,
@@ -37,6 +38,8 @@ public:
     std::vector<int> progress;
     std::vector<std::pair<std::wstring, std::wstring>> createQuestions;
     std::vector<std::pair<std::wstring, std::wstring>> mergeQuestions;
+    // Which file each of those questions was about.
+    std::vector<Sync::DifferentWalletAt> mergeQuestionsAbout;
     std::vector<std::pair<std::wstring, unsigned>> notReadyQuestions;
     std::vector<std::pair<std::wstring, bool>> passwordQuestions;
     struct LoginQuestion {

@@ -148,26 +148,36 @@ TEST(MergeCompatibility, TheSmallerCardKeyOrThePasswordedSideKeepsItsKey)
         sides.afterCommit.committed(sides.remote);
         EXPECT_EQ(sides.log.count(L"/r/W.wlt"), 1u);
     }
-    {
-        // Another wallet merged at the user's word: the local wallet keeps its key whatever the ids,
-        // so the location's file becomes this wallet.
+    // Which side takes the other's key whatever the ids.
+    struct Case {
+        const char* what;
+        Keeper keeper;
+        bool localWithoutPassword, remoteOnBuiltInKey;
+        bool localTakes;
+    };
+    for (const Case& c : {
+             // Another wallet merged at the user's word: the linked wallet keeps its key, so the
+             // other file becomes that wallet.
+             Case{"another wallet at the location", Keeper::Local, false, false, false},
+             Case{"another wallet here, in the linked one's place", Keeper::Remote, false, false, true},
+             Case{"a local side without a password", Keeper::ByRules, true, false, true},
+             // Nor does the program's built-in key of a wallet made without one count as a password.
+             Case{"a remote side on the built-in key", Keeper::ByRules, false, true, false},
+         }) {
         Sides sides(2);
-        sides.local.keyId = 9;
-        sides.remote.keyId = 5;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, true);
-        EXPECT_TRUE(called(sides.remote, "reencryptCards"));
-        EXPECT_FALSE(called(sides.local, "reencryptCards"));
-        EXPECT_EQ(sides.remote.keyId, 9u);
-    }
-    {
-        // A local side without a password takes the remote's key whatever the ids.
-        Sides sides(2);
-        sides.local.setPassword(nullptr);
-        sides.local.keyId = 5;
-        sides.remote.keyId = 9;
-        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit);
-        EXPECT_TRUE(called(sides.local, "reencryptCards"));
-        EXPECT_EQ(sides.local.keyId, 9u);
+        if (c.localWithoutPassword)
+            sides.local.setPassword(nullptr);
+        if (c.remoteOnBuiltInKey)
+            sides.remote.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
+        // The ids alone would have the other side take the key.
+        sides.local.keyId = c.localTakes ? 5 : 9;
+        sides.remote.keyId = c.localTakes ? 9 : 5;
+        checkMergeCompatibility(sides.local, sides.remote, sides.log, sides.afterCommit, c.keeper);
+        MemoryWalletView& taker = c.localTakes ? sides.local : sides.remote;
+        MemoryWalletView& keeper = c.localTakes ? sides.remote : sides.local;
+        EXPECT_TRUE(called(taker, "reencryptCards")) << c.what;
+        EXPECT_FALSE(called(keeper, "reencryptCards")) << c.what;
+        EXPECT_EQ(taker.keyId, keeper.keyId) << c.what;
     }
 }
 
@@ -208,6 +218,8 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
         uint64_t local, remote, base;
         uint32_t localTime, remoteTime;
         const char* receiver; // "local" or "remote"
+        // Made or set without a password: the program's built-in key opens it.
+        bool localWithout = false, remoteWithout = false;
     };
     for (const Case& c : {
              // The base names the local key, as after a dropped upload or a file restored from a
@@ -217,6 +229,9 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
              Case{"newer locally, base on neither, smaller id", 1, 2, 3, 200, 100, "remote"},
              Case{"same time: the base decides", 1, 2, 1, 100, 100, "local"},
              Case{"no time on one side: the base decides", 2, 1, 1, 0, 300, "remote"},
+             // No password, however new, never replaces the user's.
+             Case{"newer locally without a password", 2, 1, 1, 300, 100, "local", true, false},
+             Case{"newer remotely without a password, base on the local", 1, 2, 1, 100, 300, "remote", false, true},
          }) {
         Sides sides(2);
         MemoryWalletView base(L"/b/W.lastsync");
@@ -225,6 +240,10 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
         base.passwordKeyId = c.base;
         setPasswordTime(sides.local, c.localTime);
         setPasswordTime(sides.remote, c.remoteTime);
+        if (c.localWithout)
+            sides.local.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
+        if (c.remoteWithout)
+            sides.remote.settings[SettingsFields::kFlags] |= SettingsFields::kFlagNoPassword;
         reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit);
         EXPECT_EQ(called(sides.local, "mergeKeyRing"), std::string(c.receiver) == "local") << c.what;
         EXPECT_EQ(called(sides.remote, "mergeKeyRing"), std::string(c.receiver) == "remote") << c.what;
@@ -236,9 +255,19 @@ TEST(MergeCompatibility, ThePasswordSetLastIsKeptWhateverTheBaseSays)
     sides.remote.passwordKeyId = 2;
     setPasswordTime(sides.local, 100);
     setPasswordTime(sides.remote, 200);
-    reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit, true);
+    reconcileKeyRings(sides.local, sides.remote, base, sides.afterCommit, Keeper::Local);
     EXPECT_TRUE(called(sides.remote, "mergeKeyRing"));
     EXPECT_FALSE(called(sides.local, "mergeKeyRing"));
+    // Another wallet put in the linked one's place here, merged at the user's word, takes the
+    // location's ring, however new its own.
+    Sides replaced(2);
+    replaced.local.passwordKeyId = 2;
+    replaced.remote.passwordKeyId = 1;
+    setPasswordTime(replaced.local, 200);
+    setPasswordTime(replaced.remote, 100);
+    reconcileKeyRings(replaced.local, replaced.remote, base, replaced.afterCommit, Keeper::Remote);
+    EXPECT_TRUE(called(replaced.local, "mergeKeyRing"));
+    EXPECT_FALSE(called(replaced.remote, "mergeKeyRing"));
 }
 
 TEST(SyncWalletsEntry, ARefusingRemoteAndACancelledMerge)

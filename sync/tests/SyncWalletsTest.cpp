@@ -43,7 +43,10 @@ class MergeItBoxes : public MessageBoxes {
 public:
     int walletDoesntExistShouldWeCreateIt(const wchar_t*, const wchar_t*) override { return kAnswerNo; }
     const wchar_t* iPhoneNotReady(const wchar_t*, unsigned) override { return nullptr; }
-    int differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*) override { return kAnswerYes; }
+    int differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*, DifferentWalletAt) override
+    {
+        return kAnswerYes;
+    }
 };
 
 class SyncWalletsTest : public ::testing::Test {

@@ -43,7 +43,10 @@ class AgreeingBoxes : public MessageBoxes {
 public:
     int walletDoesntExistShouldWeCreateIt(const wchar_t*, const wchar_t*) override { return kAnswerYes; }
     const wchar_t* iPhoneNotReady(const wchar_t*, unsigned) override { return nullptr; }
-    int differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*) override { return kAnswerYes; }
+    int differentWalletShouldWeMergeIt(const wchar_t*, const wchar_t*, DifferentWalletAt) override
+    {
+        return kAnswerYes;
+    }
 };
 
 // What a slot of a card reads as, decrypted: its bytes, or the failure's code.

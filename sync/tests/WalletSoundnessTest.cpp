@@ -4,6 +4,7 @@
 #include "base/testing/RecordWords.h"
 #include "sync/BufferedCard.h"
 #include "sync/RemoteIdentity.h"
+#include "sync/SettingsFields.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/testing/MemoryWalletView.h"
@@ -278,4 +279,59 @@ TEST(RemoteIdentity, ItsTextAndWhatItProves)
     empty.keyId = 100;
     EXPECT_TRUE(isSameWallet(std::nullopt, sameKey, local, empty, false, stranger));
     EXPECT_FALSE(isSameWallet(std::nullopt, otherKey, local, empty, false, stranger));
+}
+
+TEST(RemoteIdentity, TheLocalWalletIsJudgedAsTheLocationsFileIs)
+{
+    // The wallet the last sync saw here: its own creation stamp and data key 100.
+    auto wallet = [](uint8_t stamp, uint32_t keyType, uint64_t keyId) {
+        auto view = std::make_unique<synctesting::MemoryWalletView>();
+        view->open(0);
+        view->settings[SettingsFields::kCreationStamp] = stamp;
+        view->keyType = keyType;
+        view->keyId = keyId;
+        return view;
+    };
+    const auto linked = wallet(0x0a, 2, 100);
+    synctesting::MemoryWalletView remote;
+    remote.open(0);
+    RemoteIdentity recorded = RemoteIdentity::of(remote);
+    recorded.noteLocal(*linked);
+    const std::optional<RemoteIdentity> read = RemoteIdentity::fromText(recorded.toText());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->knowsLocal);
+    EXPECT_EQ(read->localFileStamp, recorded.localFileStamp);
+    EXPECT_EQ(read->localKeyId, 100u);
+    // A record that names no local wallet, or only part of one (cut short), tells nothing of it.
+    std::string cut = recorded.toText();
+    cut.erase(cut.find("local-key-id"));
+    EXPECT_FALSE(RemoteIdentity::fromText(cut)->knowsLocal);
+    EXPECT_TRUE(RemoteIdentity::fromText(cut)->localFileStamp.empty());
+    const RemoteIdentity older = RemoteIdentity::of(remote);
+
+    const auto base = wallet(0x01, 2, 100);
+    const auto formatTwelveBase = wallet(0x01, 1, 0);
+    struct Case {
+        const char* what;
+        std::optional<RemoteIdentity> record;
+        std::unique_ptr<synctesting::MemoryWalletView> local;
+        synctesting::MemoryWalletView& base;
+        bool baseIsNew, heldLastWrite, same;
+    };
+    Case cases[] = {
+        {"the same file", read, wallet(0x0a, 2, 101), *base, false, false, true},
+        {"another file of the same data key (a copy made by a sync)", read, wallet(0x0b, 2, 100), *base, false, false,
+         true},
+        {"another wallet", read, wallet(0x0b, 2, 101), *base, false, false, false},
+        {"another wallet without a key ring", read, wallet(0x0b, 1, 0), *base, false, false, false},
+        {"another stamp, but its marks hold the last sync's write", read, wallet(0x0b, 1, 0), *base, false, true, true},
+        {"a first sync", read, wallet(0x0b, 2, 101), *base, true, false, true},
+        // Without the local part, the copy's data key, which every sync gives it from the pair.
+        {"no local part, the pair's data key", older, wallet(0x0b, 2, 100), *base, false, false, true},
+        {"no local part, another data key", older, wallet(0x0b, 2, 101), *base, false, false, false},
+        {"no local part, no key ring to tell", older, wallet(0x0b, 2, 101), *formatTwelveBase, false, false, true},
+        {"no record, another data key", std::nullopt, wallet(0x0b, 2, 101), *base, false, false, false},
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(isSameLocalWallet(c.record, *c.local, c.base, c.baseIsNew, c.heldLastWrite), c.same) << c.what;
 }

@@ -220,14 +220,15 @@ std::optional<bool> SyncController::walletDoesntExistShouldWeCreateIt(const std:
 }
 
 // Don't Merge changes neither wallet: after Cancel it is the answer without asking.
-bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+bool SyncController::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location,
+                                                    Sync::DifferentWalletAt where)
 {
     bool merge = false;
     QMetaObject::invokeMethod(
         this,
         [&] {
             if (!m_cancelSync)
-                merge = userChoosesToMergeDifferentWallet(m_window, walletName, location);
+                merge = userChoosesToMergeDifferentWallet(m_window, walletName, location, where);
         },
         Qt::BlockingQueuedConnection);
     return merge;

@@ -45,7 +45,8 @@ public:
     bool reportProgress(int percent) override;
     std::optional<bool> walletDoesntExistShouldWeCreateIt(const std::wstring& walletName,
                                                           const std::wstring& location) override;
-    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location) override;
+    bool differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location,
+                                        Sync::DifferentWalletAt where) override;
     std::optional<std::wstring> iPhoneNotReady(const std::wstring& deviceName, unsigned retryCount) override;
     std::optional<std::wstring> promptForPassword(const std::wstring& location, bool lastPasswordWrong) override;
     std::optional<std::wstring> promptForLoginPassword(const std::wstring& site, const std::wstring& userName,

@@ -533,8 +533,10 @@ TEST_F(SyncControllerTest, ADifferentWalletIsMergedOnlyWhenTheUserPicksMerge)
     std::vector<bool> answers;
     std::atomic<bool> done{false};
     std::thread engine([&] {
-        answers.push_back(controller.differentWalletShouldWeMergeIt(L"Home", L"Home.wlt on Copies"));
-        answers.push_back(controller.differentWalletShouldWeMergeIt(L"Home", L"Home.wlt on Copies"));
+        answers.push_back(controller.differentWalletShouldWeMergeIt(L"Home", L"Home.wlt on Copies",
+                                                                    Sync::DifferentWalletAt::Location));
+        answers.push_back(controller.differentWalletShouldWeMergeIt(L"Home", L"Home.wlt on Copies",
+                                                                    Sync::DifferentWalletAt::Location));
         done = true;
     });
     EXPECT_TRUE(apptesting::waitUntil([&] { return done.load(); }, 30000));

@@ -30,9 +30,10 @@ std::optional<bool> CloudSetupFirstSync::walletDoesntExistShouldWeCreateIt(const
     return true;
 }
 
-bool CloudSetupFirstSync::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location)
+bool CloudSetupFirstSync::differentWalletShouldWeMergeIt(const std::wstring& walletName, const std::wstring& location,
+                                                         Sync::DifferentWalletAt where)
 {
-    return userChoosesToMergeDifferentWalletFromSyncThread(nullptr, walletName, location);
+    return userChoosesToMergeDifferentWalletFromSyncThread(nullptr, walletName, location, where);
 }
 
 std::optional<std::wstring> CloudSetupFirstSync::iPhoneNotReady(const std::wstring&, unsigned)

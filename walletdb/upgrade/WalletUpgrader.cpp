@@ -11,6 +11,8 @@
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/versions/WalletDbCommon.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
 namespace DBWallet {
@@ -227,7 +229,29 @@ uint32_t WalletUpgrader::upgrade(CardNameList* cardsUnableToUpgrade)
 uint32_t WalletUpgrader::copySettings()
 {
     WalletDbCommon* database = m_source.database();
-    return database ? database->copySettingsTo(m_target) : DBA_DATABASE_NOT_OPEN;
+    if (!database)
+        return DBA_DATABASE_NOT_OPEN;
+    if (uint32_t code = database->copySettingsTo(m_target))
+        return code;
+    return keepCreationStamp();
+}
+
+// The upgraded file is the same wallet: it keeps the stamp the old file was made with, by which a
+// sync knows it. A file of a format without one gets the new file's.
+uint32_t WalletUpgrader::keepCreationStamp()
+{
+    uint8_t old[SettingsRecord::SIZE] = {};
+    uint8_t upgraded[SettingsRecord::SIZE] = {};
+    if (uint32_t code = m_source.getSettings(old, sizeof old))
+        return code;
+    const uint8_t* stamp = old + SettingsRecord::CREATION_TIME;
+    const size_t stampSize = SettingsRecord::CREATION_RANDOM + 4 - SettingsRecord::CREATION_TIME;
+    if (std::all_of(stamp, stamp + stampSize, [](uint8_t byte) { return byte == 0; }))
+        return RESULT_OK;
+    if (uint32_t code = m_target.getSettings(upgraded, sizeof upgraded))
+        return code;
+    std::memcpy(upgraded + SettingsRecord::CREATION_TIME, stamp, stampSize);
+    return m_target.setSettings(upgraded, sizeof upgraded);
 }
 
 uint32_t WalletUpgrader::copyCategories()

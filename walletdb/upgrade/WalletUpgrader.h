@@ -83,6 +83,7 @@ private:
 
     [[nodiscard]] uint32_t createTarget(const cpplib::TCRefPtr<cpplib::File>& sourceFile);
     [[nodiscard]] uint32_t copySettings();
+    [[nodiscard]] uint32_t keepCreationStamp();
     [[nodiscard]] uint32_t copyCategories();
     [[nodiscard]] uint32_t copyCards();
     // Closes both wallets and renames the new file over the old one.

@@ -7,6 +7,7 @@
 
 #include "walletdb/Category.h"
 #include "walletdb/RecordText.h"
+#include "walletdb/SettingsRecord.h"
 #include "walletdb/UniqueId.h"
 #include "walletdb/blockfile/ResultCodes.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
@@ -277,4 +278,31 @@ TEST(WalletUpgrader, ACardThatCannotBeConvertedIsListedOrEndsTheUpgrade)
     readCard(wallet, category, L"Good", card);
     readCard(wallet, category, L"Also good", card);
     EXPECT_EQ(wallet.getCardByName(category, L"No type", card, true), DBW_RECORD_NOT_FOUND);
+}
+
+// The upgraded file is the same wallet, by which a sync knows it: it keeps the old file's creation
+// stamp, not the one the new file was made with.
+TEST(WalletUpgrader, TheUpgradedFileKeepsTheOldFilesCreationStamp)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.file("old.wlt");
+    writeVersion11(folder, path, kUpgraderPassword);
+    const auto stampOf = [&] {
+        Wallet wallet(13);
+        wallet.setMinimumVersion(0);
+        EXPECT_EQ(openWalletFile(wallet, path), RESULT_OK);
+        uint8_t settings[SettingsRecord::SIZE] = {};
+        EXPECT_EQ(wallet.getSettings(settings, sizeof settings), RESULT_OK);
+        return std::vector<uint8_t>(settings + SettingsRecord::CREATION_TIME,
+                                    settings + SettingsRecord::CREATION_RANDOM + 4);
+    };
+    const std::vector<uint8_t> made = stampOf();
+    ASSERT_NE(made, std::vector<uint8_t>(made.size(), 0));
+    {
+        WalletUpgrader upgrader(nullptr, 13);
+        ASSERT_EQ(upgrader.open(path.c_str(), nullptr), RESULT_OK);
+        ASSERT_EQ(upgrader.providePassword(kUpgraderPassword), RESULT_OK);
+        ASSERT_EQ(upgrader.upgrade(nullptr), RESULT_OK);
+    }
+    EXPECT_EQ(stampOf(), made);
 }
