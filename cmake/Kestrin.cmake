@@ -44,12 +44,13 @@ function(kestrin_library name)
   set_property(GLOBAL APPEND PROPERTY KESTRIN_LIBRARIES ${name})
 endfunction()
 
-# kestrin_tests(NAME [DIRS dir...] LIBS lib... [ALONE pattern...])
+# kestrin_tests(NAME [DIRS dir...] LIBS lib... [ALONE pattern...] [CASE_MS ms])
 # One GoogleTest program from tests/*.cpp of the calling folder (and of DIRS, relative to it),
-# registered with CTest (see TestShards.cmake; ALONE: cases that need a process of their own).
+# registered with CTest (see TestShards.cmake; ALONE: cases that need a process of their own;
+# CASE_MS: what a case of it not yet timed counts as when shards are filled).
 # Tests find their fixtures through KESTRIN_TEST_DATA (the folder's tests/data).
 function(kestrin_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASE_MS" "DIRS;LIBS;ALONE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   foreach(dir ${ARG_DIRS})
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tests/*.cpp)
@@ -65,7 +66,7 @@ function(kestrin_tests name)
     KESTRIN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KESTRIN_SHARED_TESTDATA="${KESTRIN_SHARED_TESTDATA_DIR}")
   kestrin_discover_tests(${name} ENVIRONMENT QT_QPA_PLATFORM=offscreen KESTRIN_PASSWORD_KEY_MS=0
-    ALONE ${ARG_ALONE})
+    ALONE ${ARG_ALONE} CASE_MS ${ARG_CASE_MS})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/KestrinFuzz.cmake)

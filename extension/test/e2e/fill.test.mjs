@@ -2,7 +2,7 @@
 // link opened through the program's Fillgate server and URL opener (xdg-open, whose default browser
 // is this Chromium), and test sites on 127.0.0.1 with log-in forms on several origins. Run in a
 // network namespace of its own (in-private-network.sh), so the sites have the default ports.
-import { after, before, test } from "node:test";
+import { after, before } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -12,6 +12,7 @@ import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 
 import { makeHome, startProgram, startXServer } from "./desktop.mjs";
+import { test } from "./parts.mjs";
 import { signUpShapes, startSites } from "./site.mjs";
 
 const extensionFolder = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -347,22 +348,22 @@ test("a page with an unmarked sign-up form before the log-in form: only the log-
   });
 });
 
-test("a page with only a sign-up form, or only a new-password field, is not filled", async () => {
-  for (const address of ["http://bank.test/signup", "http://bank.test/unmarked-signup", "http://bank.test/new-password"]) {
+for (const address of ["http://bank.test/signup", "http://bank.test/unmarked-signup", "http://bank.test/new-password"]) {
+  test(`a page with only a sign-up form, or only a new-password field, is not filled: ${address}`, async () => {
     await step(address, async () => {
       const tab = await openCardLink(address, "dana", "pw 4");
       await extensionWorld(tab);
       await assertStillHeld(address, "dana", "pw 4");
       for (const value of Object.values(await fieldsOf(tab.mainFrame()))) assert.equal(value, "");
     });
-  }
-});
+  });
+}
 
 // Sign-up forms that say so only in plain words (a heading, a button that is no submit button, no
 // form element, a second button that signs in): alone on a page they get nothing; before the log-in
 // form, the log-in form is filled.
 for (const shape of Object.keys(signUpShapes)) {
-  test(`a sign-up form (${shape}): alone not filled, before the log-in form the log-in form is`, async () => {
+  test(`a sign-up form (${shape}) alone is not filled`, async () => {
     await step(`join-${shape}`, async () => {
       const address = `http://bank.test/join/${shape}`;
       const tab = await openCardLink(address, "kim", "pw 11");
@@ -370,6 +371,8 @@ for (const shape of Object.keys(signUpShapes)) {
       await assertStillHeld(address, "kim", "pw 11");
       for (const value of Object.values(await fieldsOf(tab.mainFrame()))) assert.equal(value, "");
     });
+  });
+  test(`a sign-up form (${shape}) before the log-in form: the log-in form is filled`, async () => {
     await step(`join-${shape}-then-login`, async () => {
       const tab = await openCardLink(`http://bank.test/join/${shape}/then-login`, "lee", "pw 12");
       await waitUntilFilled(tab.mainFrame(), "the log-in form is filled");
