@@ -1,0 +1,117 @@
+// The freed-memory wipe over glibc's allocator, tried in fresh processes: heap_probe_wiped links
+// the wipe, heap_probe_glibc is the same probe with glibc alone.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+struct ProbeRun {
+    int exitCode = -1;
+    std::string output;
+    std::string errors;
+};
+
+ProbeRun probe(const char* program, const QString& what, const QProcessEnvironment& extra = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // glibc's fatal messages go to the terminal unless told otherwise.
+    environment.insert(QStringLiteral("LIBC_FATAL_STDERR_"), QStringLiteral("1"));
+    for (const QString& name : extra.keys())
+        environment.insert(name, extra.value(name));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromUtf8(program), {what});
+    if (!process.waitForFinished(-1))
+        return {-1, {}, process.errorString().toStdString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+long figure(const std::string& output, const char* name)
+{
+    const QRegularExpression pattern(QStringLiteral("%1 (\\d+)").arg(QLatin1String(name)));
+    const QRegularExpressionMatch match = pattern.match(QString::fromStdString(output));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
+// What glibc refuses it still refuses with the wipe linked, with its own message, and the live
+// block beside a bad pointer keeps every byte.
+TEST(FreedMemoryWipe, GlibcStillRefusesWhatItRefusesAndNothingIsWrittenFirst)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"double-free-cached", "free(): double free detected in tcache 2"},
+        {"double-free-binned", "double free or corruption (!prev)"},
+        {"double-free-top", "double free or corruption (top)"},
+        {"forged-misaligned", "free(): invalid pointer"},
+        {"forged-size", "free(): invalid size"},
+        {"forged-next-size", "free(): invalid next size (normal)"},
+        {"forged-next-free", "double free or corruption (!prev)"},
+        {"realloc-forged-misaligned", "realloc(): invalid pointer"},
+        {"realloc-forged-next-size", "realloc(): invalid next size"},
+    };
+    for (const auto& [what, message] : cases) {
+        for (const char* program : {KESTRIN_HEAP_PROBE_GLIBC, KESTRIN_HEAP_PROBE_WIPED}) {
+            SCOPED_TRACE(std::string(what) + " in " + program);
+            const ProbeRun run = probe(program, QString::fromUtf8(what));
+            EXPECT_EQ(run.exitCode, 3) << run.output << run.errors;
+            EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+            EXPECT_EQ(run.output, "aborted, neighbour intact\n");
+        }
+    }
+}
+
+// Blocks freed, moved by realloc or shrunk by it keep nothing of what they held (glibc alone keeps it
+// all, which shows the probe sees it).
+TEST(FreedMemoryWipe, FreedMovedAndShrunkBlocksHoldNothing)
+{
+    const ProbeRun wiped = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("left"));
+    ASSERT_EQ(wiped.exitCode, 0) << wiped.errors;
+    const ProbeRun glibc = probe(KESTRIN_HEAP_PROBE_GLIBC, QStringLiteral("left"));
+    ASSERT_EQ(glibc.exitCode, 0) << glibc.errors;
+    for (const char* kind : {"small", "large", "moved", "shrunk"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(figure(wiped.output, kind), 0) << wiped.output;
+        EXPECT_GT(figure(glibc.output, kind), 0) << glibc.output;
+    }
+}
+
+// A block glibc maps on its own goes back to the system as it is: freeing 256 MiB of which one byte
+// was touched faults in no pages (zeroing it would fault in 65,536).
+TEST(FreedMemoryWipe, AMappedBlockIsReturnedUntouched)
+{
+    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("mapped"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_GE(figure(run.output, "faults"), 0) << run.output;
+    EXPECT_LT(figure(run.output, "faults"), 100) << run.output;
+}
+
+// A shrinking realloc gives memory back as glibc's does: sixteen 64 MiB blocks shrunk to 100 bytes
+// leave a few MiB resident, not a GiB.
+TEST(FreedMemoryWipe, AShrinkGivesMemoryBack)
+{
+    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("shrunk"));
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_GE(figure(run.output, "resident"), 0) << run.output;
+    EXPECT_LT(figure(run.output, "resident"), 64) << run.output;
+}
+
+// A program linking the wipe runs under another allocator preloaded: glibc's malloc debugging with
+// its strictest checks, which would abort on a block handed to the wrong allocator.
+TEST(FreedMemoryWipe, AProgramWithTheWipeRunsUnderGlibcMallocDebugging)
+{
+    QProcessEnvironment debugging;
+    debugging.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libc_malloc_debug.so.0"));
+    debugging.insert(QStringLiteral("MALLOC_CHECK_"), QStringLiteral("3"));
+    for (const QProcessEnvironment& environment : {QProcessEnvironment(), debugging}) {
+        SCOPED_TRACE(environment.isEmpty() ? "glibc" : "glibc's malloc debugging");
+        const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("work"), environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+        EXPECT_EQ(run.output, "done\n") << run.errors;
+    }
+}
+
+} // namespace
