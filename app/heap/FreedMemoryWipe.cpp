@@ -24,6 +24,7 @@ extern "C" const char* __asan_default_options() { return "max_free_fill_size=107
 #else
 
 #include "GlibcBlock.h"
+#include "WipeBytes.h"
 
 #include <atomic>
 #include <cerrno>
@@ -128,7 +129,7 @@ void wipeAndFree(void* block)
 {
     if (!heap::isMappedBlock(block)) {
         if (const size_t usable = heap::checkedUsableSize(block, cacheKey.load(std::memory_order_relaxed)))
-            explicit_bzero(block, usable);
+            heap::wipeBytes(block, usable);
     }
     __libc_free(block);
 }
@@ -144,16 +145,24 @@ void* wipingRealloc(void* block, size_t size)
     if (!usable)
         return __libc_realloc(block, size);
     if (size <= usable) {
-        explicit_bzero(static_cast<char*>(block) + size, usable - size);
+        heap::wipeBytes(static_cast<char*>(block) + size, usable - size);
         return __libc_realloc(block, size);
     }
     if (heap::growsInPlace(block, size))
         return __libc_realloc(block, size);
+    // As glibc's: a new block, which joins the old one when drawn from the top block just above it
+    // (given back, it leaves the top block the room).
     void* moved = __libc_malloc(size);
+    if (moved && heap::liesJustAbove(block, moved)) {
+        __libc_free(moved);
+        if (heap::growsInPlace(block, size))
+            return __libc_realloc(block, size);
+        moved = __libc_malloc(size);
+    }
     if (!moved)
         return nullptr;
     std::memcpy(moved, block, usable);
-    explicit_bzero(block, usable);
+    heap::wipeBytes(block, usable);
     __libc_free(block);
     return moved;
 }

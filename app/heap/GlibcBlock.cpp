@@ -99,4 +99,9 @@ bool growsInPlace(const void* block, size_t size)
     return aboveIsFree && current + above.size >= wanted;
 }
 
+bool liesJustAbove(const void* block, const void* other)
+{
+    return headerOf(other) == headerOf(block) + (sizeField(headerOf(block)) & ~flags);
+}
+
 } // namespace heap

@@ -22,4 +22,7 @@ size_t checkedUsableSize(const void* block, std::uint64_t cacheKey);
 // the top block or a free block above it has the room.
 bool growsInPlace(const void* block, size_t size);
 
+// Whether `other` lies right above `block`, as a block drawn from the top block just above it does.
+bool liesJustAbove(const void* block, const void* other);
+
 } // namespace heap

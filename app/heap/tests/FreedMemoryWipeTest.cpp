@@ -64,29 +64,34 @@ TEST(FreedMemoryWipe, GlibcStillRefusesWhatItRefusesAndNothingIsWrittenFirst)
     }
 }
 
-// Blocks freed, moved by realloc or shrunk by it keep nothing of what they held (glibc alone keeps it
-// all, which shows the probe sees it).
+// Blocks freed, moved by realloc or shrunk by it keep nothing of what they held, small or large (a
+// large one in the heap is wiped page by page); glibc alone keeps it all, which shows the probe
+// sees it.
 TEST(FreedMemoryWipe, FreedMovedAndShrunkBlocksHoldNothing)
 {
     const ProbeRun wiped = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("left"));
     ASSERT_EQ(wiped.exitCode, 0) << wiped.errors;
     const ProbeRun glibc = probe(KESTRIN_HEAP_PROBE_GLIBC, QStringLiteral("left"));
     ASSERT_EQ(glibc.exitCode, 0) << glibc.errors;
-    for (const char* kind : {"small", "large", "moved", "shrunk"}) {
+    for (const char* kind : {"small", "large", "moved", "shrunk", "heap"}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(figure(wiped.output, kind), 0) << wiped.output;
         EXPECT_GT(figure(glibc.output, kind), 0) << glibc.output;
     }
 }
 
-// A block glibc maps on its own goes back to the system as it is: freeing 256 MiB of which one byte
-// was touched faults in no pages (zeroing it would fault in 65,536).
-TEST(FreedMemoryWipe, AMappedBlockIsReturnedUntouched)
+// A large block is not brought into memory to be wiped: freeing 24 MiB of which one byte was
+// touched faults in no pages (zeroing it would fault in 6,144), whether glibc mapped it on its own
+// (and returns it to the system) or, its threshold risen, placed it in the heap.
+TEST(FreedMemoryWipe, ALargeBlockIsNotBroughtInToBeWiped)
 {
-    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("mapped"));
+    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("untouched"));
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_GE(figure(run.output, "faults"), 0) << run.output;
-    EXPECT_LT(figure(run.output, "faults"), 100) << run.output;
+    for (const char* kind : {"mapped", "heap"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_GE(figure(run.output, kind), 0) << run.output;
+        EXPECT_LT(figure(run.output, kind), 100) << run.output;
+    }
 }
 
 // A shrinking realloc gives memory back as glibc's does: sixteen 64 MiB blocks shrunk to 100 bytes

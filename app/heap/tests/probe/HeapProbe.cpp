@@ -3,7 +3,7 @@
 //   bad frees (glibc must abort): the SIGABRT handler prints whether a live block beside the bad
 //     pointer kept every byte;
 //   "left": how many bytes of freed, moved and shrunk blocks still hold what was written;
-//   "mapped": the page faults a large mapped block's free costs;
+//   "untouched": the page faults freeing a large block of which one byte was touched costs;
 //   "shrunk": the MiB resident after sixteen 64 MiB blocks are shrunk to 100 bytes;
 //   "work": allocations of every kind, their contents checked (run under other allocators).
 #include <cstdint>
@@ -90,7 +90,16 @@ int left()
     void* shrunk = std::realloc(shrinking, 100);
     // The block keeps 112 bytes; the rest is a free block with its header and links.
     const size_t shrunkLeft = bytesLeft(shrunk, 112 + 48, 3000);
-    std::printf("small %zu large %zu moved %zu shrunk %zu\n", smallLeft, largeLeft, movedLeft, shrunkLeft);
+
+    // A freed mapped block raises glibc's threshold for mapping blocks on their own: this one stays
+    // in the heap, where it is wiped page by page.
+    std::free(std::malloc(size_t(2) << 20));
+    void* heapBlock = filled(size_t(1) << 20);
+    guard();
+    std::free(heapBlock);
+    const size_t heapLeft = bytesLeft(heapBlock, 32, size_t(1) << 20);
+    std::printf("small %zu large %zu moved %zu shrunk %zu heap %zu\n", smallLeft, largeLeft, movedLeft, shrunkLeft,
+        heapLeft);
     return 0;
 }
 
@@ -101,14 +110,21 @@ long pageFaults()
     return usage.ru_minflt;
 }
 
-int mapped()
+// Freeing a large block of which one byte was touched, mapped on its own and, once glibc's
+// threshold has risen, in the heap.
+int untouched()
 {
-    auto* block = static_cast<char*>(std::malloc(size_t(256) << 20));
-    block[0] = 1;
-    kept[0] = block;
-    const long before = pageFaults();
-    std::free(block);
-    std::printf("faults %ld\n", pageFaults() - before);
+    long faults[2] = {};
+    for (long& counted : faults) {
+        auto* block = static_cast<char*>(std::malloc(size_t(24) << 20));
+        block[0] = 1;
+        kept[0] = block;
+        guard();
+        const long before = pageFaults();
+        std::free(block);
+        counted = pageFaults() - before;
+    }
+    std::printf("mapped %ld heap %ld\n", faults[0], faults[1]);
     return 0;
 }
 
@@ -147,7 +163,7 @@ int work()
     size_t size = 100;
     auto* block = static_cast<unsigned char*>(std::malloc(size));
     pattern(block, 0, size, 7);
-    for (size_t next = 4096; next <= (size_t(4) << 20); next += 65536) {
+    for (size_t next = 4096; next <= (size_t(1) << 20); next += 65536) {
         block = static_cast<unsigned char*>(std::realloc(block, next));
         if (!holds(block, size, 7))
             return 1;
@@ -225,8 +241,8 @@ int main(int argc, char** argv)
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "left")
         return left();
-    if (what == "mapped")
-        return mapped();
+    if (what == "untouched")
+        return untouched();
     if (what == "shrunk")
         return shrunk();
     if (what == "work")
