@@ -465,28 +465,29 @@ void registerWindowBenchmarks()
                         const std::vector<double> Measured::*samples, int count) {
         const bool keepassxc = who == &Results::keepassxc;
         auto next = std::make_shared<size_t>(0);
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [who, keepassxc, samples, next](benchmark::State& state) {
-                const Results* results = windowResults();
-                if (!results) {
-                    state.SkipWithError("Xvfb did not start");
-                    return;
-                }
-                if (keepassxc && results->keepassxcMissing) {
-                    state.SkipWithError("keepassxc is not installed (tools/bench installs it)");
-                    return;
-                }
-                report(state, results->*who, samples, *next);
-            })
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [who, keepassxc, samples, next](benchmark::State& state) {
+                                         const Results* results = windowResults();
+                                         if (!results) {
+                                             state.SkipWithError("Xvfb did not start");
+                                             return;
+                                         }
+                                         if (keepassxc && results->keepassxcMissing) {
+                                             state.SkipWithError(
+                                                 "keepassxc is not installed (tools/bench installs it)");
+                                             return;
+                                         }
+                                         report(state, results->*who, samples, *next);
+                                     })
             ->UseManualTime()
             ->Iterations(1)
             ->Repetitions(count)
             ->DisplayAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond);
     };
-    const std::pair<std::string, const Measured Results::*> programs[] = {
-        {"Kestrin", &Results::kestrin}, {"KestrinUnwiped", &Results::kestrinUnwiped}, {"KeePassXC", &Results::keepassxc}};
+    const std::pair<std::string, const Measured Results::*> programs[] = {{"Kestrin", &Results::kestrin},
+                                                                          {"KestrinUnwiped", &Results::kestrinUnwiped},
+                                                                          {"KeePassXC", &Results::keepassxc}};
     for (const auto& [name, who] : programs) {
         add(name + "/start", who, &Measured::start, kSessions);
         add(name + "/open", who, &Measured::open, kSessions);

@@ -127,7 +127,8 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, pattern] : patterns) {
         for (const auto& [who, with] : {std::pair{"glibc/", &glibc}, std::pair{"wiped/", &wiped}}) {
-            benchmark::RegisterBenchmark((std::string(who) + name).c_str(),
+            benchmark::RegisterBenchmark(
+                (std::string(who) + name).c_str(),
                 [pattern = pattern, with = with](benchmark::State& state) { pattern(state, *with); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

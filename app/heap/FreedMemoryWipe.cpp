@@ -103,7 +103,8 @@ Allocator currentAllocator()
 // The allocator after this program's own definitions. Looking it up may free: that block waits.
 thread_local bool lookingUp = false;
 
-template <typename Function> Function nextDefinition(std::atomic<Function>& cached, const char* name)
+template <typename Function>
+Function nextDefinition(std::atomic<Function>& cached, const char* name)
 {
     Function function = cached.load(std::memory_order_acquire);
     if (function || lookingUp)

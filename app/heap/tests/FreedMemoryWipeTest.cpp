@@ -28,7 +28,7 @@ ProbeRun probe(const char* program, const QString& what, const QProcessEnvironme
     if (!process.waitForFinished(-1))
         return {-1, {}, process.errorString().toStdString()};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
 long figure(const std::string& output, const char* name)

@@ -43,7 +43,7 @@ unsigned char* forge(size_t offset, size_t sizeWord, size_t nextSizeWord)
 {
     std::memcpy(live + offset - sizeof(size_t), &sizeWord, sizeof sizeWord);
     std::memcpy(live + offset - 2 * sizeof(size_t) + (sizeWord & ~size_t(7)) + sizeof(size_t), &nextSizeWord,
-        sizeof nextSizeWord);
+                sizeof nextSizeWord);
     std::memcpy(expected, live, liveSize);
     return live + offset;
 }
@@ -99,7 +99,7 @@ int left()
     std::free(heapBlock);
     const size_t heapLeft = bytesLeft(heapBlock, 32, size_t(1) << 20);
     std::printf("small %zu large %zu moved %zu shrunk %zu heap %zu\n", smallLeft, largeLeft, movedLeft, shrunkLeft,
-        heapLeft);
+                heapLeft);
     return 0;
 }
 
@@ -205,25 +205,25 @@ const std::map<std::string, Case>& badFrees()
 {
     static const std::map<std::string, Case> cases = {
         {"double-free-cached",
-            [] {
-                void* block = std::malloc(40);
-                std::free(block);
-                std::free(block);
-            }},
+         [] {
+             void* block = std::malloc(40);
+             std::free(block);
+             std::free(block);
+         }},
         {"double-free-binned",
-            [] {
-                void* block = std::malloc(2000);
-                guard();
-                std::free(block);
-                std::free(block);
-            }},
+         [] {
+             void* block = std::malloc(2000);
+             guard();
+             std::free(block);
+             std::free(block);
+         }},
         {"double-free-top",
-            [] {
-                // The last block carved from the top one, which it joins when freed.
-                void* block = std::malloc(5000);
-                std::free(block);
-                std::free(block);
-            }},
+         [] {
+             // The last block carved from the top one, which it joins when freed.
+             void* block = std::malloc(5000);
+             std::free(block);
+             std::free(block);
+         }},
         {"forged-misaligned", [] { std::free(forge(88, 2000 | 1, 1000 | 1)); }},
         {"forged-size", [] { std::free(forge(80, 2008 | 1, 1000 | 1)); }},
         {"forged-next-size", [] { std::free(forge(80, 2000 | 1, 1)); }},
