@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <map>
+#include <string>
+
 namespace {
 
 struct ProbeRun {
@@ -31,11 +34,16 @@ ProbeRun probe(const char* program, const QString& what, const QProcessEnvironme
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
-long figure(const std::string& output, const char* name)
+// The figures a probe prints, "name number" each; a missing one is a failure (at() throws).
+std::map<std::string, long> figures(const char* program, const QString& what)
 {
-    const QRegularExpression pattern(QStringLiteral("%1 (\\d+)").arg(QLatin1String(name)));
-    const QRegularExpressionMatch match = pattern.match(QString::fromStdString(output));
-    return match.hasMatch() ? match.captured(1).toLong() : -1;
+    const ProbeRun run = probe(program, what);
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    std::map<std::string, long> found;
+    static const QRegularExpression named(QStringLiteral("([a-z]+) (\\d+)"));
+    for (const QRegularExpressionMatch& match : named.globalMatch(QString::fromStdString(run.output)))
+        found[match.captured(1).toStdString()] = match.captured(2).toLong();
+    return found;
 }
 
 // What glibc refuses it still refuses with the wipe linked, with its own message, and the live
@@ -69,14 +77,12 @@ TEST(FreedMemoryWipe, GlibcStillRefusesWhatItRefusesAndNothingIsWrittenFirst)
 // sees it.
 TEST(FreedMemoryWipe, FreedMovedAndShrunkBlocksHoldNothing)
 {
-    const ProbeRun wiped = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("left"));
-    ASSERT_EQ(wiped.exitCode, 0) << wiped.errors;
-    const ProbeRun glibc = probe(KESTRIN_HEAP_PROBE_GLIBC, QStringLiteral("left"));
-    ASSERT_EQ(glibc.exitCode, 0) << glibc.errors;
+    const auto wiped = figures(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("left"));
+    const auto glibc = figures(KESTRIN_HEAP_PROBE_GLIBC, QStringLiteral("left"));
     for (const char* kind : {"small", "large", "moved", "shrunk", "heap"}) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(figure(wiped.output, kind), 0) << wiped.output;
-        EXPECT_GT(figure(glibc.output, kind), 0) << glibc.output;
+        EXPECT_EQ(wiped.at(kind), 0);
+        EXPECT_GT(glibc.at(kind), 0);
     }
 }
 
@@ -85,23 +91,16 @@ TEST(FreedMemoryWipe, FreedMovedAndShrunkBlocksHoldNothing)
 // (and returns it to the system) or, its threshold risen, placed it in the heap.
 TEST(FreedMemoryWipe, ALargeBlockIsNotBroughtInToBeWiped)
 {
-    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("untouched"));
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    for (const char* kind : {"mapped", "heap"}) {
-        SCOPED_TRACE(kind);
-        EXPECT_GE(figure(run.output, kind), 0) << run.output;
-        EXPECT_LT(figure(run.output, kind), 100) << run.output;
-    }
+    const auto faults = figures(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("untouched"));
+    EXPECT_LT(faults.at("mapped"), 100);
+    EXPECT_LT(faults.at("heap"), 100);
 }
 
-// A shrinking realloc gives memory back as glibc's does: sixteen 64 MiB blocks shrunk to 100 bytes
-// leave a few MiB resident, not a GiB.
+// A shrinking realloc gives memory back as glibc's does: sixteen 16 MiB blocks shrunk to 100 bytes
+// leave a few MiB resident, not 256.
 TEST(FreedMemoryWipe, AShrinkGivesMemoryBack)
 {
-    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("shrunk"));
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_GE(figure(run.output, "resident"), 0) << run.output;
-    EXPECT_LT(figure(run.output, "resident"), 64) << run.output;
+    EXPECT_LT(figures(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("shrunk")).at("resident"), 32);
 }
 
 // A program linking the wipe runs under another allocator preloaded: glibc's malloc debugging with

@@ -4,7 +4,7 @@
 //     pointer kept every byte;
 //   "left": how many bytes of freed, moved and shrunk blocks still hold what was written;
 //   "untouched": the page faults freeing a large block of which one byte was touched costs;
-//   "shrunk": the MiB resident after sixteen 64 MiB blocks are shrunk to 100 bytes;
+//   "shrunk": the MiB resident after sixteen 16 MiB blocks are shrunk to 100 bytes;
 //   "work": allocations of every kind, their contents checked (run under other allocators).
 #include <cstdint>
 #include <cstdio>
@@ -131,7 +131,7 @@ int untouched()
 int shrunk()
 {
     for (void* volatile& block : kept)
-        block = std::realloc(filled(size_t(64) << 20), 100);
+        block = std::realloc(filled(size_t(16) << 20), 100);
     FILE* statm = std::fopen("/proc/self/statm", "r");
     long pages = 0;
     long resident = 0;
