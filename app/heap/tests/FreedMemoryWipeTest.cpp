@@ -103,6 +103,15 @@ TEST(FreedMemoryWipe, AShrinkGivesMemoryBack)
     EXPECT_LT(figures(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("shrunk")).at("resident"), 32);
 }
 
+// Threads allocating and freeing side by side keep their blocks' contents while the wipe reads
+// the blocks around the ones they free.
+TEST(FreedMemoryWipe, ThreadsKeepTheirBlocks)
+{
+    const ProbeRun run = probe(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("threads"));
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, "done\n") << run.errors;
+}
+
 // A program linking the wipe runs under another allocator preloaded: glibc's malloc debugging with
 // its strictest checks, which would abort on a block handed to the wrong allocator.
 TEST(FreedMemoryWipe, AProgramWithTheWipeRunsUnderGlibcMallocDebugging)

@@ -5,14 +5,19 @@
 //   "left": how many bytes of freed, moved and shrunk blocks still hold what was written;
 //   "untouched": the page faults freeing a large block of which one byte was touched costs;
 //   "shrunk": the MiB resident after sixteen 16 MiB blocks are shrunk to 100 bytes;
-//   "work": allocations of every kind, their contents checked (run under other allocators).
+//   "work": allocations of every kind, their contents checked (run under other allocators);
+//   "threads": the same in eight threads at once.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -199,6 +204,43 @@ int work()
     return 0;
 }
 
+// Eight threads allocating, growing, shrinking and freeing blocks of every size at once, each
+// checking its blocks' contents: the wipe reads the blocks around the one it frees while other
+// threads change them.
+int threads()
+{
+    std::atomic<bool> sound{true};
+    std::vector<std::thread> workers;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        workers.emplace_back([seed, &sound] {
+            std::mt19937 random(seed);
+            unsigned char* blocks[64] = {};
+            size_t sizes[64] = {};
+            for (int step = 0; step < 30000 && sound; ++step) {
+                const size_t slot = random() % 64;
+                const size_t size = random() % 4 == 0 ? random() % 300000 + 1 : random() % 2000 + 1;
+                const auto mark = static_cast<unsigned char>(seed + slot);
+                if (blocks[slot] && !holds(blocks[slot], sizes[slot] < 64 ? sizes[slot] : 64, mark))
+                    sound = false;
+                if (random() % 3 == 0) {
+                    std::free(blocks[slot]);
+                    blocks[slot] = nullptr;
+                    continue;
+                }
+                blocks[slot] = static_cast<unsigned char*>(std::realloc(blocks[slot], size));
+                pattern(blocks[slot], 0, size < 64 ? size : 64, mark);
+                sizes[slot] = size;
+            }
+            for (unsigned char* block : blocks)
+                std::free(block);
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    std::puts(sound ? "done" : "a block lost its contents");
+    return sound ? 0 : 1;
+}
+
 using Case = std::function<void()>;
 
 const std::map<std::string, Case>& badFrees()
@@ -247,6 +289,8 @@ int main(int argc, char** argv)
         return shrunk();
     if (what == "work")
         return work();
+    if (what == "threads")
+        return threads();
     const auto found = badFrees().find(what);
     if (found == badFrees().end()) {
         std::fprintf(stderr, "heap_probe: unknown case \"%s\"\n", what.c_str());
