@@ -10,7 +10,9 @@
 // the first letter, KeePassXC from the second); Down, Page_Down and End in the list of the 10,000
 // search results, each until the next card is shown; five wheel clicks over that list, until it is
 // drawn scrolled; and the resident memory after opening, after the search and after clearing it.
-// The closing table sets Kestrin's medians beside KeePassXC's.
+// The closing table sets Kestrin's medians beside KeePassXC's. Kestrin is also measured without its
+// freed-memory wipe (kestrin_unwiped, "KestrinUnwiped/…"), in the same turns, with the time from its
+// start to its password prompt ("…/start"): a second table sets the two side by side.
 // KeePassXC (Debian's keepassxc) is the yardstick only: tools/bench installs it, the tests never
 // use it; without it only Kestrin is measured.
 //
@@ -225,6 +227,7 @@ QString keepassDatabase()
 
 // What one program was measured doing, over all its launches: milliseconds and MiB.
 struct Measured {
+    std::vector<double> start;
     std::vector<double> open;
     std::vector<double> firstSearch;
     std::vector<double> down;
@@ -282,6 +285,8 @@ void measureLaunch(const Program& program, const QString& display, Measured& mea
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer started;
+    started.start();
     process.start(program.binary, {program.file});
     xsession::Driver x(display);
     const auto fail = [&](const QString& why) {
@@ -295,6 +300,7 @@ void measureLaunch(const Program& program, const QString& display, Measured& mea
     std::optional<QRect> prompt;
     if (!x.waitFor([&] { return (prompt = x.windowTitled(program.promptTitle)).has_value(); }))
         return fail("no password prompt appeared");
+    measured.start.push_back(double(started.nsecsElapsed()) / 1e6);
     x.movePointer(prompt->center());
     x.settle();
     x.type(QString::fromWCharArray(kPassword));
@@ -350,11 +356,11 @@ void measureLaunch(const Program& program, const QString& display, Measured& mea
     }
 }
 
-Program kestrinProgram()
+Program kestrinProgram(const char* name, const char* binary)
 {
     Program program;
-    program.name = "Kestrin";
-    program.binary = KESTRIN_PROGRAM;
+    program.name = name;
+    program.binary = binary;
     program.file = benchWallet().path;
     program.prepare = [](const QDir& home) {
         // As after a first run: no sample wallet question, no rating prompt, no sync, no reports.
@@ -404,6 +410,7 @@ Program keepassxcProgram()
 
 struct Results {
     Measured kestrin;
+    Measured kestrinUnwiped;
     Measured keepassxc;
     bool keepassxcMissing = false;
 };
@@ -416,13 +423,16 @@ const Results* windowResults()
         if (server.display().isEmpty())
             return std::nullopt;
         Results made;
-        const Program kestrin = kestrinProgram();
+        const Program kestrin = kestrinProgram("Kestrin", KESTRIN_PROGRAM);
+        const Program kestrinUnwiped = kestrinProgram("Kestrin without the wipe", KESTRIN_PROGRAM_UNWIPED);
         const Program keepassxc = keepassxcProgram();
         made.keepassxcMissing = keepassxc.binary.isEmpty() || keepassxc.file.isEmpty();
-        // In turns, so that a change in the machine's load falls on both.
+        // In turns, so that a change in the machine's load falls on all.
         for (int i = 0; i < kSessions; ++i) {
             if (made.kestrin.failure.isEmpty())
                 measureLaunch(kestrin, server.display(), made.kestrin);
+            if (made.kestrinUnwiped.failure.isEmpty())
+                measureLaunch(kestrinUnwiped, server.display(), made.kestrinUnwiped);
             if (!made.keepassxcMissing && made.keepassxc.failure.isEmpty())
                 measureLaunch(keepassxc, server.display(), made.keepassxc);
         }
@@ -451,49 +461,49 @@ void report(benchmark::State& state, const Measured& measured, const std::vector
 
 void registerWindowBenchmarks()
 {
-    const auto add = [](const std::string& name, bool keepassxc, const std::vector<double> Measured::*samples,
-                        int count) {
+    const auto add = [](const std::string& name, const Measured Results::*who,
+                        const std::vector<double> Measured::*samples, int count) {
+        const bool keepassxc = who == &Results::keepassxc;
         auto next = std::make_shared<size_t>(0);
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [keepassxc, samples, next](benchmark::State& state) {
-                const Results* results = windowResults();
-                if (!results) {
-                    state.SkipWithError("Xvfb did not start");
-                    return;
-                }
-                if (keepassxc && results->keepassxcMissing) {
-                    state.SkipWithError("keepassxc is not installed (tools/bench installs it)");
-                    return;
-                }
-                report(state, keepassxc ? results->keepassxc : results->kestrin, samples, *next);
-            })
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [who, keepassxc, samples, next](benchmark::State& state) {
+                                         const Results* results = windowResults();
+                                         if (!results) {
+                                             state.SkipWithError("Xvfb did not start");
+                                             return;
+                                         }
+                                         if (keepassxc && results->keepassxcMissing) {
+                                             state.SkipWithError(
+                                                 "keepassxc is not installed (tools/bench installs it)");
+                                             return;
+                                         }
+                                         report(state, results->*who, samples, *next);
+                                     })
             ->UseManualTime()
             ->Iterations(1)
             ->Repetitions(count)
             ->DisplayAggregatesOnly(true)
             ->Unit(benchmark::kMillisecond);
     };
-    for (const bool keepassxc : {false, true}) {
-        const std::string who = keepassxc ? "KeePassXC" : "Kestrin";
-        add(who + "/open", keepassxc, &Measured::open, kSessions);
-        add(who + "/firstSearchKeystroke", keepassxc, &Measured::firstSearch, kSessions);
-        add(who + "/downInResults", keepassxc, &Measured::down, kSessions * kPresses);
-        add(who + "/pageDownInResults", keepassxc, &Measured::pageDown, kSessions * kPresses);
-        add(who + "/endInResults", keepassxc, &Measured::end, kSessions * kEnds);
-        add(who + "/fiveWheelClicksInResults", keepassxc, &Measured::wheel, kSessions * kPresses);
+    const std::pair<std::string, const Measured Results::*> programs[] = {{"Kestrin", &Results::kestrin},
+                                                                          {"KestrinUnwiped", &Results::kestrinUnwiped},
+                                                                          {"KeePassXC", &Results::keepassxc}};
+    for (const auto& [name, who] : programs) {
+        add(name + "/start", who, &Measured::start, kSessions);
+        add(name + "/open", who, &Measured::open, kSessions);
+        add(name + "/firstSearchKeystroke", who, &Measured::firstSearch, kSessions);
+        add(name + "/downInResults", who, &Measured::down, kSessions * kPresses);
+        add(name + "/pageDownInResults", who, &Measured::pageDown, kSessions * kPresses);
+        add(name + "/endInResults", who, &Measured::end, kSessions * kEnds);
+        add(name + "/fiveWheelClicksInResults", who, &Measured::wheel, kSessions * kPresses);
     }
 }
 
-void printRatios()
+void printRatios(const char* title, const Measured& ours, const Measured& theirs)
 {
-    const Results* results = windowResults();
-    if (!results || results->keepassxcMissing || !results->kestrin.failure.isEmpty() ||
-        !results->keepassxc.failure.isEmpty())
+    if (!ours.failure.isEmpty() || !theirs.failure.isEmpty())
         return;
-    const Measured& ours = results->kestrin;
-    const Measured& theirs = results->keepassxc;
-    std::printf("\nKestrin / KeePassXC, medians (slowest), window to window on the same data:\n");
+    std::printf("\n%s, medians (slowest), window to window on the same data:\n", title);
     const auto line = [](const char* what, const std::vector<double>& a, const std::vector<double>& b,
                          const char* unit) {
         const double x = median(a);
@@ -503,6 +513,7 @@ void printRatios()
         std::printf("  %-34s %8.1f (%6.1f) %s / %8.1f (%6.1f) %s = %.2fx\n", what, x, slowestX, unit, y, slowestY, unit,
                     y > 0 ? x / y : 0.0);
     };
+    line("start (to the password prompt)", ours.start, theirs.start, "ms");
     line("open (Return to window painted)", ours.open, theirs.open, "ms");
     line("first search keystroke", ours.firstSearch, theirs.firstSearch, "ms");
     line("Down in the results", ours.down, theirs.down, "ms");
@@ -512,6 +523,16 @@ void printRatios()
     line("resident after opening", ours.residentAfterOpen, theirs.residentAfterOpen, "MiB");
     line("resident after the search", ours.residentAfterSearch, theirs.residentAfterSearch, "MiB");
     line("resident after clearing it", ours.residentAfterClearing, theirs.residentAfterClearing, "MiB");
+}
+
+void printRatios()
+{
+    const Results* results = windowResults();
+    if (!results)
+        return;
+    if (!results->keepassxcMissing)
+        printRatios("Kestrin / KeePassXC", results->kestrin, results->keepassxc);
+    printRatios("Kestrin / Kestrin without the freed-memory wipe", results->kestrin, results->kestrinUnwiped);
 }
 
 // Offscreen, in this process: types the password into the prompt and presses OK.

@@ -13,6 +13,8 @@
 // In this process, offscreen, with the program's own services and windows. Everything (wallets,
 // folder, settings, sync data, backups) goes into a new folder under $KESTRIN_BENCH_DIR, else the
 // current folder, removed at the end: any number of runs can use one benchmark folder.
+// bench_app_sync_wiped is this program freeing as Kestrin does, each freed block wiped first: the two
+// side by side give what the wipe costs.
 #include "BenchWallet.h"
 #include "Median.h"
 

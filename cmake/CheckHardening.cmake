@@ -18,6 +18,7 @@ if(NOT BUILD OR NOT PROGRAMS)
   message(FATAL_ERROR "CheckHardening: give -DBUILD=<release tree> and -DPROGRAMS=<programs>")
 endif()
 find_program(READELF readelf REQUIRED)
+find_program(GREP grep REQUIRED)
 
 set(cf_protection OFF)
 if(EXISTS ${BUILD}/CMakeCache.txt)
@@ -38,11 +39,11 @@ function(landing_share program out)
   set(text_index ${CMAKE_MATCH_1})
   math(EXPR text_address "0x${CMAKE_MATCH_2}")
   math(EXPR text_offset "0x${CMAKE_MATCH_3}")
-  set(symbols_file ${CMAKE_CURRENT_BINARY_DIR}/check-hardening-symbols.txt)
-  execute_process(COMMAND ${READELF} -W --syms ${program} OUTPUT_FILE ${symbols_file} ERROR_QUIET)
-  file(STRINGS ${symbols_file} functions LIMIT_COUNT 400
-    REGEX "^ *[0-9]+: [0-9a-f]+ +[1-9][0-9]* FUNC +[A-Z]+ +[A-Z]+ +${text_index} ")
-  file(REMOVE ${symbols_file})
+  # Filtered as it is read, and kept in no file: the check runs from any folder, side by side.
+  execute_process(COMMAND ${READELF} -W --syms ${program}
+    COMMAND ${GREP} -E -m 400 "^ *[0-9]+: [0-9a-f]+ +[1-9][0-9]* FUNC +[A-Z]+ +[A-Z]+ +${text_index} "
+    OUTPUT_VARIABLE listed ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]+" functions "${listed}")
   set(total 0)
   set(landing 0)
   foreach(function ${functions})

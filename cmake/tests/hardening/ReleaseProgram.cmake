@@ -21,5 +21,31 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "The release program could not be built:\n${output}")
 endif()
 
-set(PROGRAMS ${BUILD}/walletdb/kestrin_cardtype_generator)
-include(${SOURCE}/cmake/CheckHardening.cmake)
+# The check runs from a folder it may not write, as tools/run started from "/" by a user: it must pass
+# and leave the folder as it was.
+set(folder ${BUILD}/check-from-here)
+file(REMOVE_RECURSE ${folder})
+file(MAKE_DIRECTORY ${folder})
+file(CHMOD ${folder} DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+# The superuser writes anywhere: the check then runs as nobody.
+execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(as_user "")
+if(user STREQUAL "0")
+  set(as_user setpriv --reuid=65534 --regid=65534 --clear-groups)
+endif()
+execute_process(
+  COMMAND ${as_user} ${CMAKE_COMMAND} -DBUILD=${BUILD} -DPROGRAMS=${BUILD}/walletdb/kestrin_cardtype_generator
+          -P ${SOURCE}/cmake/CheckHardening.cmake
+  WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+file(GLOB left ${folder}/*)
+file(CHMOD ${folder} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+message("${output}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "The hardening check failed on the release program")
+endif()
+if(NOT output MATCHES "and control-flow protection")
+  message(FATAL_ERROR "The hardening check did not read the program's functions")
+endif()
+if(left)
+  message(FATAL_ERROR "The hardening check wrote in the folder it was started from: ${left}")
+endif()

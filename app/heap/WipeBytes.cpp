@@ -1,0 +1,78 @@
+#include "WipeBytes.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace heap {
+
+namespace {
+
+// Below this a range is written whole: reading the page map would cost more than the writing.
+constexpr size_t pageByPage = size_t(128) << 10;
+// Page map entries read at a time.
+constexpr size_t pagesAtOnce = 512;
+// Bits of a page map entry: the page is in memory, or in swap.
+constexpr std::uint64_t present = std::uint64_t(1) << 63;
+constexpr std::uint64_t swapped = std::uint64_t(1) << 62;
+
+// A page that cannot be handed back (a locked one) is written.
+void giveBack(char* page, size_t pageSize)
+{
+    if (madvise(page, pageSize, MADV_DONTNEED) != 0)
+        explicit_bzero(page, pageSize);
+}
+
+// Opened for each wipe: a descriptor kept open would read the parent's map in a forked child.
+bool wipePages(char* start, size_t pages, size_t pageSize)
+{
+    const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (map < 0)
+        return false;
+    std::uint64_t entries[pagesAtOnce];
+    size_t done = 0;
+    while (done < pages) {
+        const size_t count = pages - done < pagesAtOnce ? pages - done : pagesAtOnce;
+        char* first = start + done * pageSize;
+        const auto wanted = static_cast<ssize_t>(count * sizeof(std::uint64_t));
+        const off_t at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(first) / pageSize * sizeof(std::uint64_t));
+        if (pread(map, entries, size_t(wanted), at) != wanted)
+            break;
+        for (size_t i = 0; i < count; ++i) {
+            if (entries[i] & present)
+                explicit_bzero(first + i * pageSize, pageSize);
+            else if (entries[i] & swapped)
+                giveBack(first + i * pageSize, pageSize);
+        }
+        done += count;
+    }
+    close(map);
+    if (done < pages)
+        explicit_bzero(start + done * pageSize, (pages - done) * pageSize);
+    return true;
+}
+
+} // namespace
+
+void wipeBytes(void* start, size_t length)
+{
+    auto* bytes = static_cast<char*>(start);
+    if (length < pageByPage) {
+        explicit_bzero(bytes, length);
+        return;
+    }
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t first = (begin + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t last = (begin + length) & ~(pageSize - 1);
+    // The partial pages at either end hold other blocks too: written.
+    explicit_bzero(bytes, first - begin);
+    explicit_bzero(reinterpret_cast<char*>(last), begin + length - last);
+    if (!wipePages(reinterpret_cast<char*>(first), (last - first) / pageSize, pageSize))
+        explicit_bzero(reinterpret_cast<char*>(first), last - first);
+}
+
+} // namespace heap

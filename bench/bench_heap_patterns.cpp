@@ -1,0 +1,140 @@
+// What the freed-memory wipe costs on the allocation patterns where it could cost most: this
+// program links the wipe, as Kestrin does, so its free and realloc are the wipe's ("wiped/…");
+// the same pattern through glibc's own functions, called by their exported names, is glibc alone
+// ("glibc/…"). The two run in turns within one process, which the machine's load falls on alike.
+// Goal: no pattern slower than twice glibc's.
+//   mappedBlock: 256 MiB allocated, one byte touched, freed (glibc maps such a block on its own and
+//     unmaps it whole: wiping it would fault in every page);
+//   growBy64KiB: a block grown by 64 KiB steps to 16 MiB, then freed (in a fresh process glibc maps
+//     it on its own once past 128 KiB and remaps it as it grows; freeing the 16 MiB block raises
+//     that threshold, so that from the second round on it grows in place in the heap, as in a
+//     program that has run a while);
+//   shrink64MiBBlocks: sixteen 64 MiB blocks filled and shrunk to 100 bytes, then freed; the counter
+//     "resident_MiB" is the memory still resident after the shrinks;
+//   smallBlocks: 100,000 blocks of 16 to 1,024 bytes allocated, written and freed in batches of
+//     1,000, as text and lists use the heap.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* block);
+extern "C" void* __libc_realloc(void* block, size_t size);
+
+namespace {
+
+struct Allocator {
+    void* (*allocate)(size_t);
+    void (*release)(void*);
+    void* (*reallocate)(void*, size_t);
+};
+
+const Allocator wiped{&std::malloc, &std::free, &std::realloc};
+const Allocator glibc{&__libc_malloc, &__libc_free, &__libc_realloc};
+
+constexpr size_t MiB = size_t(1) << 20;
+
+double residentMiB()
+{
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    const bool read = statm && std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+    if (statm)
+        std::fclose(statm);
+    return read ? double(resident) * double(sysconf(_SC_PAGESIZE)) / double(MiB) : -1;
+}
+
+void mappedBlock(benchmark::State& state, const Allocator& with)
+{
+    for (auto _ : state) {
+        auto* block = static_cast<char*>(with.allocate(256 * MiB));
+        block[0] = 1;
+        benchmark::DoNotOptimize(block);
+        with.release(block);
+    }
+}
+
+void growBy64KiB(benchmark::State& state, const Allocator& with)
+{
+    for (auto _ : state) {
+        size_t size = 64 * 1024;
+        auto* block = static_cast<char*>(with.allocate(size));
+        block[0] = 1;
+        while (size < 16 * MiB) {
+            size += 64 * 1024;
+            block = static_cast<char*>(with.reallocate(block, size));
+            block[size - 1] = 1;
+        }
+        benchmark::DoNotOptimize(block);
+        with.release(block);
+    }
+}
+
+void shrink64MiBBlocks(benchmark::State& state, const Allocator& with)
+{
+    std::vector<void*> blocks(16);
+    double resident = 0;
+    for (auto _ : state) {
+        for (void*& block : blocks) {
+            block = with.allocate(64 * MiB);
+            std::memset(block, 0x5a, 64 * MiB);
+            block = with.reallocate(block, 100);
+        }
+        state.PauseTiming();
+        resident = residentMiB();
+        state.ResumeTiming();
+        for (void* block : blocks)
+            with.release(block);
+    }
+    state.counters["resident_MiB"] = resident;
+}
+
+void smallBlocks(benchmark::State& state, const Allocator& with)
+{
+    std::vector<void*> blocks(1000);
+    for (auto _ : state) {
+        for (int batch = 0; batch < 100; ++batch) {
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                const size_t size = 16 + (i * 37 + size_t(batch) * 11) % 1009;
+                blocks[i] = with.allocate(size);
+                std::memset(blocks[i], int(i), size);
+            }
+            for (void* block : blocks)
+                with.release(block);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    using Pattern = void (*)(benchmark::State&, const Allocator&);
+    const std::pair<const char*, Pattern> patterns[] = {
+        {"mappedBlock", mappedBlock},
+        {"growBy64KiB", growBy64KiB},
+        {"shrink64MiBBlocks", shrink64MiBBlocks},
+        {"smallBlocks", smallBlocks},
+    };
+    for (const auto& [name, pattern] : patterns) {
+        for (const auto& [who, with] : {std::pair{"glibc/", &glibc}, std::pair{"wiped/", &wiped}}) {
+            benchmark::RegisterBenchmark(
+                (std::string(who) + name).c_str(),
+                [pattern = pattern, with = with](benchmark::State& state) { pattern(state, *with); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
