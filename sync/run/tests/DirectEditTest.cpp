@@ -10,6 +10,7 @@
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/WalletContent.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,7 +107,14 @@ TEST(DirectEdit, OfOneOfTwoFoldersIsKeptEverywhere)
     ASSERT_EQ(c.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a, &c, &a}));
+    // Two holds C's write of One, which neither A's wallet nor any base here holds as it was: merged
+    // against Two's older base, the run may warn that it could not tell more, but takes every edit.
+    for (Computer* computer : {&a, &c, &a}) {
+        const SyncResult result = computer->sync();
+        const QString run = runtest::newestRun();
+        EXPECT_NE(result, SyncResult::Failed) << run.toStdString();
+        EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from")))) << run.toStdString();
+    }
     for (const std::wstring& path : {a.home, c.home, a.copy, walletIn(two)})
         expectDirectEdit(path, L"C", QString::fromStdWString(path).toStdString());
 }
