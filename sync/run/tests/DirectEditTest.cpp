@@ -7,12 +7,14 @@
 
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncDataFolder.h"
+#include "sync/SyncStringKeys.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/WalletContent.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -113,7 +115,8 @@ TEST(DirectEdit, OfOneOfTwoFoldersIsKeptEverywhere)
         const SyncResult result = computer->sync();
         const QString run = runtest::newestRun();
         EXPECT_NE(result, SyncResult::Failed) << run.toStdString();
-        EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from")))) << run.toStdString();
+        EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from"))))
+            << run.toStdString();
     }
     for (const std::wstring& path : {a.home, c.home, a.copy, walletIn(two)})
         expectDirectEdit(path, L"C", QString::fromStdWString(path).toStdString());
@@ -178,30 +181,38 @@ TEST_F(InStep, DirectEditMetByANewComputerGivenACopyOfTheWalletIsKeptEverywhere)
 }
 
 // One folder through a file-sync service: B's upload reaches A's replica, where the direct edit is
-// made; A takes it and writes nothing else. B, whose replica never got the edit, edits and syncs
-// nine times, and the service keeps B's upload.
-TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesIsKeptEverywhere)
+// made; A takes it. B, whose replica never got the edit, edits and syncs nine times, and the service
+// keeps B's upload. The state of B's write that A read is kept nowhere as it was (A read it with the
+// edit), and both hold it: A's merge is the union, which says so and loses nothing.
+TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesLosesNothing)
 {
     // B's replica takes A's last upload.
     runtest::carry(a, b);
     ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B 0"));
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
     runtest::carry(b, a);
     ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
     ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    expectDirectEdit(a.home, L"B 0", "on A, the edit taken");
     for (int n = 1; n <= 9; ++n) {
         ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B " + std::to_wstring(n)));
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
     }
     runtest::carry(b, a);
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
-    runtest::carry(a, b);
-    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
-    runtest::carry(b, a);
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
-    for (const auto& [where, path] : {std::pair{"on A", a.home}, {"on B", b.home}, {"A's replica", a.copy}})
-        expectDirectEdit(path, L"B 9", where);
+    EXPECT_EQ(a.sync(), SyncResult::FinishedWithMessages);
+    EXPECT_TRUE(runtest::logTells(runtest::newestRun(), IDS_SYNCLOG_COPYMISSEDOURCHANGES))
+        << runtest::newestRun().toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(a.home);
+    auto holds = [&](const wchar_t* name, auto value) {
+        return std::any_of(cards.begin(), cards.end(), [&](const runtest::CardValues& card) {
+            return card.name.rfind(name, 0) == 0 && value(card);
+        });
+    };
+    EXPECT_TRUE(holds(L"Quince", [](const runtest::CardValues&) { return true; })) << runtest::listed(cards);
+    EXPECT_TRUE(holds(L"Visa", [](const runtest::CardValues& card) { return card.password == L"direct"; }));
+    EXPECT_TRUE(holds(L"Amex", [](const runtest::CardValues& card) { return card.notes == L"direct"; }));
+    EXPECT_TRUE(holds(L"Gym", [](const runtest::CardValues& card) { return card.notes == L"B 9"; }));
 }
 
 } // namespace directedit
