@@ -201,7 +201,7 @@ TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesLosesNothing)
     }
     runtest::carry(b, a);
     EXPECT_EQ(a.sync(), SyncResult::FinishedWithMessages);
-    EXPECT_TRUE(runtest::logTells(runtest::newestRun(), IDS_SYNCLOG_COPYMISSEDOURCHANGES))
+    EXPECT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_COPYMISSEDOURCHANGES))
         << runtest::newestRun().toStdString();
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(a.home);
     auto holds = [&](const wchar_t* name, auto value) {
