@@ -65,6 +65,9 @@ void WalletDocument::doSaveAsTextFile()
 {
     FilePanel panel;
     panel.kind = FilePanel::Kind::Save;
+    // Named after the command: a panel without a title is called "Save As", the copy of the wallet.
+    panel.title = tr("Export as Text");
+    panel.prompt = tr("Export");
     panel.directory = FolderUtilities::DocumentsFolder();
     panel.fileName =
         fittedFileNameBase(tr("%1 Export").arg(QFileInfo(m_fileURL.toLocalFile()).completeBaseName()), ".txt");

@@ -2,6 +2,8 @@
 
 #include "appkit/KestrinError.h"
 
+#include <QCoreApplication>
+
 // GLib names a member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -88,6 +90,15 @@ Result search(const Address& address)
 
 std::atomic<bool> s_failNextWrite{false};
 
+// Set once the user left a locked keyring locked when asked, cleared once it is found unlocked: the
+// program asks to unlock it once, not at every lookup after.
+std::atomic<bool> s_unlockDeclined{false};
+
+Result lockedKeyring()
+{
+    return {statusInteractionNotAllowed, QCoreApplication::translate("Keychain", "the keyring is locked")};
+}
+
 // The service stores an item with the address's attributes in place of one already there.
 Result write(const Address& address, const QByteArray& data, const QString& label)
 {
@@ -125,13 +136,27 @@ void failNextWriteForTesting() { s_failNextWrite = true; }
 
 Result copyData(const Address& address, QByteArray& data)
 {
+    if (s_unlockDeclined) {
+        const Result found = search(address);
+        if (found.status == statusInteractionNotAllowed)
+            return lockedKeyring();
+        if (found.status == statusSuccess)
+            s_unlockDeclined = false;
+    }
     const Attributes attributes(address);
     GError* error = nullptr;
     SecretValue* value = secret_password_lookupv_binary_sync(&kSchema, attributes.table(), nullptr, &error);
     if (error)
         return failure(error);
-    if (!value)
-        return {statusItemNotFound, QString()};
+    if (!value) {
+        // A locked keyring that no one unlocked when asked answers the lookup with nothing, as if no
+        // item were there: a search that unlocks nothing tells the two apart.
+        const Result found = search(address);
+        if (found.status != statusInteractionNotAllowed)
+            return {statusItemNotFound, QString()};
+        s_unlockDeclined = true;
+        return lockedKeyring();
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     data = QByteArray(bytes, qsizetype(length));

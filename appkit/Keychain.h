@@ -38,7 +38,9 @@ Result add(const Address& address, const QByteArray& data, const QString& label)
 // Adds the item, or replaces the data of the one at the address, in one step: when it fails, what
 // was there stays.
 Result store(const Address& address, const QByteArray& data, const QString& label);
-// Reads the item's data; the keyring is unlocked when it has to be.
+// Reads the item's data; the keyring is unlocked when it has to be. A keyring left locked answers
+// statusInteractionNotAllowed, never statusItemNotFound; once the user declined to unlock it, no
+// lookup asks again until it is found unlocked.
 Result copyData(const Address& address, QByteArray& data);
 // Tests for the item without unlocking anything: a locked item answers
 // statusInteractionNotAllowed.

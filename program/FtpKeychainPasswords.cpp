@@ -3,8 +3,6 @@
 #include "appkit/Keychain.h"
 #include "base/SecureWipe.h"
 
-#include <QCoreApplication>
-
 namespace FtpKeychainPasswords {
 
 namespace {
@@ -38,14 +36,8 @@ QString find(const QString& account, QString* why)
         wipe(bytes);
         return password;
     }
-    if (!why)
-        return QString();
-    if (result.status != Keychain::statusItemNotFound)
+    if (why && result.status != Keychain::statusItemNotFound)
         *why = Keychain::errorWithStatus(result).localizedDescription();
-    // A locked keyring that no one unlocked when asked answers the lookup with nothing: a search
-    // that unlocks nothing tells the item locked away from none kept.
-    else if (Keychain::exists(addressOf(account)).status == Keychain::statusInteractionNotAllowed)
-        *why = QCoreApplication::translate("FtpKeychainPasswords", "the keyring is locked");
     return QString();
 }
 

@@ -5,8 +5,12 @@ note names only what exists.
 A note is a DESIGN.md or ARCHITECTURE.md of the repository. A backticked span is a code name when it
 is one of:
 - an identifier, a qualified one ("Sync::SyncRun", "SyncRunner::start") or a call ("open()"): every
-  part must be a word of some file of the tree other than the documents (source, build files, forms,
-  scripts, data);
+  part must be a word of the code of some file of the tree other than the documents (source, build
+  files, forms, scripts, data), not of its comments or, in C, C++, JavaScript and Python, its
+  strings (code_text.py). Where a qualifier is a class, struct, enum or namespace the tree
+  declares, the name after it must be in the code of its declaration (a namespace's: of a file
+  that opens it) or of one of its bases': a member that moved to another class is found out. A class with a base from outside the tree (a
+  Qt class, say) may take its member from there, and is only checked as words;
 - a test ("Suite.TestName"): the suite and the test, likewise;
 - a path ("sync/run/", "CloudDrives.cpp", "clouddrive/CloudDrive…Members.h", "Cache.{h,cpp}"): a
   file or folder of the tree, written from the top, from the note's folder or as the end of a path
@@ -27,9 +31,11 @@ import fnmatch
 import re
 import subprocess
 import sys
+from collections import defaultdict
 from pathlib import Path
 
 from check_links import prose_lines
+from code_text import code_of
 
 NOTE_NAMES = {"DESIGN.md", "ARCHITECTURE.md"}
 # Files whose words are no code: the documents, and pictures and other binary files.
@@ -65,22 +71,70 @@ def tracked_files(root):
     return [name for name in listed.stdout.split("\n") if name and (root / name).is_file()]
 
 
-def words_of_tree(root, files):
-    words = set()
-    for name in files:
-        # A file's own name is a word of the tree too (a test program, a script).
-        found = set(WORD.findall(name))
-        if not NOT_CODE.search(name):
-            try:
-                found.update(WORD.findall((root / name).read_text(encoding="utf-8", errors="replace")))
-            except OSError:
-                pass
-        words |= found
-    pieces = set()
-    for word in words:
-        pieces.update(word.split("_"))
-        pieces.update(PIECE.findall(word))
-    return words | pieces
+# What declares a scope a qualified name may name: a class, struct or union (with its bases), an
+# enum, a namespace; in Python and JavaScript a class.
+CLASS_DECLARATION = re.compile(
+    r"\b(?:class|struct|union)\s+(?:[A-Z][A-Z0-9_]*\s+)?(?:\w+::)*([A-Za-z_]\w*)\s*(?:final\s*)?(?::\s*([^{;()]*))?\{")
+ENUM_DECLARATION = re.compile(r"\benum\s+(?:class\s+|struct\s+)?([A-Za-z_]\w*)\s*(?::[^{;]*)?\{")
+NAMESPACE_DECLARATION = re.compile(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*\{")
+PYTHON_CLASS = re.compile(r"^[ \t]*class\s+([A-Za-z_]\w*)\s*(?:\(([^)]*)\))?\s*:", re.MULTILINE)
+SCRIPT_CLASS = re.compile(r"\bclass\s+([A-Za-z_$][\w$]*)(?:\s+extends\s+([\w$.]+))?\s*\{")
+NOT_BASES = {"public", "protected", "private", "virtual", "object"}
+
+
+def bases_of(clause):
+    """The names of the bases a declaration lists, each by its last part ("::testing::Test": "Test").
+    The standard library's ("std::enable_shared_from_this") lend no member a note would name."""
+    clause = re.sub(r"<[^<>]*>", "", re.sub(r"<[^<>]*>", "", clause or ""))
+    names = []
+    for base in clause.split(","):
+        words = [word for word in re.findall(r"[A-Za-z_][\w:.]*", base) if word not in NOT_BASES]
+        if words and not words[-1].lstrip(":").startswith("std::"):
+            names.append(re.split(r"::|\.", words[-1])[-1])
+    return names
+
+
+def braced_body(code, opening):
+    """The text between the brace at `opening` and the one that closes it."""
+    depth = 0
+    for at in range(opening, len(code)):
+        if code[at] == "{":
+            depth += 1
+        elif code[at] == "}":
+            depth -= 1
+            if depth == 0:
+                return code[opening + 1 : at]
+    return code[opening + 1 :]
+
+
+def indented_body(code, line_end):
+    """The lines after `line_end` indented deeper than the line before it, as Python nests a class."""
+    line_start = code.rfind("\n", 0, line_end) + 1
+    indent = len(code[line_start:line_end]) - len(code[line_start:line_end].lstrip())
+    body = []
+    for line in code[line_end:].split("\n")[1:]:
+        if line.strip() and len(line) - len(line.lstrip()) <= indent:
+            break
+        body.append(line)
+    return "\n".join(body)
+
+
+def declarations(name, code):
+    """The scopes the code declares, each with its bases and the code of its body (a namespace's:
+    the whole file, for a namespace is opened in many)."""
+    found = []
+    if name.endswith(".py"):
+        found += [(m.group(1), bases_of(m.group(2)), indented_body(code, m.end())) for m in PYTHON_CLASS.finditer(code)]
+    elif name.endswith((".js", ".mjs", ".cjs")):
+        found += [(m.group(1), bases_of(m.group(2)), braced_body(code, m.end() - 1))
+                  for m in SCRIPT_CLASS.finditer(code)]
+    else:
+        found += [(m.group(1), bases_of(m.group(2)), braced_body(code, m.end() - 1))
+                  for m in CLASS_DECLARATION.finditer(code)]
+        found += [(m.group(1), [], braced_body(code, m.end() - 1)) for m in ENUM_DECLARATION.finditer(code)]
+        for m in NAMESPACE_DECLARATION.finditer(code):
+            found += [(part, [], code) for part in m.group(1).split("::") if part]
+    return found
 
 
 def folders_of(files):
@@ -107,7 +161,38 @@ def expansions(pattern):
 class Tree:
     def __init__(self, root):
         self.files = tracked_files(root)
-        self.words = words_of_tree(root, self.files)
+        # The words of each scope's declarations, and its bases.
+        self.scope_words = defaultdict(set)
+        self.bases = defaultdict(set)
+        # Every word of a class's declaration, whichever class.
+        self.class_members = set()
+        words = set()
+        for name in self.files:
+            # A file's own name is a word of the tree too (a test program, a script).
+            words.update(WORD.findall(name))
+            if NOT_CODE.search(name):
+                continue
+            try:
+                code = code_of(name, (root / name).read_text(encoding="utf-8", errors="replace"))
+            except OSError:
+                continue
+            file_words = set(WORD.findall(code))
+            words |= file_words
+            for scope, bases, body in declarations(name, code):
+                if body is code:
+                    self.scope_words[scope].update(file_words)
+                    continue
+                self.scope_words[scope].update(WORD.findall(body))
+                self.class_members.update(WORD.findall(body))
+                self.bases[scope].update(bases)
+        pieces = set()
+        for word in words:
+            parts = word.split("_")
+            pieces.update(parts)
+            # What follows a family's prefix: "process_vm_readv" of "SYS_process_vm_readv".
+            pieces.update("_".join(parts[n:]) for n in range(1, len(parts)))
+            pieces.update(PIECE.findall(word))
+        self.words = words | pieces
         self.sorted_words = sorted(self.words)
         self.folders = folders_of(self.files)
         self.folder_names = {folder.rsplit("/", 1)[-1] for folder in self.folders}
@@ -115,6 +200,26 @@ class Tree:
 
     def has_word(self, word):
         return word in self.words
+
+    def member_missing_from(self, scope, member):
+        """Whether the scope is one the tree declares and neither its declarations nor its bases'
+        hold the member. A base from outside the tree (a Qt class) may hold it, unless it is a
+        member of another class of the tree."""
+        if scope not in self.scope_words:
+            return False
+        hierarchy, outside, waiting = set(), False, [scope]
+        while waiting:
+            each = waiting.pop()
+            if each in hierarchy:
+                continue
+            hierarchy.add(each)
+            if each not in self.scope_words:
+                outside = True
+                continue
+            waiting.extend(self.bases[each])
+        if any(member in self.scope_words[each] for each in hierarchy if each in self.scope_words):
+            return False
+        return not outside or member in self.class_members
 
     def has_prefix(self, prefix):
         at = bisect.bisect_left(self.sorted_words, prefix)
@@ -168,7 +273,7 @@ def missing(span, tree, note_folder, examples):
         return None
     # A family's prefix: "DBA_", "Sync…".
     prefix = span.rstrip("…")
-    if prefix != span and IDENTIFIER.fullmatch(prefix):
+    if (prefix != span or span.endswith("_")) and IDENTIFIER.fullmatch(prefix):
         *qualifiers, last = prefix.split("::")
         absent = absent_words(qualifiers, tree)
         if not tree.has_prefix(last):
@@ -176,7 +281,13 @@ def missing(span, tree, note_folder, examples):
         return f"no {', '.join(absent)} in the tree" if absent else None
     if IDENTIFIER.fullmatch(span):
         absent = absent_words(words, tree)
-        return f"no {', '.join(absent)} in the tree" if absent else None
+        if absent:
+            return f"no {', '.join(absent)} in the tree"
+        parts = [part.lstrip("~") for part in span.removesuffix("()").split("::")]
+        for scope, member in zip(parts, parts[1:]):
+            if tree.member_missing_from(scope, member):
+                return f"no {member} in {scope}"
+        return None
     test = TEST.fullmatch(span)
     if test and (test.group(3) == "*" or test.group(3)[0].isupper()):
         absent = absent_words([test.group(1), test.group(2), test.group(3).strip("*")], tree)

@@ -88,6 +88,8 @@ TEST_F(ExportTest, TheTextMatchesTheGoldenFile)
     document->doSaveAsTextFile();
     const FilePanel& panel = seams.panels.shown().first();
     EXPECT_EQ(panel.fileName, "Home Export");
+    EXPECT_EQ(panel.title, "Export as Text");
+    EXPECT_EQ(panel.prompt, "Export");
     EXPECT_EQ(panel.allowedFileTypes, QStringList{"txt"});
     EXPECT_EQ(panel.directory, FolderUtilities::DocumentsFolder());
     const QByteArray written = apptesting::fileContents(target);

@@ -17,6 +17,7 @@
 #include "synclocations/icloud/iCloudTarget.h"
 #include "synclocations/onedrive/app/OneDriveTarget.h"
 #include "synclocations/phone/PhoneTarget.h"
+#include "syncui/manager/CloudServiceWizards.h"
 #include "syncui/manager/LocationKindWindows.h"
 
 #include <gtest/gtest.h>
@@ -158,9 +159,8 @@ TEST_F(ProgramServicesTest, EveryCloudClassHasItsWizardAndNameAndEachDriveItsCac
             continue;
         SCOPED_TRACE(target->className().toStdString());
         EXPECT_FALSE(target->serviceName().isEmpty());
-        const syncui::LocationKindWindows* windows = syncui::windowsOfKind(target->kind());
-        ASSERT_TRUE(windows);
-        EXPECT_TRUE(windows->openWizard);
+        ASSERT_TRUE(syncui::windowsOfKind(target->kind()));
+        EXPECT_TRUE(syncui::cloudWizardOfKind(target->kind()));
         const auto drive = std::dynamic_pointer_cast<CloudDriveTarget>(target);
         if (!drive)
             continue;

@@ -106,6 +106,8 @@ bool GDriveCache::loginRequest::execute()
 void GDriveCache::loginRequest::onLogin(ClientArgs args)
 {
     if (!args->getSuccess()) {
+        // What the browser's redirect or the token exchange said, for the sign-in's window.
+        m_cache->m_lastErrorText = args->getMessage();
         fail(NotAuthorized);
         return;
     }
@@ -118,6 +120,7 @@ void GDriveCache::loginRequest::onUserInfo(ClientArgs args)
 {
     auto* info = dynamic_cast<GoogleDrive::GetUserInfoCompletionArgs*>(args.get());
     if (!args->getSuccess() || !info || !info->getUser()) {
+        m_cache->m_lastErrorText = args->getMessage();
         // No answer at all is a service out of reach, not an account that lost its authorization.
         fail(args->getStatus() == 0 ? GeneralFailure : NotAuthorized);
         return;

@@ -28,25 +28,43 @@ PhoneSyncLocation::PhoneSyncLocation(uint32_t kind, PhoneFamily family, const wc
 {}
 
 PhoneSyncLocation::PhoneSyncLocation(const PhoneSyncLocation& other)
-    : SyncLocation(other), m_family(other.m_family), m_user(other.m_user), m_password(other.m_password)
+    : SyncLocation(other), m_family(other.m_family), m_user(other.m_user), m_password(other.m_password),
+      m_openPassword(other.m_openPassword)
 {}
 
 PhoneSyncLocation::~PhoneSyncLocation() { wipePassword(m_password); }
 
 void PhoneSyncLocation::setUser(const wchar_t* user) { m_user = user ? user : L""; }
 
+const std::wstring& PhoneSyncLocation::getPassword()
+{
+    if (m_openPassword) {
+        const PasswordOpener open = std::move(m_openPassword);
+        m_openPassword = nullptr;
+        m_password = open(*this);
+    }
+    return m_password;
+}
+
 void PhoneSyncLocation::setPassword(const wchar_t* password)
 {
+    m_openPassword = nullptr;
     wipePassword(m_password);
     m_password = password ? password : L"";
+}
+
+void PhoneSyncLocation::setSealedPassword(PasswordOpener opener)
+{
+    wipePassword(m_password);
+    m_openPassword = std::move(opener);
 }
 
 std::unique_ptr<WalletView> PhoneSyncLocation::createWalletView(const std::wstring& walletPath,
                                                                 MessageBoxes* messageBoxes, const RunLocations& run,
                                                                 Log&)
 {
-    std::wstring credentials = m_user + L":" + m_password;
-    std::unique_ptr<WalletView> view;
+    std::wstring credentials = m_user + L":" + getPassword();
+    std::unique_ptr<PhoneWalletView> view;
     if (m_family == PhoneFamily::IPhone)
         view = std::make_unique<IPhoneWalletView>(getLocation(), credentials, getFileNamePart(walletPath.c_str()),
                                                   getName(), messageBoxes, run.targets);
@@ -54,6 +72,8 @@ std::unique_ptr<WalletView> PhoneSyncLocation::createWalletView(const std::wstri
         view = std::make_unique<AndroidWirelessWalletView>(
             getLocation(), credentials, getFileNamePart(walletPath.c_str()), getName(), messageBoxes, run.targets);
     wipePassword(credentials);
+    if (m_password.empty() && !missingLoginReason().empty())
+        view->setKeyringWithheldPassword();
     return view;
 }
 

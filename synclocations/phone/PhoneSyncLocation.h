@@ -2,6 +2,7 @@
 #include "sync/SyncLocation.h"
 #include "synclocations/phone/PhoneFamily.h"
 
+#include <functional>
 #include <string>
 
 namespace Sync {
@@ -14,11 +15,20 @@ public:
     PhoneSyncLocation(const PhoneSyncLocation& other);
     ~PhoneSyncLocation() override;
 
+    // Opens a password kept sealed when it is first needed, and says on the location why when the
+    // keyring cannot give it.
+    using PasswordOpener = std::function<std::wstring(SyncLocation&)>;
+
     const std::wstring& getUser() const { return m_user; }
-    const std::wstring& getPassword() const { return m_password; }
+    // The password, opened now when it is still sealed (the keyring may ask to be unlocked).
+    const std::wstring& getPassword();
     // Null is stored as the empty string.
     void setUser(const wchar_t* user);
     void setPassword(const wchar_t* password);
+    // The password stays sealed until it is asked for: reading the set-up (at quit, for a sync
+    // that takes no phones) asks nothing of the keyring. A copy opens it on its own.
+    void setSealedPassword(PasswordOpener opener);
+    bool isPasswordSealed() const { return bool(m_openPassword); }
     PhoneFamily family() const { return m_family; }
 
     // A view of the wallet of the path's file name on the device, found through the run's targets.
@@ -33,6 +43,7 @@ private:
     PhoneFamily m_family;
     std::wstring m_user;
     std::wstring m_password;
+    PasswordOpener m_openPassword;
 };
 
 // An iPhone or iPad (kind 3).

@@ -163,6 +163,9 @@ void PhoneTarget::screwUpHostNameForUnitTest()
 // the keyring could not open when it was read stays as it is, for when the keyring is back.
 QString PhoneTarget::storedPassword() const
 {
+    // Not opened since it was read: stored as it was, without asking the keyring.
+    if (phoneLocation() && phoneLocation()->isPasswordSealed())
+        return kSealedMark + m_sealedPassword;
     QString plain = password();
     if (plain.isEmpty()) {
         m_storedInClear = false;
@@ -185,22 +188,33 @@ QString PhoneTarget::storedPassword() const
     return kSealedMark + m_sealedPassword;
 }
 
-// The password read back from its sealed form; when the keyring cannot give it, the log-in lacks it
-// and the location says why for the sync log.
-QString PhoneTarget::openedPassword()
+// The password stays sealed in the location until the log-in needs it; when the keyring cannot give
+// it then, the log-in lacks it and the location says why for the sync log.
+void PhoneTarget::keepPasswordSealed()
 {
     const QString what = QCoreApplication::translate("PhoneTarget", "the sync password of the device %1")
                              .arg(QString::fromStdWString(phoneLocation() ? phoneLocation()->getName() : L""));
     if (m_sealedPassword.isEmpty()) {
+        setPassword(QString());
         reportMissingPassword(KeyringAdvice::notKeptForSync(what));
-        return QString();
+        return;
     }
-    ErrorObject error(QStringLiteral("SecretSealing"), 0,
-                      {{ErrorObject::localizedDescriptionKey, QStringLiteral("there is no keyring")}});
-    const QString plain = m_sealing.decrypt ? m_sealing.decrypt(m_sealedPassword, serviceName(), &error) : QString();
-    if (plain.isNull())
-        reportMissingPassword(KeyringAdvice::notReadableForSync(what, error));
-    return plain;
+    if (!phoneLocation())
+        return;
+    phoneLocation()->setSealedPassword(
+        [sealing = m_sealing, sealed = m_sealedPassword, account = serviceName(), what](Sync::SyncLocation& location) {
+            ErrorObject error(QStringLiteral("SecretSealing"), 0,
+                              {{ErrorObject::localizedDescriptionKey, QStringLiteral("there is no keyring")}});
+            QString plain = sealing.decrypt ? sealing.decrypt(sealed, account, &error) : QString();
+            if (plain.isNull()) {
+                location.setMissingLoginReason(KeyringAdvice::notReadableForSync(what, error).toStdWString());
+                return std::wstring();
+            }
+            location.setMissingLoginReason({});
+            std::wstring opened = plain.toStdWString();
+            wipe(plain);
+            return opened;
+        });
 }
 
 void PhoneTarget::reportMissingPassword(const QString& reason)
@@ -227,20 +241,17 @@ void PhoneTarget::decodeValues(QDataStream& in)
         in.setStatus(QDataStream::ReadCorruptData);
         return;
     }
-    QString plain;
+    setUserName(userName);
     if (stored.startsWith(kSealedMark)) {
         m_sealedPassword = stored.mid(1);
         m_sealMarked = true;
-        plain = openedPassword();
+        keepPasswordSealed();
     } else {
         // Stored in clear by an older version: sealed when the set-up is stored again.
         m_sealMarked = false;
-        plain = stored;
-        m_storedInClear = !plain.isEmpty();
+        m_storedInClear = !stored.isEmpty();
+        setPassword(stored);
     }
-    setUserName(userName);
-    setPassword(plain);
-    wipe(plain);
     wipe(stored);
     m_port = static_cast<int>(port);
 }

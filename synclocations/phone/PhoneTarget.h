@@ -77,7 +77,7 @@ protected:
 private:
     // The password's stored form: sealed, or, until it can be sealed, as an older version left it.
     QString storedPassword() const;
-    QString openedPassword();
+    void keepPasswordSealed();
     void reportMissingPassword(const QString& reason);
 
     SecretSealing m_sealing;

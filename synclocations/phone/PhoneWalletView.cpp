@@ -17,6 +17,7 @@ constexpr uint32_t kDifferentVersionOnDevice = 60;
 // No connection, or the log-in refused for want of a user name or a password, or for a wrong one.
 constexpr uint32_t kPhoneLogInFailures[] = {90, 97, 98, 99};
 constexpr uint32_t kRemoveDevice = 177;
+constexpr uint32_t kNoSyncPassword = 98;
 constexpr uint32_t kDeviceNotReady = 179;
 // The Android app counts its database versions from 100.
 constexpr uint32_t kAndroidVersionBase = 100;
@@ -71,6 +72,8 @@ PhoneWalletView::~PhoneWalletView() { wipeCredentials(m_credentials); }
 
 std::wstring PhoneWalletView::getLocationDetail()
 {
+    if (m_keyringWithheldPassword)
+        return L"Kestrin has no sync password of the device from the keyring, so the device was not asked.";
     return L"Please make sure Kestrin is open on the device and set to sync, and that the device is still paired "
            L"with this computer.";
 }
@@ -131,6 +134,8 @@ bool PhoneWalletView::findDevice(std::wstring& host, uint32_t& port)
 
 CURL* PhoneWalletView::connect()
 {
+    if (m_keyringWithheldPassword)
+        throw SyncExceptionEx(kNoSyncPassword, getLocationPath().c_str());
     try {
         return FtpWalletView::connect();
     } catch (const SyncExceptionEx& exception) {

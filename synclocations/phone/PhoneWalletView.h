@@ -40,6 +40,9 @@ public:
     SyncUrl& getUrl() override;
     // As the FTP view's, with a refused log-in as 177 ("remove this device") and 99 as 174.
     CURL* connect() override;
+    // The sync password is missing because the keyring did not keep or give it: the device is not asked
+    // (its refusal would read as a pairing to redo), and the wallet there is unreachable for that.
+    void setKeyringWithheldPassword() { m_keyringWithheldPassword = true; }
 
 protected:
     void onGreeting(const char* line, size_t length) override;
@@ -60,6 +63,7 @@ private:
     MessageBoxes* m_messageBoxes;
     RunTargets m_run;
     uint32_t m_deviceDbVersion = 0;
+    bool m_keyringWithheldPassword = false;
 };
 
 // The iPhone and iPad app's wallets.

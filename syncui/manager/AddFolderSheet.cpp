@@ -14,7 +14,6 @@
 #include "syncui/manager/SheetAlert.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncLocationIcons.h"
-#include "syncui/manager/SyncManagerWindow.h"
 #include "ui_AddFolderSheet.h"
 
 #include <QCoreApplication>
@@ -93,7 +92,7 @@ std::optional<QString> addressWithoutKeptPassword(const QString& typed, const Sy
 
 void addFolderLocation(LocationAdding& manager)
 {
-    SyncManagerWindow& window = manager.managerWindow();
+    QWidget& window = manager.parentWindow();
     auto* sheet = window.findChild<AddFolderSheet*>();
     if (!sheet)
         sheet = new AddFolderSheet(&window);

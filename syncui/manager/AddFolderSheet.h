@@ -38,7 +38,7 @@ namespace syncui {
 
 class LocationAdding;
 
-// The folders' button of the Add page: the folder sheet (made once for the manager window), then
+// The folders' button of the Add page: the folder sheet (made once for the window it shows on), then
 // the folder saved with the manager's wallet, or the choice among the wallets it holds.
 void addFolderLocation(LocationAdding& manager);
 

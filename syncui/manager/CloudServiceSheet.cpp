@@ -3,8 +3,6 @@
 #include "syncui/manager/LocationAdding.h"
 #include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncLocationIcons.h"
-#include "syncui/manager/SyncManagerWindow.h"
-#include "syncui/manager/pages/SyncLocationsPage.h"
 #include "ui_CloudServiceSheet.h"
 
 CloudServiceSheet::CloudServiceSheet(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CloudServiceSheet>())
@@ -23,7 +21,7 @@ QPushButton* CloudServiceSheet::serviceButton(const QString& name) const { retur
 
 void syncui::chooseCloudService(LocationAdding& manager)
 {
-    SyncManagerWindow& window = manager.managerWindow();
+    QWidget& window = manager.parentWindow();
     auto* sheet = window.findChild<CloudServiceSheet*>();
     if (!sheet) {
         sheet = new CloudServiceSheet(&window);
@@ -32,7 +30,7 @@ void syncui::chooseCloudService(LocationAdding& manager)
                 QObject::connect(sheet->serviceButton(QString::fromLatin1(service.serviceSheetButton)),
                                  &QPushButton::clicked, sheet, [sheet, &manager, kind = service.kind] {
                                      sheet->accept();
-                                     manager.managerWindow().locations->selectRow(-1);
+                                     manager.clearListSelection();
                                      manager.openCloudServiceWizard(kind, manager.walletPath(), nullptr);
                                  });
     }

@@ -28,8 +28,8 @@ namespace syncui {
 
 class LocationAdding;
 
-// The cloud services' button of the Add page: the sheet of services (made once for the manager
-// window), each of which opens its set-up wizard for the manager's wallet.
+// The cloud services' button of the Add page: the sheet of services (made once for the window it
+// shows on), each of which opens its set-up wizard for the manager's wallet.
 void chooseCloudService(LocationAdding& manager);
 
 } // namespace syncui

@@ -11,7 +11,6 @@
 #include "syncui/manager/LocationAdding.h"
 #include "syncui/manager/PartnershipAlerts.h"
 #include "syncui/manager/SheetAlert.h"
-#include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/wizards/DeviceSyncSetupController.h"
 
 DevicePairing::DevicePairing(QWidget* window, phone::AvailableTargets& targets, SyncSetup& syncSetup,
@@ -268,7 +267,7 @@ void pairDevice(LocationAdding& manager)
     phone::AvailableTargets* targets = phoneTargetsOf(manager);
     if (!targets)
         return;
-    DevicePairing pairing(&manager.managerWindow(), *targets, manager.syncSetup(), manager.walletPath(),
+    DevicePairing pairing(&manager.parentWindow(), *targets, manager.syncSetup(), manager.walletPath(),
                           [&manager](const std::shared_ptr<Target>& target, const QString& walletPath) {
                               manager.saveMobileDeviceTarget(target, walletPath);
                           });

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+class QWidget;
 class SyncDeviceFinder;
-class SyncManagerWindow;
 class SyncSetup;
 class Target;
 struct SyncLocationKinds;
@@ -16,12 +16,14 @@ namespace syncui {
 class SyncLocationChanges;
 
 // What the sync manager gives the window that sets up a new location of a family (opened by the
-// family's button on the Add page): the manager window, the wallet ("" for none), the set-up with
-// its rules, the program's locations and finder of devices, the savers of a new or known location
-// (which select it and offer to synchronize now) and the cloud services' wizards.
+// family's button on the Add page): the window its sheets show on, the list's selection to clear,
+// the wallet ("" for none), the set-up with its rules, the program's locations and finder of
+// devices, the savers of a new or known location (which list and select it and offer to synchronize
+// now) and the cloud services' wizards.
 class LocationAdding {
 public:
-    virtual SyncManagerWindow& managerWindow() const = 0;
+    virtual QWidget& parentWindow() const = 0;
+    virtual void clearListSelection() = 0;
     virtual const QString& walletPath() const = 0;
     virtual SyncSetup& syncSetup() const = 0;
     virtual SyncLocationChanges& changes() const = 0;

@@ -1,5 +1,5 @@
-// The sync manager's additions: the savers of a new or known location the Add page's families
-// share, the synchronize-now question and the Download command.
+// The sync manager's additions: the window each family of the Add page opens, the savers of a new
+// or known location the families share, the synchronize-now question and the Download command.
 #include "syncui/manager/SyncManagerController.h"
 
 #include "appkit/Alert.h"
@@ -7,6 +7,9 @@
 #include "sync/FolderTarget.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
+#include "syncui/manager/AddFolderSheet.h"
+#include "syncui/manager/CloudServiceSheet.h"
+#include "syncui/manager/DevicePairing.h"
 #include "syncui/manager/FolderSyncSetupController.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"
@@ -17,6 +20,22 @@
 #include <optional>
 
 namespace syncui {
+
+void SyncManagerController::openAddLocationWindow(LocationFamily family)
+{
+    switch (family) {
+    case LocationFamily::CloudServices: chooseCloudService(*this); return;
+    case LocationFamily::Phones: pairDevice(*this); return;
+    case LocationFamily::Folders: addFolderLocation(*this); return;
+    }
+}
+
+bool SyncManagerController::canAddLocation(LocationFamily family) const
+{
+    return family != LocationFamily::Phones || canPairDevices(*this);
+}
+
+void SyncManagerController::clearListSelection() { m_window->locations->selectRow(-1); }
 
 bool SyncManagerController::canDownload(const Target& target) const
 {

@@ -4,7 +4,7 @@
 
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "syncui/manager/LocationKindWindows.h"
+#include "syncui/manager/CloudServiceWizards.h"
 #include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
@@ -12,24 +12,28 @@ namespace syncui {
 
 bool SyncManagerController::canDownloadFromCloud(const Target& target)
 {
-    const LocationKindWindows* windows = windowsOfKind(target.kind());
-    return windows && windows->openWizard;
+    return cloudWizardOfKind(target.kind()) != nullptr;
 }
 
 void SyncManagerController::openCloudServiceWizard(Sync::SyncLocationKind kind, const QString& walletPath,
                                                    const std::shared_ptr<Target>& target)
 {
-    const LocationKindWindows* windows = windowsOfKind(kind);
-    if (!windows || !windows->openWizard)
+    const OpenCloudWizard openWizard = cloudWizardOfKind(kind);
+    if (!openWizard)
         return;
     // One wizard at a time, kept while its sheet is up.
-    windows->openWizard(
-        {m_openWallets, m_locationKinds, m_window, walletPath, target, *m_syncSetup, m_availableTargets},
-        [this](std::unique_ptr<CloudServiceSyncSetupController> wizard) {
-            connect(wizard.get(), &CloudServiceSyncSetupController::finished, this,
-                    &SyncManagerController::cloudServiceWizardEnded, Qt::QueuedConnection);
-            m_cloudServiceController = std::move(wizard);
-        });
+    openWizard({m_openWallets, m_locationKinds, m_window, walletPath, target, *m_syncSetup, m_availableTargets},
+               [this](std::unique_ptr<CloudServiceSyncSetupController> wizard) {
+                   // The end comes later: by then another wizard may have taken this one's place.
+                   connect(
+                       wizard.get(), &CloudServiceSyncSetupController::finished, this,
+                       [this, ended = wizard.get()] {
+                           if (m_cloudServiceController.get() == ended)
+                               cloudServiceWizardEnded();
+                       },
+                       Qt::QueuedConnection);
+                   m_cloudServiceController = std::move(wizard);
+               });
 }
 
 void SyncManagerController::cloudServiceWizardEnded()

@@ -4,7 +4,6 @@
 #include "sync/SyncLocationKinds.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
-#include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncDirectionMenu.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"
@@ -58,11 +57,10 @@ void SyncManagerController::makeWindow()
     locations.canDownload = [this](const Target& target) { return canDownload(target); };
     connect(m_window->cloudServices, &CloudServicesPage::serviceChosen, this,
             [this](Sync::SyncLocationKind kind) { openCloudServiceWizard(kind, QString(""), nullptr); });
-    LocationAdding& adding = *this;
     m_window->addLocation->enableButtons(
-        [&adding](const AddLocationButton& button) { return !button.available || button.available(adding); });
+        [this](const AddLocationButton& button) { return canAddLocation(button.family); });
     connect(m_window->addLocation, &AddLocationPage::addClicked, this,
-            [&adding](const AddLocationButton* button) { button->open(adding); });
+            [this](const AddLocationButton* button) { openAddLocationWindow(button->family); });
 
     m_directionMenu = new SyncDirectionMenu(m_window);
     connect(m_directionMenu, &SyncDirectionMenu::directionChosen, this,

@@ -3,6 +3,7 @@
 #include "sync/SyncLocation.h"
 #include "sync/SyncSetupModel.h"
 #include "syncui/manager/LocationAdding.h"
+#include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncManagerWindow.h"
 
 #include <QObject>
@@ -71,8 +72,13 @@ private:
     bool downloadFromDevice(const std::shared_ptr<Target>& target);
     void afterSaving(const QString& walletPath);
 
+    // The window that sets up a location of the family, and whether the program has a way to it.
+    void openAddLocationWindow(LocationFamily family);
+    bool canAddLocation(LocationFamily family) const;
+
     // What the Add page's families set their locations up over.
-    SyncManagerWindow& managerWindow() const override { return *m_window; }
+    QWidget& parentWindow() const override { return *m_window; }
+    void clearListSelection() override;
     const QString& walletPath() const override { return m_walletPath; }
     SyncSetup& syncSetup() const override { return *m_syncSetup; }
     SyncLocationChanges& changes() const override { return *m_changes; }

@@ -75,6 +75,7 @@ void CloudAccountFlow::addAccount()
     if (!m_requests)
         return;
     m_wizard.pages()->welcome->setLoginEnabled(false);
+    m_wizard.pages()->welcome->showLoginFailure(QString());
     m_requests->requestLogin(m_wizard.pages(),
                              m_wizard.guarded(CloudAccountRequests::LoginCompletion(
                                  [this](uint32_t result, const Error& error, const std::shared_ptr<Target>& target) {
@@ -90,8 +91,12 @@ void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& er
     window.raise();
     window.activateWindow();
     if (result != kCloudCacheSuccess || !target) {
+        // A sign-in refused or not completed is no error to present, but the page says why it
+        // did not sign in, as the service told it.
         if (error && m_requests->showsLoginFailure(*error))
             m_wizard.presentError(*error);
+        else
+            window.welcome->showLoginFailure(loginFailureText(error));
         window.welcome->setLoginEnabled(true);
         if (m_wizard.currentTab() == CloudWizardSteps::kWaitingPage)
             m_wizard.returnToPreviousTab();
@@ -107,6 +112,15 @@ void CloudAccountFlow::loginCompletedWithResult(uint32_t result, const Error& er
     else
         m_displayName = target->serviceName();
     emit accountReady();
+}
+
+QString CloudAccountFlow::loginFailureText(const Error& error) const
+{
+    const QString service = m_service.serviceName();
+    const QString cause = error ? CloudCacheError::causeOf(*error) : QString();
+    if (cause.isEmpty())
+        return CloudWizardSteps::wizardText("Kestrin could not sign in to %1.").arg(service);
+    return CloudWizardSteps::wizardText("Kestrin could not sign in to %1: %2").arg(service, cause);
 }
 
 void CloudAccountFlow::accountNotAuthorized()

@@ -51,6 +51,8 @@ private:
 
     void onAuthorizationCheckComplete(uint32_t result, const Error& error);
     void loginCompletedWithResult(uint32_t result, const Error& error, const std::shared_ptr<Target>& target);
+    // What the welcome page says of a sign-in that did not sign in.
+    QString loginFailureText(const Error& error) const;
 
     CloudWizardSteps& m_wizard;
     CloudWizardService& m_service;

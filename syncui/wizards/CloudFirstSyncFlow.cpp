@@ -95,19 +95,21 @@ void CloudFirstSyncFlow::synchronize()
         m_firstSync = m_makeRun();
     std::optional<ErrorObject> error;
     const QPointer<CloudFirstSyncFlow> self(this);
+    m_firstSyncFailed = false;
     if (!m_firstSync->start(m_walletTargetLinksToSync, &error,
-                            [self] {
+                            [self](SyncResult result) {
                                 if (self)
-                                    self->syncEnded();
+                                    self->syncEnded(result);
                             }) &&
         error)
         m_wizard.presentError(*error);
 }
 
-void CloudFirstSyncFlow::syncEnded()
+void CloudFirstSyncFlow::syncEnded(SyncResult result)
 {
     if (!m_wizard.pages())
         return;
+    m_firstSyncFailed = result == SyncResult::Failed;
     m_wizard.showCloudServiceSetupTab(CloudWizardSteps::kCompletePage);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "sync/SyncSetupModel.h"
+#include "sync/api/SyncResult.h"
 
 #include <QObject>
 #include <QString>
@@ -42,11 +43,13 @@ public:
     // The link set up, once saved.
     const std::optional<WalletTargetLink>& completedSetupLink() const { return m_completedSetupLink; }
     void forgetCompletedLink() { m_completedSetupLink.reset(); }
+    // The first sync of the link set up ended without syncing it (the sync log says why).
+    bool firstSyncFailed() const { return m_firstSyncFailed; }
 
 private:
     // Queues the link set up and runs the first sync with it.
     void synchronizeLink(const WalletTargetLink& link);
-    void syncEnded();
+    void syncEnded(SyncResult result);
 
     CloudWizardSteps& m_wizard;
     CloudWizardService& m_service;
@@ -56,4 +59,5 @@ private:
     std::vector<WalletTargetLink> m_walletTargetLinksToSync;
     std::optional<WalletTargetLink> m_completedSetupLink;
     std::unique_ptr<CloudSetupFirstSync> m_firstSync;
+    bool m_firstSyncFailed = false;
 };

@@ -1,6 +1,7 @@
 #include "syncui/wizards/CloudServiceSyncSetupController.h"
 
 #include "appkit/Alert.h"
+#include "appkit/FilePanel.h"
 #include "appkit/KestrinError.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -22,7 +23,9 @@
 #include "syncui/wizards/cloudpages/CloudWelcomePage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 CloudServiceSyncSetupController::CloudServiceSyncSetupController(OpenWallets& wallets,
                                                                  const SyncLocationKinds& locations,
@@ -142,6 +145,18 @@ void CloudServiceSyncSetupController::startSetup()
     // The folder's account (iCloud Drive) needs no choosing: its wallets, or the open wallet saved
     // at once.
     if (const std::shared_ptr<Target> account = m_service->folderAccount()) {
+        if (m_service->missingAccountFolder()) {
+            // Asked once the sheet is up and its opener listens for its end.
+            QTimer::singleShot(0, this, [this] {
+                if (!m_window)
+                    return;
+                if (accountFolderIsThere())
+                    startSetup();
+                else
+                    cancelSetup();
+            });
+            return;
+        }
         m_accountFlow->useAccount(account);
         if (m_setupType == SetupType::FetchCloudWallet)
             m_walletFetch->showCloudWallets();
@@ -150,6 +165,29 @@ void CloudServiceSyncSetupController::startSetup()
         return;
     }
     m_accountFlow->start(m_initialCloudTarget);
+}
+
+bool CloudServiceSyncSetupController::accountFolderIsThere()
+{
+    while (const std::optional<CloudWizardService::MissingFolder> missing = m_service->missingAccountFolder()) {
+        if (showAlert(missing->title, missing->message, tr("Choose Folder…"), tr("Cancel")) !=
+                Alert::firstButtonReturn ||
+            !m_window)
+            return false;
+        FilePanel panel;
+        panel.kind = FilePanel::Kind::Open;
+        panel.canChooseDirectories = true;
+        panel.canChooseFiles = false;
+        panel.prompt = tr("Choose");
+        panel.title = missing->title;
+        panel.directory = QDir::homePath();
+        panel.parentWindow = m_window;
+        const QString folder = panel.run();
+        if (folder.isNull() || !m_window)
+            return false;
+        m_service->setAccountFolder(folder);
+    }
+    return true;
 }
 
 void CloudServiceSyncSetupController::continueWithAccount()
@@ -212,7 +250,8 @@ void CloudServiceSyncSetupController::preparePage(int32_t page)
     case kPasswordPage: window.password->prepare(); break;
     case kCompletePage:
         window.complete->showLink(completed ? completed->walletPath : QString(),
-                                  completed && completed->target ? completed->target->name() : QString());
+                                  completed && completed->target ? completed->target->name() : QString(),
+                                  m_firstSyncFlow->firstSyncFailed());
         break;
     default: break;
     }

@@ -76,6 +76,8 @@ private:
     void connectPages();
     void initializeCloudSetupWindow();
     void startSetup();
+    // The folder account's folder is there, or the user chose one; false when the user gave up.
+    bool accountFolderIsThere();
     void preparePage(int32_t page);
     // The account is ready: the choice of wallet, or the account's cloud wallets.
     void continueWithAccount();

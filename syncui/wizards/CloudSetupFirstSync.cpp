@@ -15,12 +15,11 @@ CloudSetupFirstSync::CloudSetupFirstSync(const SyncLocationKinds& locations, Syn
 CloudSetupFirstSync::~CloudSetupFirstSync() { m_runner.reset(); }
 
 bool CloudSetupFirstSync::start(std::vector<WalletTargetLink> links, std::optional<ErrorObject>* error,
-                                std::function<void()> ended)
+                                std::function<void(SyncResult)> ended)
 {
     m_cancel = false;
     m_started = true;
-    m_started = m_runner->runSyncWithWalletTargetLinks(std::move(links), this, true, true, error,
-                                                       [ended = std::move(ended)](SyncResult) { ended(); });
+    m_started = m_runner->runSyncWithWalletTargetLinks(std::move(links), this, true, true, error, std::move(ended));
     return m_started;
 }
 

@@ -33,7 +33,8 @@ public:
 
     // Starts the run; `ended` is called on the main thread when it is over, whatever its outcome.
     // False, with the error, when the run cannot start (another is going).
-    bool start(std::vector<WalletTargetLink> links, std::optional<ErrorObject>* error, std::function<void()> ended);
+    bool start(std::vector<WalletTargetLink> links, std::optional<ErrorObject>* error,
+               std::function<void(SyncResult)> ended);
     // Whether a run was started (it stays so once the run is over).
     bool hasStarted() const { return m_started; }
     void cancel() { m_cancel = true; }

@@ -3,6 +3,7 @@
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/FilePanel.h"
+#include "appkit/FolderUtilities.h"
 #include "base/QtStrings.h"
 #include "sync/SyncSetup.h"
 #include "sync/Target.h"
@@ -95,13 +96,12 @@ void CloudWalletFetchFlow::pressedCloudWalletsNextButton()
 void CloudWalletFetchFlow::chooseCloudWallet(const QString& name)
 {
     m_cloudWallet = m_service.makeCloudWallet(m_account.account(), name);
+    // A plain wallet file of a folder keeps its name.
+    m_walletFileName = m_service.folderAccount() ? name : QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     if (!m_cloudWallet) {
-        // A plain wallet file: it keeps its name and has no password of its own.
-        m_walletFileName = name;
         askForWalletLocation(QString());
         return;
     }
-    m_walletFileName = QFileInfo(name).completeBaseName() + QStringLiteral(".wlt");
     m_wizard.pages()->cloudWallets->showChecking(true);
     m_cloudWallet->doesCloudWalletHavePasswordWithCompletion(
         m_wizard.guarded(CloudWalletProtocol::Answer([this](bool hasPassword, const Error& error) {
@@ -162,6 +162,8 @@ void CloudWalletFetchFlow::askForWalletLocation(const QString& password)
     panel.prompt = text("Choose");
     panel.message = text("Please choose the location where the downloaded wallet will be saved.");
     panel.title = panel.message;
+    // Where the user keeps documents, not wherever the program was started from.
+    panel.directory = FolderUtilities::DocumentsFolder();
     panel.parentWindow = m_wizard.pages();
     // The flow ends with the wizard, which the panel's modal loop may close.
     const QPointer<CloudWalletFetchFlow> self(this);
@@ -170,8 +172,8 @@ void CloudWalletFetchFlow::askForWalletLocation(const QString& password)
     if (!self || !m_wizard.pages())
         return;
     if (folder.isNull()) {
-        // A container given up ends the wizard; a plain file's list stays.
-        if (m_cloudWallet)
+        // A container given up ends the wizard; a folder's list of plain files stays.
+        if (!m_service.folderAccount())
             m_wizard.cancelSetup();
         return;
     }
@@ -209,9 +211,11 @@ bool CloudWalletFetchFlow::acceptFolder(const QString& folder)
 
 void CloudWalletFetchFlow::urlChosenForWallet(const QString& path, const QString& password)
 {
+    // The first sync opens the file here with the cloud wallet's password: an existing file, or the
+    // plain wallet file copied from a folder.
+    wipeString(m_passwordForSync);
+    m_passwordForSync = password;
     if (QFileInfo::exists(path)) {
-        // The first sync opens the existing file with the cloud wallet's password.
-        m_passwordForSync = password;
         finishUrlChosenForWallet(path);
         return;
     }

@@ -55,6 +55,14 @@ public:
     virtual CloudAccountRequests* accountRequests() = 0;
     // The one account of a service kept as a folder in step (iCloud Drive); null for the others.
     virtual std::shared_ptr<Target> folderAccount() const { return nullptr; }
+    // While that folder is missing (the service is off then): the alert saying where it is expected
+    // and which setting names it. The folder the user chooses instead is set with setAccountFolder.
+    struct MissingFolder {
+        QString title;
+        QString message;
+    };
+    virtual std::optional<MissingFolder> missingAccountFolder() const { return std::nullopt; }
+    virtual void setAccountFolder(const QString&) {}
     // The account's cloud wallets (same results as the account requests).
     virtual void requestCloudWalletList(const std::shared_ptr<Target>& account, ListCompletion completion) = 0;
     // Drops the service's connections: no answer of a request made before comes any more.

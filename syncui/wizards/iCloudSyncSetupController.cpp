@@ -2,13 +2,21 @@
 // under a target without identity token.
 #include "syncui/wizards/iCloudSyncSetupController.h"
 
+#include "base/UserDefaults.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/icloud/iCloudClient.h"
+#include "synclocations/icloud/iCloudCloudWallet.h"
+#include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/wizards/CloudLinkChanges.h"
 #include "syncui/wizards/CloudWizardService.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 namespace {
+
+QString text(const char* source) { return QCoreApplication::translate("iCloudSyncSetupController", source); }
 
 class iCloudWizardService final : public CloudWizardService {
 public:
@@ -17,6 +25,24 @@ public:
     CloudAccountRequests* accountRequests() override { return nullptr; }
     // The location's name when the user gives none.
     std::shared_ptr<Target> folderAccount() const override { return currentAccount(QStringLiteral("iCloud")); }
+
+    std::optional<MissingFolder> missingAccountFolder() const override
+    {
+        const QString folder = iCloudDriveFolder::path();
+        if (QFileInfo(folder).isDir())
+            return std::nullopt;
+        return MissingFolder{
+            text("There is no iCloud Drive folder."),
+            text("Kestrin syncs with iCloud Drive through the folder that an iCloud Drive client keeps in step, "
+                 "named by the setting \"%1\". There is no folder at %2, so iCloud is off. Choose the iCloud "
+                 "Drive folder, or set one up first.")
+                .arg(iCloudDriveFolder::preferenceKey, folder)};
+    }
+
+    void setAccountFolder(const QString& folder) override
+    {
+        cpplib::openUserDefaults()->setValue(iCloudDriveFolder::preferenceKey, folder);
+    }
 
     void requestCloudWalletList(const std::shared_ptr<Target>&, ListCompletion completion) override
     {
@@ -32,10 +58,11 @@ public:
 
     void dropConnection() override { m_client.reset(); }
 
-    // A wallet of the container is a plain wallet file: no container, no password of its own.
-    std::shared_ptr<CloudWalletProtocol> makeCloudWallet(const std::shared_ptr<Target>&, const QString&) override
+    // A wallet of the container is a plain wallet file, asked about through a working copy: its
+    // password is the wallet's own, which the first sync opens both copies with.
+    std::shared_ptr<CloudWalletProtocol> makeCloudWallet(const std::shared_ptr<Target>&, const QString& name) override
     {
-        return nullptr;
+        return iCloudCloudWallet::create(QString(), name);
     }
 
     void fetchWallet(const std::shared_ptr<CloudWalletProtocol>&, const QString& fileName, const QString& walletPath,

@@ -34,6 +34,7 @@ using runtest::expectExactly;
 using runtest::listed;
 using runtest::logTells;
 using runtest::makeStartingWallet;
+using runtest::share;
 using runtest::syncDataOf;
 using runtest::work;
 using runtest::writerOf;
@@ -87,11 +88,7 @@ protected:
     void SetUp() override
     {
         makeStartingWallet(a.home);
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        for (Computer* other : {&b, &c}) {
-            carry(a, *other);
-            ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
-        }
+        ASSERT_NO_FATAL_FAILURE(share(a, {&b, &c}));
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
         ASSERT_EQ(b.sync(), SyncResult::Succeeded);
         carry(b, a);
@@ -124,15 +121,14 @@ protected:
 
 } // namespace
 
+using RestoredBeforeFirstSync = runtest::AtOneFolder;
+using RestoredSyncData = runtest::AtOneFolder;
+
 // The local wallet put back from a backup taken before the sync that made the folder's copy, then
 // edited more often than that sync left it committed: it holds nothing of that sync, so it is
 // merged as a union with the warning, and the cards added before that first sync stay everywhere.
-TEST(RestoredBeforeFirstSync, AWalletEditedPastTheStoredCommitCountKeepsEveryCard)
+TEST_F(RestoredBeforeFirstSync, AWalletEditedPastTheStoredCommitCountKeepsEveryCard)
 {
-    ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "shared");
-    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
     makeStartingWallet(a.home);
     const fs::path backup = scratch.path() / "Home.wlt.backup";
     fs::copy_file(runtest::pathOf(a.home), backup);
@@ -167,12 +163,8 @@ TEST(RestoredBeforeFirstSync, AWalletEditedPastTheStoredCommitCountKeepsEveryCar
 // The same wallet put back from before its first sync, its sync data folder lost too: no record
 // and no mark tells of the past both sides share, only the cards they both hold. The first sync's
 // union brings back B's deletion and keeps the card both changed twice, and says so.
-TEST(RestoredBeforeFirstSync, WithItsSyncDataLostIsAWarnedUnion)
+TEST_F(RestoredBeforeFirstSync, WithItsSyncDataLostIsAWarnedUnion)
 {
-    ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "shared");
-    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
     makeStartingWallet(a.home);
     const fs::path backup = scratch.path() / "Home.wlt.backup";
     fs::copy_file(runtest::pathOf(a.home), backup);
@@ -198,12 +190,8 @@ TEST(RestoredBeforeFirstSync, WithItsSyncDataLostIsAWarnedUnion)
 // as it is: the last-sync copy is older than what both sides hold of this computer's writes, so it
 // is not the state both had. The folder's copy is this computer's last upload, so it is: the user's
 // deletion, the value set back and the edit made since each stay, once, on both computers.
-TEST(RestoredSyncData, TheCopyThisComputerLastWroteIsTheBase)
+TEST_F(RestoredSyncData, TheCopyThisComputerLastWroteIsTheBase)
 {
-    ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "shared");
-    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
     makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
@@ -234,12 +222,8 @@ TEST(RestoredSyncData, TheCopyThisComputerLastWroteIsTheBase)
 
 // The same, but the other computer wrote the folder's copy since: no state both had is kept, so the
 // sync is a union with the warning, and nothing either computer did is lost.
-TEST(RestoredSyncData, WithAnotherUploadSinceIsAWarnedUnion)
+TEST_F(RestoredSyncData, WithAnotherUploadSinceIsAWarnedUnion)
 {
-    ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "shared");
-    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
     makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
@@ -457,9 +441,7 @@ TEST(CopiedHome, ACountRisenOnTheCopysLineHoldsNothingOfTheOriginalsWrite)
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"}, copy{scratch.path(), "C2"};
     makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, c);
-    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(share(a, {&c}));
     runtest::copyHome(c, copy);
     const uint64_t shared = writerOf(c);
     ASSERT_NE(shared, 0u);
@@ -580,9 +562,7 @@ TEST(FirstSyncWithoutRecord, TheCopyTheWalletTookIsTheBase)
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
     makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(share(a, {&b}));
     fs::remove_all(syncDataOf(b));
     ASSERT_NO_FATAL_FAILURE(deleteCard(b.home, L"Gym"));
 

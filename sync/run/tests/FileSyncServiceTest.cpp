@@ -7,7 +7,6 @@
 #include "SyncComputers.h"
 
 #include "sync/CopyMarks.h"
-#include "sync/SyncDataFolder.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -177,10 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordOfTheUpload,
 TEST_F(FileSyncService, AKillAnywhereInTheUploadThenAStaleReplicaLosesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(workApart());
-    const fs::path data = runtest::pathOf(Sync::makeSyncDataFolder(a.target->syncDataFolderName().toStdWString()));
-    const fs::path dataB = runtest::pathOf(Sync::makeSyncDataFolder(b.target->syncDataFolderName().toStdWString()));
-    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "B", data, dataB},
-                                      scratch.path() / "saved");
+    const runtest::SavedFolders saved(
+        {scratch.path() / "A", scratch.path() / "B", runtest::syncDataOf(a), runtest::syncDataOf(b)},
+        scratch.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
     ASSERT_GT(flushes, 2u);

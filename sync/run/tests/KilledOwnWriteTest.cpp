@@ -5,7 +5,6 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncDataFolder.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/testing/WalletContent.h"
 
@@ -17,32 +16,21 @@
 // Named apart: the test programs compile several sources as one.
 namespace killedownwrite {
 
-namespace {
-
 namespace fs = std::filesystem;
-using runtest::Computer;
 using runtest::logTells;
 
-fs::path dataFolderOf(const Computer& computer)
-{
-    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
-}
+// Only A syncs: B never writes or carries anything.
+using KilledOwnWrite = runtest::AtOneFolder;
 
-} // namespace
-
-TEST(KilledOwnWrite, ThenTheWalletPutBackIsToldAsPutBack)
+TEST_F(KilledOwnWrite, ThenTheWalletPutBackIsToldAsPutBack)
 {
-    ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "shared");
-    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared};
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     const fs::path backup = scratch.path() / "Home.wlt.backup";
     fs::copy_file(runtest::pathOf(a.home), backup);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited before the killed sync"));
 
-    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "shared", dataFolderOf(a)},
+    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "shared", runtest::syncDataOf(a)},
                                       scratch.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);

@@ -3,10 +3,8 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncDataFolder.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
-#include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <QRegularExpression>
@@ -21,24 +19,9 @@ namespace killedrunlog {
 namespace {
 
 namespace fs = std::filesystem;
-using runtest::Computer;
 using runtest::edit;
 using runtest::logTells;
 using runtest::work;
-using synctesting::TestWallet;
-
-void makeWallet(const std::wstring& path)
-{
-    TestWallet wallet(path);
-    const uint64_t bank = wallet.addCategory(L"Bank");
-    for (const wchar_t* name : {L"Visa", L"Amex", L"Library", L"Gym"})
-        wallet.addCard(name, bank, L"first");
-}
-
-fs::path dataFolderOf(const Computer& computer)
-{
-    return runtest::pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
-}
 
 // How often the text stands in the log.
 qsizetype occurrences(const QString& log, const QString& text) { return text.isEmpty() ? 0 : log.count(text); }
@@ -56,16 +39,12 @@ QString fixedPartOf(const wchar_t* key)
 
 // A shares a folder with B; A's wallet is put back from a backup taken before the sync that brought
 // B's work, then edited: A's next sync is a union that keeps what B deleted, with a warning.
-class RestoredWallet : public ::testing::Test {
+class RestoredWallet : public ::testing::Test, public runtest::TwoComputers {
 protected:
     void SetUp() override
     {
-        fs::create_directories(scratch.path() / "shared");
-        makeWallet(a.home);
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        runtest::makeStartingWallet(a.home);
+        ASSERT_NO_FATAL_FAILURE(syncInStep());
         const fs::path backup = scratch.path() / "Home.wlt.backup";
         fs::copy_file(runtest::pathOf(a.home), backup);
         ASSERT_NO_FATAL_FAILURE(work(b.home, L"B", L"Amex", L"Gym"));
@@ -78,10 +57,6 @@ protected:
 
     // Whether A's wallet took the union (B's work, which the backup lacks).
     bool localTookTheUnion() const { return synctesting::contentOf(a.home, L"secret").count(L"New on B 0") == 1; }
-
-    ScratchFolder scratch;
-    QString shared = QString::fromStdString((scratch.path() / "shared").string());
-    Computer a{scratch.path(), "A", shared}, b{scratch.path(), "B", shared};
 };
 
 } // namespace
@@ -114,9 +89,9 @@ TEST_F(RestoredWallet, ARunKilledOnceTheLocalWalletTookTheUnionLeavesItsWarning)
 {
     const QString warning = fixedPartOf(Sync::IDS_SYNCLOG_LOCALNOTDESCENDED);
     const QString updated = fixedPartOf(Sync::IDS_SYNCLOG_WALLETCHANGEDBYSYNC);
-    const runtest::SavedFolders saved(
-        {scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared", dataFolderOf(a), dataFolderOf(b)},
-        scratch.path() / "saved");
+    const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared",
+                                       runtest::syncDataOf(a), runtest::syncDataOf(b)},
+                                      scratch.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
     ASSERT_GT(flushes, 2u);

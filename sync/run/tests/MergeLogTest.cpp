@@ -54,19 +54,8 @@ std::wstring cardWithPassword(const std::wstring& path, const std::wstring& pass
 // replica of its own.
 void startReplicas(Computer& a, const std::vector<Computer*>& others)
 {
-    {
-        TestWallet wallet(a.home);
-        const uint64_t bank = wallet.addCategory(L"Bank");
-        ASSERT_NE(wallet.addCard(L"Visa", bank, L"first",
-                                 [](DDCardRec& card) { return card.SetCharField(runtest::kPasswordField, L"1111"); }),
-                  0u);
-        ASSERT_NE(wallet.addCard(L"Amex", bank, L"first"), 0u);
-    }
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    for (Computer* other : others) {
-        runtest::carry(a, *other);
-        ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
-    }
+    ASSERT_NO_FATAL_FAILURE(runtest::makeTwoCardWallet(a.home));
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, others));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     for (Computer* other : others)
         ASSERT_EQ(other->sync(), SyncResult::Succeeded);

@@ -21,9 +21,7 @@ TEST(NewerStateLine, NamesNoOtherLocationOfAWalletSyncedWithOne)
     ScratchFolder scratch;
     runtest::Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, b2{scratch.path(), "B2"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
     runtest::copyHome(b, b2);
     ASSERT_NO_FATAL_FAILURE(edit(b2.home, L"Visa", L"first"));

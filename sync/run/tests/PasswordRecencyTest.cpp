@@ -24,7 +24,7 @@ using synctesting::TestWallet;
 namespace {
 
 namespace fs = std::filesystem;
-using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+using runtest::Content;
 
 // The wallets were made now; the password is changed an hour later by the clock of the computer
 // that changes it.
@@ -171,15 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewerPassword,
                                            PasswordCase::WalletRestored),
                          passwordCaseName);
 
+using NewerPasswordAfterAClockAhead = runtest::AtOneFolder;
+
 // A's clock runs a day ahead when its user sets a password; B takes it, and B's user then sets a
 // new one (by B's right clock, before the time A's clock gave the first). The new one is the one set
 // last, and every computer and the folder keep it.
-TEST(NewerPasswordAfterAClockAhead, IsKeptEverywhere)
+TEST_F(NewerPasswordAfterAClockAhead, IsKeptEverywhere)
 {
-    ScratchFolder scratch;
-    const QString shared = QString::fromStdString((scratch.path() / "Shared").string());
-    fs::create_directories(scratch.path() / "Shared");
-    Computer a(scratch.path(), "A", shared), b(scratch.path(), "B", shared);
     ASSERT_NO_FATAL_FAILURE(makeWallet(a.home, L"secret", L"Card", 3));
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);

@@ -31,9 +31,7 @@ TEST(CopyPutBack, AStateBothTookIsTheBaseOnceTheCopyWasWrittenOver)
     ScratchFolder scratch;
     runtest::Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     const fs::path firstVersion = scratch.path() / "first-version";
     fs::copy_file(fs::path(b.copy), firstVersion);
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));

@@ -34,9 +34,7 @@ struct UnionsUploadReplaced {
         runtest::makeStartingWallet(a.home);
         const fs::path backup = scratch.path() / "Home.wlt.backup";
         fs::copy_file(runtest::pathOf(a.home), backup);
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        carry(a, b);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded);
         carry(b, a);

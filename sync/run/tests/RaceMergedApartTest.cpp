@@ -26,11 +26,7 @@ protected:
     void raceAfterSharedWrite(const wchar_t* alsoOnB = nullptr)
     {
         runtest::makeStartingWallet(a.home);
-        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-        carry(a, b);
-        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-        carry(a, c);
-        ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
+        ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b, &c}));
 
         ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
         ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Library", L"on B"));

@@ -23,6 +23,7 @@
 // Named apart: the test programs compile several sources as one.
 namespace syncbreak {
 
+using runtest::addCard;
 using runtest::Computer;
 using runtest::listed;
 using synctesting::TestWallet;
@@ -37,13 +38,6 @@ void makeWallet(const std::wstring& path)
     const uint64_t bank = wallet.addCategory(L"Bank");
     for (const wchar_t* name : {L"Visa", L"Amex", L"Doomed"})
         wallet.addCard(name, bank, L"first");
-}
-
-void addCard(const std::wstring& path, const wchar_t* name)
-{
-    TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_NE(wallet.addCard(name, wallet.addCategory(L"Added"), L"new"), 0u);
 }
 
 void rename(const std::wstring& path, const wchar_t* name, const wchar_t* newName)
@@ -102,9 +96,7 @@ bool holdsCard(const std::wstring& path, const wchar_t* name)
 void startShared(Computer& a, Computer& b)
 {
     makeWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    runtest::carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
 }
 
 // The computer syncs, and its write is then as a version that keeps counts without their marks
@@ -133,6 +125,31 @@ void expectBackOnlyWithWarning(SyncResult taken, const std::wstring& home,
         return;
     }
 }
+
+// A and B in step on replicas of their own, A synced once more; A2 is where A's home folder goes.
+class CopiedHomeUnderAFreshId : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startShared(a, b));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    }
+
+    // A adds Bike, never synced, and its home is copied to each copy (A2 unless named); A then
+    // deletes Bike and uploads.
+    void copyHomeHoldingADeletedCard(std::initializer_list<Computer*> copies)
+    {
+        ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
+        for (Computer* copy : copies)
+            runtest::copyHome(a, *copy);
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    }
+    void copyHomeHoldingADeletedCard() { copyHomeHoldingADeletedCard({&a2}); }
+
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
+};
 
 // The wallet's list of ids taken in place of others ("KCF1", last in its section, stored with its
 // newest mark) made `count` pairs long, built byte by byte: `first` + i taken in place of `first` +
@@ -496,17 +513,9 @@ TEST(CopiedHomeUnderAFormerId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
 // A adds Bike, never synced, and its home is copied to A2; A deletes Bike and uploads. A2, meeting
 // its writer's count there set by a write its wallet does not hold, takes an id of its own and
 // uploads Bike under it. A takes Bike back only with a line saying that a copied folder wrote it.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, a2);
     EXPECT_NE(a2.sync(), SyncResult::Failed);
     ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
@@ -519,17 +528,9 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackOnlyWithAWarning)
 }
 
 // As above, but A2 meets A's write in a third computer's upload: B took A's upload and edited Visa.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAThirdComputerOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAThirdComputerOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, b);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
@@ -545,17 +546,9 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAThirdCompu
 
 // A and A2 each upload to their own replica under the writer id both share: A without Bike, which it
 // deleted, A2 with it. The service keeps A's; A2 takes an id of its own and uploads Bike again.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterARaceOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterARaceOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a2.home, L"Visa", L"edited on A2"));
     ASSERT_EQ(a2.sync(), SyncResult::Succeeded);
     runtest::carry(a, a2);
@@ -570,12 +563,8 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterARaceOnlyWith
 
 // As the first above, once A merged A2's first write under its new id: A2's next card is its own, and
 // A takes it with no line of a copied folder.
-TEST(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
+TEST_F(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     runtest::copyHome(a, a2);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"edited on A"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
@@ -601,18 +590,10 @@ TEST(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
 // A's home is copied to A2 and to A3 while A holds Bike, never synced; A deletes Bike. A2 uploads it
 // under an id of its own and A takes it back (warned); A deletes it again. A3 then finds the id shared
 // too and uploads Bike under another id: A takes it back only with the line again.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"}, a3{scratch.path(), "A3"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    runtest::copyHome(a, a3);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    Computer a3{scratch.path(), "A3"};
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard({&a2, &a3}));
     runtest::carry(a, a2);
     EXPECT_NE(a2.sync(), SyncResult::Failed);
     runtest::carry(a2, a);
@@ -635,17 +616,9 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyOnl
 // As the first above, but A2's first write under its new id reaches A through B, whose version keeps
 // the counts without their marks and nothing after them: A takes Bike back only with the line that an
 // older version's write hides whether a copied folder wrote.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAnOlderVersionOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAnOlderVersionOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, a2);
     EXPECT_NE(a2.sync(), SyncResult::Failed);
     ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
@@ -660,18 +633,11 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackThroughAnOlderVers
 
 // A third computer that no home was copied from or to merges A2's first write under its new id with
 // a card of A2's: no line of a copied folder of its own.
-TEST(CopiedHomeUnderAFreshId, AThirdComputerTakesTheCopysCardsWithoutThatLine)
+TEST_F(CopiedHomeUnderAFreshId, AThirdComputerTakesTheCopysCardsWithoutThatLine)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
 
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, a2);
     EXPECT_NE(a2.sync(), SyncResult::Failed);
     ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));
@@ -684,17 +650,9 @@ TEST(CopiedHomeUnderAFreshId, AThirdComputerTakesTheCopysCardsWithoutThatLine)
 
 // A2's run that takes its new id is killed at each flush and rename, and run again: whatever the kill
 // left, A takes Bike back only with the line.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterAKilledRunOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterAKilledRunOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, a2);
     const fs::path root = scratch.path();
     const runtest::SavedFolders saved({root / "A", root / "A2", runtest::syncDataOf(a), runtest::syncDataOf(a2)},
@@ -722,17 +680,9 @@ TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackAfterAKilledRunOnl
 
 // A's run that takes Bike back from A2's first write under its new id is killed at each flush and
 // rename: where the kill left Bike in A's wallet, the killed run or the one after it says why.
-TEST(CopiedHomeUnderAFreshId, TheOriginalsRunKilledAfterItTookTheCardBackStillSaysWhy)
+TEST_F(CopiedHomeUnderAFreshId, TheOriginalsRunKilledAfterItTookTheCardBackStillSaysWhy)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, a2);
     EXPECT_NE(a2.sync(), SyncResult::Failed);
     runtest::carry(a2, a);
@@ -770,19 +720,12 @@ TEST(CopiedHomeUnderAFreshId, TheOriginalsRunKilledAfterItTookTheCardBackStillSa
 // B's wallet lists the 16 ids taken in place of others it met over the years. A2's first write
 // under its new id reaches A through B's merge: the pair naming A's id is news to B's wallet and to
 // the file B writes, and goes on before B's old ones; A takes Bike back only with the line.
-TEST(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackPastAFullListOnlyWithAWarning)
+TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackPastAFullListOnlyWithAWarning)
 {
-    ScratchFolder scratch;
-    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
-    ASSERT_NO_FATAL_FAILURE(startShared(a, b));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(listFreshWriters(b.home, 0x7100, Sync::FreshWriters::kKept));
 
-    ASSERT_NO_FATAL_FAILURE(addCard(a.home, L"Bike"));
-    runtest::copyHome(a, a2);
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(copyHomeHoldingADeletedCard());
     runtest::carry(a, a2);
     EXPECT_NE(a2.sync(), SyncResult::Failed);
     ASSERT_NE(runtest::writerOf(a2), runtest::writerOf(a));

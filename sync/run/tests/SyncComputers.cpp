@@ -69,6 +69,15 @@ void carry(const Computer& from, const Computer& to)
     fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
 }
 
+void share(Computer& first, const std::vector<Computer*>& others)
+{
+    ASSERT_EQ(first.sync(true), SyncResult::Succeeded);
+    for (Computer* other : others) {
+        carry(first, *other);
+        ASSERT_EQ(other->sync(true), SyncResult::Succeeded);
+    }
+}
+
 fs::path syncDataOf(const Computer& computer)
 {
     return pathOf(Sync::makeSyncDataFolder(computer.target->syncDataFolderName().toStdWString()));
@@ -137,6 +146,16 @@ void makeStartingWallet(const std::wstring& path)
         wallet.addCard(name, bank, L"first");
 }
 
+void makeTwoCardWallet(const std::wstring& path)
+{
+    synctesting::TestWallet wallet(path);
+    const uint64_t bank = wallet.addCategory(L"Bank");
+    ASSERT_NE(wallet.addCard(L"Visa", bank, L"first",
+                             [](DBWallet::DDCardRec& card) { return card.SetCharField(kPasswordField, L"1111"); }),
+              0u);
+    ASSERT_NE(wallet.addCard(L"Amex", bank, L"first"), 0u);
+}
+
 void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
                    const std::string& where)
 {
@@ -179,14 +198,7 @@ TwoComputers::TwoComputers()
 
 void TwoComputers::bringInStep()
 {
-    {
-        synctesting::TestWallet wallet(a.home);
-        const uint64_t bank = wallet.addCategory(L"Bank");
-        ASSERT_NE(wallet.addCard(L"Visa", bank, L"first",
-                                 [](DBWallet::DDCardRec& card) { return card.SetCharField(kPasswordField, L"1111"); }),
-                  0u);
-        ASSERT_NE(wallet.addCard(L"Amex", bank, L"first"), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardWallet(a.home));
     ASSERT_NO_FATAL_FAILURE(syncInStep());
 }
 
@@ -219,9 +231,7 @@ void InStep::SetUp()
 void ReplicasInStep::SetUp()
 {
     makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(share(a, {&b}));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));

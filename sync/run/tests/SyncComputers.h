@@ -47,6 +47,8 @@ void deleteCard(const std::wstring& path, const wchar_t* card);
 void addCard(const std::wstring& path, const wchar_t* name);
 // The starting wallet: Visa, Amex, Library and Gym, notes "first", in the category Bank.
 void makeStartingWallet(const std::wstring& path);
+// Visa (notes "first", password "1111") and Amex (notes "first") in the category Bank.
+void makeTwoCardWallet(const std::wstring& path);
 // Exactly these cards with these notes: nothing brought back, nothing doubled ("… 2").
 void expectExactly(const std::wstring& path, const std::map<std::wstring, std::wstring>& expected,
                    const std::string& where);
@@ -56,6 +58,9 @@ void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, c
 
 // The file-sync service carries one replica's file over the other's.
 void carry(const Computer& from, const Computer& to);
+// The first computer's wallet, made already, makes the folder's copy; the service carries it to
+// each of the others, whose wallets are made from it.
+void share(Computer& first, const std::vector<Computer*>& others);
 
 // Two computers that reach one folder.
 struct TwoComputers {
@@ -74,6 +79,9 @@ struct TwoComputers {
 
     TwoComputers();
 };
+
+// Two computers that reach one folder, no wallet made yet.
+class AtOneFolder : public ::testing::Test, public TwoComputers {};
 
 // Two computers that reach one folder, in step on the starting wallet.
 class InStep : public ::testing::Test, public TwoComputers {

@@ -18,10 +18,27 @@ QString CloudCacheError::textFor(uint32_t code, const QString& serviceName, cons
     }
 }
 
+namespace {
+
+QVariantMap errorInfo(const QString& description, const QString& detail, const QString& causeKey, const QString& cause)
+{
+    QVariantMap info{
+        {ErrorObject::localizedDescriptionKey, detail.isEmpty() ? description : description + ' ' + detail}};
+    const QString told = cause.isEmpty() ? detail : cause;
+    if (!told.isEmpty())
+        info.insert(causeKey, told);
+    return info;
+}
+
+} // namespace
+
 CloudCacheError::CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail,
-                                 const QString& accountKind)
-    : ErrorObject(
-          errorDomain, code,
-          {{localizedDescriptionKey, detail.isEmpty() ? textFor(code, serviceName, accountKind)
-                                                      : textFor(code, serviceName, accountKind) + ' ' + detail}})
+                                 const QString& accountKind, const QString& cause)
+    : ErrorObject(errorDomain, code, errorInfo(textFor(code, serviceName, accountKind), detail, causeKey, cause))
 {}
+
+QString CloudCacheError::causeOf(const ErrorObject& error)
+{
+    const QString told = error.userInfo().value(causeKey).toString();
+    return told.isEmpty() ? error.localizedDescription() : told;
+}

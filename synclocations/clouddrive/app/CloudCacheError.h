@@ -26,8 +26,15 @@ class CloudCacheError : public ErrorObject {
 public:
     static inline const QString errorDomain = QStringLiteral("CloudCacheErrorDomain");
 
+    // The cause, when given, is what the service said, kept beside the code's text.
     CloudCacheError(uint32_t code, const QString& serviceName, const QString& detail = QString(),
-                    const QString& accountKind = QString());
+                    const QString& accountKind = QString(), const QString& cause = QString());
     // The text of a code; empty for 0 and codes above 8.
     static QString textFor(uint32_t code, const QString& serviceName, const QString& accountKind = QString());
+    // What the service said of the cause when the error carries it (a refused sign-in's "error",
+    // a token exchange's reply), or the detail; else the error's description.
+    static QString causeOf(const ErrorObject& error);
+
+private:
+    static inline const QString causeKey = QStringLiteral("CloudCacheErrorCause");
 };

@@ -40,11 +40,13 @@ const cpplib::TCRefPtr<typename Service::Cache>& CloudCacheWrapper<Service>::cor
 template <class Service>
 ErrorObject CloudCacheWrapper<Service>::cloudCacheErrorWithResult(uint32_t result) const
 {
-    // Incomplete log-in information may be this build's (no client id): the cache says what is missing.
-    const bool explained = result == kCloudCacheLoginIncomplete && m_cache;
-    return CloudCacheError(result, QString::fromWCharArray(Service::serviceName),
-                           explained ? clouddrivewrapper::fromWide(m_cache->lastErrorText()) : QString(),
-                           QString::fromWCharArray(Service::accountKind));
+    // Incomplete log-in information may be this build's (no client id): the cache says what is
+    // missing. An account that did not authorize Kestrin (a sign-in refused, its token exchange
+    // failed) carries what the service said as the cause.
+    const QString told = m_cache ? clouddrivewrapper::fromWide(m_cache->lastErrorText()) : QString();
+    return CloudCacheError(
+        result, QString::fromWCharArray(Service::serviceName), result == kCloudCacheLoginIncomplete ? told : QString(),
+        QString::fromWCharArray(Service::accountKind), result == kCloudCacheNotAuthorized ? told : QString());
 }
 
 template <class Service>

@@ -87,10 +87,12 @@ TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysThePasswordWasNotKept)
                        "available when it was set up. ") +
         kInstall + QStringLiteral(", then set up sync again.")))
         << log.toStdString();
-    // A device has no path: the folders' advice is not given.
+    // A device has no path: the folders' advice is not given; nor is the device asked and blamed.
     EXPECT_FALSE(log.contains(QStringLiteral("path to the location"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Please make sure Kestrin is open on the device and set to sync")))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Kestrin has no sync password of the device from the keyring, so the device was not asked.")))
         << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("still paired"))) << log.toStdString();
 }
 
 TEST_F(PhoneWithoutKeyring, TheFailedLogInSaysTheKeyringCouldNotGiveThePasswordBack)

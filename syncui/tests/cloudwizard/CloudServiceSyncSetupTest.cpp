@@ -202,6 +202,8 @@ TEST_P(CloudServiceSyncSetupTest, LinksTheOpenWalletAndCreatesItsCloudWallet)
         click(*wizard, "syncButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
         EXPECT_EQ(textOf(*wizard, "completeSyncLocationTextField"), "Mine");
+        EXPECT_EQ(textOf(*wizard, "completeTitleTextField"), "Sync is set up.");
+        EXPECT_FALSE(shown(*wizard, "completeFirstSyncFailedTextField"));
         click(*wizard, "completeCloseButton");
     });
     EXPECT_TRUE(fake->cloudFile("Home.cwlt")) << "the first sync made the cloud wallet";
@@ -253,8 +255,13 @@ TEST_P(CloudServiceSyncSetupTest, WithoutAKeyringTheWizardSaysSoAndStoresNothing
         EXPECT_EQ(pageOf(*wizard), Page::kLocationNamePage);
         EXPECT_TRUE(storedLinks(home).isEmpty()) << "nothing stored";
 
+        // Stored now; its first sync fails, and the last page says so rather than that all is done.
+        fake->failNextUpload(500);
         click(*wizard, "syncButton");
         ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        EXPECT_EQ(textOf(*wizard, "completeTitleTextField"), "Sync is set up, but the first sync failed.");
+        EXPECT_TRUE(shown(*wizard, "completeFirstSyncFailedTextField"));
+        EXPECT_TRUE(apptesting::grabToPng(*wizard, QString("cloud-wizard-first-sync-failed-%1").arg(service().name)));
         click(*wizard, "completeCloseButton");
     });
     EXPECT_EQ(storedLinks(home), QStringList{QString(service().targetClass) + "|Mine|0"});
@@ -262,19 +269,40 @@ TEST_P(CloudServiceSyncSetupTest, WithoutAKeyringTheWizardSaysSoAndStoresNothing
     documents.closeAllDocuments();
 }
 
-TEST_P(CloudServiceSyncSetupTest, ASignInTheAccountRefusesShowsNothingAndMayBeTriedAgain)
+// A sign-in that ends without authorizing Kestrin is no error to present, but the welcome page says
+// why, in the words the service gave: the account refused after the browser's consent, or the
+// browser said "Authentication Complete" and the token exchange was refused.
+TEST_P(CloudServiceSyncSetupTest, ASignInThatDoesNotAuthorizeSaysWhyOnThePageAndMayBeTriedAgain)
 {
     putCloudWallet("Home.cwlt", "", "", L"Visa");
+    const struct {
+        const char* what;
+        void (clouddrivetesting::FakeCloudDrive::*refuse)();
+        const char* cause;
+    } cases[] = {
+        {"the account read", &clouddrivetesting::FakeCloudDrive::refuseNextAccountRead, ""},
+        {"the token exchange", &clouddrivetesting::FakeCloudDrive::refuseNextTokenExchange, "invalid_grant"},
+    };
     runManager("", [&](QDialog& manager) {
         SetupWizardWindow* wizard = openFromSheet(manager, service().serviceButton);
         ASSERT_TRUE(wizard);
         auto* login = wizard->findChild<QPushButton*>("cloudLoginButton");
-        fake->refuseNextAccountRead();
-        click(*wizard, "cloudLoginButton");
-        EXPECT_FALSE(login->isEnabled());
-        ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); }));
-        EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage);
-        EXPECT_TRUE(seams.alerts.shown().isEmpty()) << "an account that is not authorised is no error to show";
+        EXPECT_FALSE(shown(*wizard, "loginFailureTextField"));
+        for (const auto& refused : cases) {
+            ((*fake).*refused.refuse)();
+            click(*wizard, "cloudLoginButton");
+            EXPECT_FALSE(login->isEnabled()) << refused.what;
+            EXPECT_FALSE(shown(*wizard, "loginFailureTextField")) << "a new sign-in clears the last one's cause";
+            ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); })) << refused.what;
+            EXPECT_EQ(pageOf(*wizard), Page::kWelcomePage) << refused.what;
+            EXPECT_TRUE(seams.alerts.shown().isEmpty()) << refused.what;
+            EXPECT_TRUE(shown(*wizard, "loginFailureTextField")) << refused.what;
+            const QString said = textOf(*wizard, "loginFailureTextField");
+            EXPECT_TRUE(said.startsWith(QString("Kestrin could not sign in to %1: ").arg(service().name)))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(refused.cause)) << said.toStdString();
+        }
+        EXPECT_TRUE(apptesting::grabToPng(*wizard, QString("cloud-wizard-sign-in-refused-%1").arg(service().name)));
 
         // The next sign-in goes through.
         click(*wizard, "cloudLoginButton");

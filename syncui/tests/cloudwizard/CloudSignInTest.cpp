@@ -46,7 +46,7 @@ private:
 
 } // namespace
 
-TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADeclinedOneShowsNothing)
+TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADeclinedOneIsSaidOnThePage)
 {
     resetApplicationState();
     const SyncLocationKinds locations{.cloudDriveCaches = cloudDriveCachesSigningInThroughTheBrowser(),
@@ -81,6 +81,9 @@ TEST(CloudServiceSyncSetupSignIn, OneDrivesSignInOpensTheDefaultBrowserAndADecli
             ASSERT_TRUE(apptesting::waitUntil([&] { return login->isEnabled(); })) << service.host;
             EXPECT_EQ(pageOf(*wizard), CloudServiceSyncSetupController::kWelcomePage);
             EXPECT_TRUE(seams.alerts.shown().isEmpty()) << "a declined sign-in is no error to show";
+            EXPECT_TRUE(shown(*wizard, "loginFailureTextField"));
+            EXPECT_EQ(textOf(*wizard, "loginFailureTextField"), "Kestrin could not sign in to OneDrive: access_denied");
+            EXPECT_TRUE(apptesting::grabToPng(*wizard, "cloud-wizard-sign-in-declined"));
         });
         EXPECT_TRUE(apptesting::waitUntil([&] { return browser.visitsDone(); }));
     }

@@ -103,7 +103,9 @@ int pageOf(QWidget& wizard) { return wizard.findChild<QStackedWidget*>("setupTab
 
 bool waitForPage(QWidget& wizard, int page)
 {
-    const bool reached = apptesting::waitUntil([&] { return pageOf(wizard) == page; }, 30000);
+    // A page after a first sync waits on key derivations under the sanitizers: on a loaded machine that
+    // takes minutes, and the limit is only there to end a page that never comes.
+    const bool reached = apptesting::waitUntil([&] { return pageOf(wizard) == page; }, 180000);
     EXPECT_TRUE(reached) << "page " << page << " never came; page " << pageOf(wizard) << " is shown";
     return reached;
 }

@@ -3,6 +3,7 @@
 #include "CurrentDocuments.h"
 #include "LocationStandIns.h"
 #include "WalletCards.h"
+#include "appkit/FolderUtilities.h"
 #include "base/UserDefaults.h"
 #include "sync/SyncSetup.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
@@ -45,6 +46,13 @@ protected:
     void TearDown() override { resetApplicationState(); }
 
     QString documents() const { return drive.filePath("iCloud Drive/Kestrin/Documents"); }
+    // The folder a test chooses for a downloaded wallet.
+    QString chosenFolder() const
+    {
+        const QString folder = dir.filePath("Chosen");
+        QDir().mkpath(folder);
+        return folder;
+    }
     void runManager(const QString& walletPath, const std::function<void(QDialog&)>& script)
     {
         runSyncManager(seams, controller, walletPath, script);
@@ -101,8 +109,7 @@ TEST_F(iCloudSyncSetupTest, AContainerWalletIsCopiedIntoTheChosenFolderAndLinked
     const QString work = dir.filePath("Work.wlt");
     ASSERT_TRUE(makeWalletWithCard(work, ""));
     storedLocation(work);
-    const QString chosen = dir.filePath("Chosen");
-    QDir().mkpath(chosen);
+    const QString chosen = chosenFolder();
     const QString local = chosen + "/Home.wlt";
 
     runManager("", [&](QDialog& manager) {
@@ -144,8 +151,7 @@ TEST_F(iCloudSyncSetupTest, AContainerWalletIsCopiedIntoTheChosenFolderAndLinked
 TEST_F(iCloudSyncSetupTest, AnExistingLocalFileOfTheNameIsLinkedWithoutACopy)
 {
     ASSERT_TRUE(makeWalletWithCard(documents() + "/Home.wlt", "", QString(), "Visa"));
-    const QString chosen = dir.filePath("Chosen");
-    QDir().mkpath(chosen);
+    const QString chosen = chosenFolder();
     const QString local = chosen + "/Home.wlt";
     ASSERT_TRUE(makeWalletWithCard(local, "", QString(), "Desk"));
     const QByteArray before = bytesOf(local);
@@ -218,4 +224,80 @@ TEST_F(iCloudSyncSetupTest, DownloadOnTheLocationListsTheContainersWallets)
         click(*wizard, "cloudWalletsCancelButton");
         EXPECT_FALSE(wizard->isVisible());
     });
+}
+
+// iCloud Drive is off while its folder is missing: the wizard says where the folder is expected and
+// which setting names it, saves nothing when the user gives up, and goes on in the folder chosen.
+TEST_F(iCloudSyncSetupTest, WithoutTheICloudDriveFolderTheWizardSaysWhereItIsExpectedAndSavesNothing)
+{
+    const QString notes = dir.filePath("Notes.wlt");
+    ASSERT_TRUE(makeWalletWithCard(notes, "", QString(), "Visa"));
+    const QString missing = drive.filePath("Elsewhere/iCloud Drive");
+    cpplib::openUserDefaults()->setValue(iCloudDriveFolder::preferenceKey, missing);
+    const QString expectedTitle = "There is no iCloud Drive folder.";
+
+    runManager(notes, [&](QDialog& manager) {
+        seams.alerts.expect(expectedTitle, 1);
+        QPointer<SetupWizardWindow> wizard = openFromSheet(manager, "iCloudServiceButton");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return seams.alerts.allAnswered(); }));
+        const QString said = seams.alerts.shown().last().informativeText;
+        EXPECT_TRUE(said.contains("\"iCloudDriveFolder\"")) << said.toStdString();
+        EXPECT_TRUE(said.contains(missing)) << said.toStdString();
+        EXPECT_EQ(seams.alerts.shown().last().buttons, (QStringList{"Choose Folder…", "Cancel"}));
+        EXPECT_FALSE(wizard && wizard->isVisible());
+    });
+    EXPECT_TRUE(storedLinks(notes).isEmpty()) << "no location saved that cannot sync";
+
+    // Choosing the folder sets it and the set-up goes on there.
+    const QString chosen = drive.filePath("iCloud Drive");
+    runManager(notes, [&](QDialog& manager) {
+        seams.alerts.expect(expectedTitle, 0);
+        seams.panels.answer(chosen);
+        SetupWizardWindow* wizard = openFromSheet(manager, "iCloudServiceButton");
+        ASSERT_TRUE(wizard);
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        EXPECT_FALSE(shown(*wizard, "completeFirstSyncFailedTextField"));
+        click(*wizard, "completeCloseButton");
+    });
+    EXPECT_EQ(cpplib::openUserDefaults()->value(iCloudDriveFolder::preferenceKey).toString(), chosen);
+    EXPECT_EQ(storedLinks(notes), QStringList{"iCloudTarget|iCloud|0"});
+    EXPECT_TRUE(QFile::exists(documents() + "/Notes.wlt")) << "synced into the chosen folder's container";
+}
+
+// A container wallet with a password of its own: the wizard asks for it (with its hint) before the
+// wallet is copied, and the first sync opens both copies with it.
+TEST_F(iCloudSyncSetupTest, AContainerWalletWithAPasswordIsAskedForAndTheFirstSyncOpensItWithIt)
+{
+    ASSERT_TRUE(makeWalletWithCard(documents() + "/Home.wlt", "pa-Elm-3", "the elm", "Visa"));
+    const QString chosen = chosenFolder();
+    const QString local = chosen + "/Home.wlt";
+
+    runManager("", [&](QDialog& manager) {
+        SetupWizardWindow* wizard = openForNoWallet(manager);
+        ASSERT_TRUE(wizard);
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCloudWalletsPage));
+        selectRow(*wizard, "cloudWalletsTableView", 0);
+        click(*wizard, "cloudWalletsNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kPasswordPage));
+        EXPECT_EQ(textOf(*wizard, "passwordHintValueTextField"), "the elm");
+        typeInto(*wizard, "passwordWalletPasswordTextField", "wrong");
+        click(*wizard, "passwordNextButton");
+        ASSERT_TRUE(apptesting::waitUntil([&] { return shown(*wizard, "passwordWarningTextField"); }));
+        EXPECT_FALSE(QFile::exists(local));
+        EXPECT_TRUE(apptesting::grabToPng(*wizard, "icloud-wizard-password"));
+
+        typeInto(*wizard, "passwordWalletPasswordTextField", "pa-Elm-3");
+        seams.panels.answer(chosen);
+        click(*wizard, "passwordNextButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kLocationNamePage));
+        click(*wizard, "syncButton");
+        ASSERT_TRUE(waitForPage(*wizard, Page::kCompletePage));
+        EXPECT_EQ(textOf(*wizard, "completeTitleTextField"), "Sync is set up.");
+        EXPECT_FALSE(shown(*wizard, "completeFirstSyncFailedTextField"));
+        click(*wizard, "completeCloseButton");
+    });
+    EXPECT_EQ(storedLinks(local), QStringList{"iCloudTarget|iCloud|0"});
+    EXPECT_EQ(cardNames(local, L"pa-Elm-3"), (std::set<std::wstring>{L"Visa"}));
+    EXPECT_EQ(seams.panels.shown().last().directory, FolderUtilities::DocumentsFolder())
+        << "the download's folder panel opens in Documents";
 }

@@ -10,8 +10,11 @@ CloudCompletePage::CloudCompletePage(QWidget* parent) : QWidget(parent), m_ui(st
 
 CloudCompletePage::~CloudCompletePage() = default;
 
-void CloudCompletePage::showLink(const QString& walletPath, const QString& locationName)
+void CloudCompletePage::showLink(const QString& walletPath, const QString& locationName, bool firstSyncFailed)
 {
+    m_ui->completeTitleTextField->setText(firstSyncFailed ? tr("Sync is set up, but the first sync failed.")
+                                                          : tr("Sync is set up."));
+    m_ui->completeFirstSyncFailedTextField->setVisible(firstSyncFailed);
     m_ui->completeWalletNameTextField->setText(walletPath);
     m_ui->completeSyncLocationTextField->setText(locationName);
 }

@@ -14,7 +14,9 @@ public:
     explicit CloudCompletePage(QWidget* parent = nullptr);
     ~CloudCompletePage() override;
 
-    void showLink(const QString& walletPath, const QString& locationName);
+    // With whether its first sync failed: the set-up stays, and the page says the wallet is not
+    // synced yet rather than that all is done.
+    void showLink(const QString& walletPath, const QString& locationName, bool firstSyncFailed);
 
 signals:
     void closeClicked();

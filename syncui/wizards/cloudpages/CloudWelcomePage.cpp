@@ -7,6 +7,7 @@ CloudWelcomePage::CloudWelcomePage(QWidget* parent) : QWidget(parent), m_ui(std:
     m_ui->setupUi(this);
     connect(m_ui->cloudLoginButton, &QPushButton::clicked, this, &CloudWelcomePage::loginClicked);
     connect(m_ui->welcomeCancelButton, &QPushButton::clicked, this, &CloudWelcomePage::cancelClicked);
+    m_ui->loginFailureTextField->hide();
 }
 
 CloudWelcomePage::~CloudWelcomePage() = default;
@@ -18,3 +19,9 @@ void CloudWelcomePage::setServiceName(const QString& service)
 }
 
 void CloudWelcomePage::setLoginEnabled(bool enabled) { m_ui->cloudLoginButton->setEnabled(enabled); }
+
+void CloudWelcomePage::showLoginFailure(const QString& cause)
+{
+    m_ui->loginFailureTextField->setText(cause);
+    m_ui->loginFailureTextField->setVisible(!cause.isEmpty());
+}

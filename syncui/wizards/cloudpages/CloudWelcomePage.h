@@ -17,6 +17,8 @@ public:
     void setServiceName(const QString& service);
     // Off while a log-on is under way.
     void setLoginEnabled(bool enabled);
+    // Why the last log-on did not sign in, below its button; empty hides it.
+    void showLoginFailure(const QString& cause);
 
 signals:
     void loginClicked();

@@ -149,6 +149,7 @@ public:
     size_t tokenRequests() const override { return m_oauth->tokenRequests().size(); }
     std::vector<std::string> refreshTokensSent() const override { return refreshTokensIn(m_oauth->tokenRequests()); }
     void revokeNextRefresh() override { m_oauth->script(revokedReply()); }
+    void refuseNextTokenExchange() override { m_oauth->script(revokedReply()); }
     void refuseNextAccountRead() override
     {
         m_graph->failNext("GET /v1.0/me", FakeHTTPServer::reply(401, "Unauthorized", "{}"));
@@ -231,6 +232,7 @@ public:
         m_oauth->script(revokedReply());
         refuseNextAccountRead();
     }
+    void refuseNextTokenExchange() override { m_oauth->script(revokedReply()); }
     void refuseNextAccountRead() override
     {
         m_drive->failNext("GET /drive/v2/about", FakeHTTPServer::reply(401, "Unauthorized", "{}"));

@@ -39,6 +39,8 @@ public:
     virtual void revokeNextRefresh() = 0;
     // The next read of the account (the last step of a sign-in) is refused as unauthorised.
     virtual void refuseNextAccountRead() = 0;
+    // The next sign-in's exchange of its code for tokens is refused ("invalid_grant").
+    virtual void refuseNextTokenExchange() = 0;
     // The next download of the named file gets this status.
     virtual void failNextDownload(const std::string& name, int status) = 0;
     // The next upload of a file's content gets this status.
