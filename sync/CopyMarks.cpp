@@ -51,14 +51,19 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     // After them, where versions that read the marks below as the last part pass over it.
     const size_t freshAt = linesAt + linesUsed;
     marks.m_fresh = FreshWriters::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
-    // Stored with the newest mark, so that one a writer that keeps none left behind reads as none.
-    const size_t committedAt = freshAt + marks.m_fresh.toBytes(marks.newest()).size();
+    // Stored with the newest mark, so that one a writer that keeps none left behind reads as none;
+    // after the ids taken, or, where a list of those was put after it, before them.
+    const size_t freshSize = marks.m_fresh.toBytes(marks.newest()).size();
+    const size_t committedAt = freshAt + freshSize;
     size_t entries = 0;
     if (const uint8_t* entry = listPartEntries(bytes + committedAt, size - committedAt, kCommittedAtTag, marks.newest(),
                                                kCommittedAtBytes - kListPartHeaderSize, 1, entries);
         entry && entries == 1) {
         marks.m_committedAt = static_cast<uint32_t>(readStoredWord(entry, 4));
         marks.m_sameCardsAs = readStoredWord(entry + 4);
+        if (freshSize == 0)
+            marks.m_fresh = FreshWriters::fromBytes(bytes + committedAt + kCommittedAtBytes,
+                                                    size - committedAt - kCommittedAtBytes, marks.newest());
     }
     return marks;
 }

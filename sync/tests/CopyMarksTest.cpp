@@ -708,6 +708,13 @@ TEST(CopyMarks, KeepTheCommitCountOfTheirNewestWriteLastAndTellAChangeSince)
     EXPECT_FALSE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).committedAt());
     bytes[partAt + 4] = 0x22;
     EXPECT_FALSE(CopyMarks::fromBytes(bytes.data(), bytes.size()).committedAt());
+    // A list of ids taken put after the part (as a tool that appends one does) is read too.
+    std::vector<uint8_t> withFresh = written.toBytes();
+    const std::vector<uint8_t> fresh = Sync::FreshWriters().with(0x58, 77).toBytes(0x21);
+    withFresh.insert(withFresh.end(), fresh.begin(), fresh.end());
+    const CopyMarks both = CopyMarks::fromBytes(withFresh.data(), withFresh.size());
+    EXPECT_EQ(both.committedAt(), 7u);
+    EXPECT_EQ(both.fresh().pairs(), (std::vector<Sync::FreshWriters::Pair>{{0x58, 77}}));
     // The next write keeps its own count, not this one's.
     EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAt());
 }
