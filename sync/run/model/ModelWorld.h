@@ -83,10 +83,20 @@ private:
     void copyHome(Computer& from, const std::string& name);
     void settle();
 
+    // The file a user changes: the computer's wallet, or ("A:Shared") the folder's file in the
+    // computer's replica, opened as a wallet directly, as a computer without the sync set-up does:
+    // no sync records it.
+    struct Desk {
+        Computer& computer;
+        std::string folder; // empty: the wallet
+    };
+    Desk deskOf(const std::string& word);
+    std::filesystem::path deskFile(const Desk& desk) const;
+    WalletContent deskContent(const Desk& desk);
     // A user's change, seen by the oracle: the values given, the card whose other values the user
-    // kept (0: none), and what the wallet held before and after.
+    // kept (0: none), and what the file held before and after.
     // The event of the change.
-    int changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+    int changed(const Desk& desk, const WalletContent& before, const WalletContent& after,
                 const std::set<ValueKey>& given, uint64_t keptCard, Removal how);
     // What the computer's replicas hold of the lineage that its wallet no longer does.
     std::set<ValueKey> editedAwaySinceSynced(const Computer& computer, const WalletContent& wallet, int lineage) const;
