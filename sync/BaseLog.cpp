@@ -180,7 +180,8 @@ void BaseLog::logLocalNotDescended(const wchar_t* localName, const wchar_t* loca
 
 void BaseLog::logLocalNotMarked(const wchar_t* localName, const wchar_t* location, int64_t syncedAt)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_LOCALNOTMARKED, escape(localName), escape(location), clockText(syncedAt).c_str());
+    logKey(kLogWarning, 1, IDS_SYNCLOG_LOCALNOTMARKED, escape(localName), escape(location),
+           clockText(syncedAt).c_str());
 }
 
 void BaseLog::logCopyPastItsRecord(const wchar_t* location, int64_t readAt)
