@@ -329,6 +329,11 @@ void World::perform(const std::string& line)
         computer(word(1)).unreachable.insert(word(2));
     } else if (verb == "plug") {
         computer(word(1)).unreachable.erase(word(2));
+    } else if (verb == "relink") {
+        Computer& user = computer(word(1));
+        if (!user.replicas.count(word(2)))
+            throw std::runtime_error(user.name + " has no folder " + word(2));
+        user.relinked.insert(word(2));
     } else if (verb == "older") {
         computer(word(1)).olderVersion = word(2);
         m_olderVersionWrote = m_olderVersionWrote || !word(2).empty();
@@ -387,6 +392,9 @@ void World::sync(Computer& computer, uint64_t killAt)
     request.output = computer.root / "runs.txt";
     for (const std::string& folder : computer.unreachable)
         request.unreachable.push_back(computer.replicas[folder].file.parent_path());
+    for (const std::string& folder : computer.relinked)
+        request.relinked.push_back(computer.replicas[folder].file.parent_path());
+    computer.relinked.clear();
     for (const std::string& folder : computer.links) {
         const fs::path& file = computer.replicas[folder].file;
         replicasBefore[folder] = replicaContent(computer, folder);
@@ -495,6 +503,16 @@ void World::sync(Computer& computer, uint64_t killAt)
                                 ", which did not happen");
     }
 
+    // A wallet put back or copied, and a sync data folder put back or copied, each only where one was.
+    const bool walletMayBePutBack = m_walletPutBack || m_homesCopied != 0;
+    const bool dataMayBePutBack = m_dataPutBack || m_homesCopied != 0;
+    if ((log.namesWalletPutBack && !walletMayBePutBack) || (log.namesSyncDataPutBack && !dataMayBePutBack)) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back(
+            "run #" + std::to_string(m_runs.size()) + " (" + what + ") says " +
+            (log.namesWalletPutBack && !walletMayBePutBack ? "the wallet" : "the sync data folder") +
+            " was put back from a backup or copied, which did not happen");
+    }
     if (m_scenario.plain())
         judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
 
@@ -727,6 +745,7 @@ void World::restore(Computer& computer, size_t backup)
     if (backup >= computer.backups.size())
         return note("  (no such backup)");
     const Backup& chosen = computer.backups[backup];
+    m_walletPutBack = true;
     const WalletContent before = content(computer);
     fs::copy_file(chosen.file, computer.wallet(), fs::copy_options::overwrite_existing);
     computer.password = chosen.password;

@@ -49,6 +49,7 @@ private:
         std::filesystem::path wallet() const { return home() / "wallet" / "Home.wlt"; }
         std::vector<std::string> links;    // folders, in the order of the links
         std::set<std::string> unreachable; // linked folders its syncs cannot reach now
+        std::set<std::string> relinked;    // linked folders whose link was removed and added again since
         std::map<std::string, Replica> replicas;
         std::wstring password;
         int64_t clockAhead = 0;
@@ -155,6 +156,8 @@ private:
     // A sync data folder put back or lost, and a writer of an older version: what the warnings of
     // another computer under this one's record and of an older version's write may name.
     bool m_dataPutBack = false, m_olderVersionWrote = false;
+    // A wallet put back from a backup: what a warning that it was may name.
+    bool m_walletPutBack = false;
     Figures m_figures;
 };
 
