@@ -333,6 +333,11 @@ void BaseLog::logMergedAgainstCopy(const wchar_t* location)
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTCOPY, escape(location));
 }
 
+void BaseLog::logMergedAgainstLocal(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTLOCAL, escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint8_t kCopyMarksTag[4] = {'K', 'C', 'M', '1'};
 constexpr size_t kCopyMarksHeaderSize = 6;
+constexpr uint8_t kCommittedAtTag[4] = {'K', 'C', 'N', '1'};
 
 } // namespace
 
@@ -50,6 +51,15 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     // After them, where versions that read the marks below as the last part pass over it.
     const size_t freshAt = linesAt + linesUsed;
     marks.m_fresh = FreshWriters::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
+    // Stored with the newest mark, so that one a writer that keeps none left behind reads as none.
+    const size_t committedAt = freshAt + marks.m_fresh.toBytes(marks.newest()).size();
+    size_t entries = 0;
+    if (const uint8_t* entry = listPartEntries(bytes + committedAt, size - committedAt, kCommittedAtTag, marks.newest(),
+                                               kCommittedAtBytes - kListPartHeaderSize, 1, entries);
+        entry && entries == 1) {
+        marks.m_committedAt = static_cast<uint32_t>(readStoredWord(entry, 4));
+        marks.m_sameCardsAs = readStoredWord(entry + 4);
+    }
     return marks;
 }
 
@@ -75,6 +85,12 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     bytes.insert(bytes.end(), lines.begin(), lines.end());
     const std::vector<uint8_t> fresh = m_fresh.toBytes(newest());
     bytes.insert(bytes.end(), fresh.begin(), fresh.end());
+    if (m_committedAt) {
+        const std::vector<uint8_t> committed = listPartHeader(kCommittedAtTag, newest(), 1);
+        bytes.insert(bytes.end(), committed.begin(), committed.end());
+        appendStoredWord(bytes, *m_committedAt, 4);
+        appendStoredWord(bytes, m_sameCardsAs);
+    }
     return bytes;
 }
 
@@ -118,7 +134,23 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_carried = m_carried.joinedWith(write.carried, next.m_marks);
     next.m_alike = m_alike.joinedWith(write.alike);
     next.m_fresh = m_fresh.joinedWith(write.fresh);
+    next.m_sameCardsAs = write.sameCardsAs;
     return next;
+}
+
+CopyMarks CopyMarks::committedAs(uint32_t count) const
+{
+    CopyMarks committed = *this;
+    committed.m_committedAt = count;
+    committed.m_readAt = count;
+    return committed;
+}
+
+CopyMarks CopyMarks::readAt(uint32_t count) const
+{
+    CopyMarks read = *this;
+    read.m_readAt = count;
+    return read;
 }
 
 CopyMarks CopyMarks::after(uint64_t mark) const

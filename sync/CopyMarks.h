@@ -3,10 +3,12 @@
 #include "sync/CarriedMarks.h"
 #include "sync/CopyOrigins.h"
 #include "sync/FreshWriters.h"
+#include "sync/StoredListPart.h"
 #include "sync/WriterCounts.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Sync {
@@ -31,6 +33,9 @@ struct CopyWrite {
     AlikeStates alike{};
     // Which writer ids were taken in place of a shared one (FreshWriters), the id taken last first.
     FreshWriters fresh{};
+    // The newest mark of a copy whose very cards the write holds (a local wallet's merge that took
+    // nothing into the copy as read); 0 when none.
+    uint64_t sameCardsAs = 0;
     // The write put another file's cards in place of the file's own: the file no longer holds the
     // states its earlier marks, counts and carried marks show.
     bool replaces = false;
@@ -53,10 +58,12 @@ public:
     static constexpr size_t kKept = 64;
     // The most bytes the marks take in the file.
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
+    // The most bytes the commit count of the newest write takes.
+    static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts and the conflict copies take.
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes;
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -93,6 +100,20 @@ public:
     const WriterCounts& counts() const { return m_counts; }
     // The conflict copies among the file's cards; none in a file of an older version.
     const CopyOrigins& origins() const { return m_origins; }
+    // The file's commit count once the write of its newest mark was committed; none where that write
+    // kept none (a version that keeps none wrote last).
+    std::optional<uint32_t> committedAt() const { return m_committedAt; }
+    // The newest mark of a copy whose very cards the write of the newest mark holds; 0 when none.
+    uint64_t sameCardsAs() const { return m_sameCardsAs; }
+    // These marks as stored by a write the file's commit count is `count` after.
+    CopyMarks committedAs(uint32_t count) const;
+    // These marks as read from a file whose commit count is `count`.
+    CopyMarks readAt(uint32_t count) const;
+    // A writer that adds no mark (the program opening the file on its own, another version, another
+    // tool) changed the file since the write of its newest mark: its cards are not that write's.
+    bool changedSinceNewest() const { return m_committedAt && m_readAt && *m_committedAt != *m_readAt; }
+    // The file holds just what the write of its newest mark left in it.
+    bool unchangedSinceNewest() const { return m_committedAt && m_readAt && *m_committedAt == *m_readAt; }
     // These marks after a write marked `mark`, the counts and copies as they were.
     CopyMarks after(uint64_t mark) const;
     // These marks, counts and copies after the write.
@@ -107,6 +128,10 @@ private:
     CarriedMarks m_carried;
     AlikeStates m_alike;
     FreshWriters m_fresh;
+    std::optional<uint32_t> m_committedAt;
+    uint64_t m_sameCardsAs = 0;
+    // The commit count of the file these marks were read from; none for marks not read from a file.
+    std::optional<uint32_t> m_readAt;
 };
 
 } // namespace Sync

@@ -157,9 +157,8 @@ const KeptBase* newestHeldByBothOf(const std::vector<KeptBase>& ancestors, const
     return newest;
 }
 
-// The copy as it is is a state the local wallet took (its newest write is one the local wallet
-// wrote or took in a merge, or holds carried in from another file). Not where a writer that keeps no
-// marks may have changed it since.
+// The copy's newest write is one the local wallet wrote or took in a merge, or holds carried in from
+// another file. Not where a writer that keeps no marks may have changed it since.
 bool copyTakenByLocal(const CopyMarks& copy, const CopyMarks& local, bool withoutMarks)
 {
     return !withoutMarks && copy.newest() != 0 && local.holds(copy.newest());
@@ -185,6 +184,14 @@ bool keptAsOwnWrite(LastSyncView& lastSync, const DescentEvidence& last, const C
     return false;
 }
 
+// The local wallet holds just what the write of its newest mark left, and the copy descends from it
+// or from a copy whose very cards that write holds.
+bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
+{
+    return local.unchangedSinceNewest() &&
+           (copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs())));
+}
+
 } // namespace
 
 Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
@@ -200,9 +207,12 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
     // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
     // data folder lost): that copy is the state both had, not nothing.
-    if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest())) {
-        descent.ancestry = Ancestry::CopyIsBase;
-        descent.known = copy.counts();
+    // Only while the copy holds just what that write left: a state its mark names, its cards are not.
+    if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest()) &&
+        (!copy.changedSinceNewest() || localIsCopysAncestor(copy, local))) {
+        const bool copyAsItWas = !copy.changedSinceNewest();
+        descent.ancestry = copyAsItWas ? Ancestry::CopyIsBase : Ancestry::LocalIsBase;
+        descent.known = copyAsItWas ? copy.counts() : WriterCounts();
         // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
         // put back from an older version, and the base in force may be what both still share.
         descent.staleBase = last.has_value() && !heldAfter(local, last->copyMark, copy.newest());

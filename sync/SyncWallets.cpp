@@ -22,6 +22,7 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/SyncTypes.h"
+#include "sync/WalletFileCommit.h"
 #include "sync/WalletSoundness.h"
 #include "walletcrypto/Cryptor.h"
 
@@ -451,6 +452,19 @@ bool writtenBySync(WalletView& local, WalletView& remote)
     return false;
 }
 
+// Whether the merge leaves the side's cards and categories as they were read.
+bool keptAsRead(WalletView& side, const CardIds& idsRead, const CategoryMap& categoriesRead)
+{
+    if (cardIdsOf(side.cardIndex()) != idsRead)
+        return false;
+    for (const int64_t id : idsRead)
+        if (side.willWriteCard(id))
+            return false;
+    CategoryMap categories;
+    side.getCategories(categories);
+    return WalletFileCommit::categoryMapsEqual(categories, categoriesRead);
+}
+
 // The cards of both sides and the base before a merge: which deletion the merge undid.
 struct SidesBefore {
     CardIds local, remote, base;
@@ -720,10 +734,14 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     uint32_t storedLocal = 0, storedRemote = 0;
     lastSync.getCommitCounts(storedLocal, storedRemote);
     qaLog.logCommitCounts(storedLocal, storedRemote, local.getCommitCount(), remote.getCommitCount());
-    if (ancestry == Ancestry::CopyIsBase) {
-        lastSync.takeBaseFrom(remote, evidence && !descent.staleBase);
-        log.logMergedAgainstCopy(remote.getLocationPath().c_str());
-        recordedDigests = digestsOfCopy(remote);
+    if (ancestry == Ancestry::CopyIsBase || ancestry == Ancestry::LocalIsBase) {
+        WalletView& base = ancestry == Ancestry::CopyIsBase ? remote : local;
+        lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
+        if (ancestry == Ancestry::CopyIsBase)
+            log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        else
+            log.logMergedAgainstLocal(remote.getLocationPath().c_str());
+        recordedDigests = digestsOfCopy(base);
     }
     Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
 
@@ -734,8 +752,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // or changed back.
     // The counts stored with a base older than what both sides hold say nothing of the sides.
     // Nor those of another link's base, which are of the other location's file.
-    const bool countsApply =
-        ancestry != Ancestry::CopyIsBase && ancestry != Ancestry::OtherLinkBase && !descent.staleBase;
+    const bool countsApply = ancestry != Ancestry::CopyIsBase && ancestry != Ancestry::LocalIsBase &&
+                             ancestry != Ancestry::OtherLinkBase && !descent.staleBase;
     const bool localOlder =
         countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder =
@@ -790,13 +808,18 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         (!evidence || evidence->copyMark != remoteMarks.newest() || !(evidence->copyCounts == remoteMarks.counts()));
     if (otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder)
         lastSync.dropBase(!otherWallet && localShown && !localOlder && !descent.staleBase);
-    if (readNewCopy)
+    // A copy changed since its newest write by a writer that adds no mark is not that write's state:
+    // kept as it, the next copy of that write's line, which never held the change, would read as
+    // having undone it.
+    const bool copyChanged = remoteMarks.changedSinceNewest() && !remote.hasWritersWithoutMarks();
+    if (readNewCopy && !copyChanged)
         lastSync.takeReadCopy(remote);
 
     CategoryMap localBefore, remoteBefore;
     local.getCategories(localBefore);
     remote.getCategories(remoteBefore);
     const SideBefore localSide = rememberSide(local);
+    const CardIds remoteIdsRead = cardIdsOf(remote.cardIndex());
     CategoryIdMap categoryIdMap;
     if (cancelled(cancelFlag))
         return;
@@ -912,7 +935,9 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // every later write of either file.
     const FreshWriters fresh = localMarks.fresh().with(write.writer, lastSync.writerLeft());
     write.fresh = fresh;
-    const bool markRemoteAlone = remote.copyMarks().empty() && !remote.hasWritersWithoutMarks();
+    // A copy changed since its newest write takes a mark of its own, so that what descends from the
+    // change is told from what descends from that write alone.
+    const bool markRemoteAlone = (remote.copyMarks().empty() && !remote.hasWritersWithoutMarks()) || copyChanged;
     remote.markNextCommit(write, markRemoteAlone);
     const uint64_t otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     const bool localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
@@ -925,6 +950,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     localWrite.carried = remoteMarks.carriedWhenTaken();
     localWrite.alike = remoteMarks.alike();
     localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
+    // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
+    // its newest write, the local wallet holds that write's very cards from now on.
+    if (!copyChanged && keptAsRead(remote, remoteIdsRead, remoteBefore))
+        localWrite.sameCardsAs = remoteMarks.newest();
     local.markNextCommit(localWrite, !localAsLeft);
     if (!otherWallet) {
         local.keepStoredDigests();
@@ -937,7 +966,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // a run with nothing to merge writes no base.
     if (readNewCopy)
         lastSync.commitReadCopy(readCounts[0], readCounts[1], localMarks.after(localWrite));
-    if (!localAsLeft || readNewCopy)
+    if (!localAsLeft || readNewCopy || copyChanged)
         lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
                              readCounts[1]);
     afterCommit.beforeCommit();

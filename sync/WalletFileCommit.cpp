@@ -98,11 +98,21 @@ bool WalletFileCommit::writeChanges(DBWallet::Wallet& wallet, const FileChanges&
     const bool changed = changes.changedAlready || cards || deleted || categories || syncState || sections;
     m_wroteFile = changed || changes.created || (m_nextWrite.mark && m_markEvenIfUnchanged);
     if (m_wroteFile) {
-        if (m_nextWrite.mark)
-            writeCopyMarks(wallet, marks);
+        const bool marked = m_nextWrite.mark != 0;
+        // The commit adds one to the file's count.
+        if (marked)
+            writeCopyMarks(wallet, marks, wallet.getCommitCount() + 1);
         if (const uint32_t code = endHeldChanges(wallet, true))
             throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
         commitAndCompact(wallet);
+        // A compaction commits on its own: the count the marks keep is set again, so that the file
+        // reads as just what this write left.
+        if (marked && marks.committedAt() != wallet.getCommitCount()) {
+            storeCopyMarks(wallet, marks.committedAs(wallet.getCommitCount() + 1));
+            if (const uint32_t code = wallet.commit())
+                throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
+            marks = marks.committedAs(wallet.getCommitCount());
+        }
         commitCount = wallet.getCommitCount();
     }
     return changed;
@@ -251,15 +261,20 @@ void WalletFileCommit::commitAndCompact(DBWallet::Wallet& wallet)
         throw DBWalletSyncException(signedCode(compacted), IDS_SYNCEXCEPTION_CANTCOMPACTWALLET);
 }
 
-void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks)
+void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks, uint32_t committedAt)
 {
-    const CopyMarks next = marks.after(m_nextWrite);
-    const std::vector<uint8_t> bytes = next.toBytes();
-    if (const uint32_t code = wallet.writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
-        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
+    const CopyMarks next = marks.after(m_nextWrite).committedAs(committedAt);
+    storeCopyMarks(wallet, next);
     marks = next;
     m_nextWrite = {};
     m_markEvenIfUnchanged = false;
+}
+
+void WalletFileCommit::storeCopyMarks(DBWallet::Wallet& wallet, const CopyMarks& marks)
+{
+    const std::vector<uint8_t> bytes = marks.toBytes();
+    if (const uint32_t code = wallet.writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTWRITEAPPDATA);
 }
 
 void WalletFileCommit::closeWallet(DBWallet::Wallet& wallet)

@@ -75,7 +75,9 @@ private:
     bool deleteRemovedCards(DBWallet::Wallet& wallet, const CardIndex& index);
     bool writeCategories(DBWallet::Wallet& wallet, const CategoryMap& categories, bool created);
     static bool removeUnusedFileSections(DBWallet::Wallet& wallet);
-    void writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks);
+    // The marks after the pending write, kept with the file's commit count once it is committed.
+    void writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks, uint32_t committedAt);
+    void storeCopyMarks(DBWallet::Wallet& wallet, const CopyMarks& marks);
     static void commitAndCompact(DBWallet::Wallet& wallet);
     // Ends the held transaction: commits it, or drops every change since it began; the engine's
     // code.

@@ -95,7 +95,7 @@ void WalletFileView::openAndRead(uint32_t mode)
         if (const uint32_t code = file.getPasswordKeyId(m_passwordKeyId))
             throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTREADKEYRINGDATA);
     }
-    m_copyMarks = m_reader.readCopyMarks(file);
+    m_copyMarks = m_reader.readCopyMarks(file).readAt(m_commitCount);
     file.lock();
     m_open = true;
 }

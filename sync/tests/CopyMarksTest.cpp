@@ -674,3 +674,40 @@ TEST(FreshWriters, PassOnThroughEveryWriteAndTellWhoseIdWasLeft)
     EXPECT_EQ(many.pairs().front().writer, 100 + FreshWriters::kKept - 1);
     EXPECT_EQ(many.toBytes(9).size(), FreshWriters::kMaxBytes);
 }
+
+TEST(CopyMarks, KeepTheCommitCountOfTheirNewestWriteLastAndTellAChangeSince)
+{
+    // Write 0x21 left the file at commit count 7, its cards those of the copy marked 0x42.
+    const std::vector<uint8_t> tail{'K', 'C', 'N', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0, //
+                                    7,   0,   0,   0,   0x42, 0, 0, 0, 0, 0, 0, 0};
+    CopyWrite write{0x21, 77, 1, {}, {}};
+    write.sameCardsAs = 0x42;
+    const CopyMarks written = CopyMarks().after(write).committedAs(7);
+    std::vector<uint8_t> bytes = written.toBytes();
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - long(tail.size())));
+
+    const CopyMarks stored = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(stored.committedAt(), 7u);
+    EXPECT_EQ(stored.sameCardsAs(), 0x42u);
+    // A writer that adds no mark commits past it; marks not read from a file tell nothing.
+    EXPECT_TRUE(stored.readAt(7).unchangedSinceNewest());
+    EXPECT_FALSE(stored.readAt(7).changedSinceNewest());
+    EXPECT_TRUE(stored.readAt(8).changedSinceNewest());
+    EXPECT_FALSE(stored.readAt(8).unchangedSinceNewest());
+    EXPECT_FALSE(stored.changedSinceNewest() || stored.unchangedSinceNewest());
+
+    // An older version reads the part before it as the last, and the marks as they were.
+    const size_t partAt = bytes.size() - tail.size();
+    const CopyMarks older = CopyMarks::fromBytes(bytes.data(), partAt);
+    EXPECT_EQ(older.newest(), 0x21u);
+    EXPECT_FALSE(older.committedAt());
+    // A file whose write kept no count proves neither.
+    EXPECT_FALSE(older.readAt(7).changedSinceNewest() || older.readAt(7).unchangedSinceNewest());
+    // Cut short, or left behind by a write that kept only marks (another newest mark): none.
+    EXPECT_FALSE(CopyMarks::fromBytes(bytes.data(), bytes.size() - 1).committedAt());
+    bytes[partAt + 4] = 0x22;
+    EXPECT_FALSE(CopyMarks::fromBytes(bytes.data(), bytes.size()).committedAt());
+    // The next write keeps its own count, not this one's.
+    EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAt());
+}

@@ -1,0 +1,207 @@
+// A location's file opened and edited directly (as a computer without a sync set-up does) keeps the
+// newest mark of its last sync, as the engine carries its settings section through every commit;
+// its cards are no longer that write's. Whatever the computers know of that write, the direct edit
+// is a change of the location's file: every edit kept, the deletion applied, on every computer.
+#include "CardValues.h"
+#include "SyncComputers.h"
+
+#include "base/qt/ErrorObject.h"
+#include "sync/SyncDataFolder.h"
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/WalletContent.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace directedit {
+
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::Computer;
+using runtest::InStep;
+using runtest::pathOf;
+using runtest::ReplicasInStep;
+
+// Quince added, Visa's password and Amex's notes changed, Library deleted, in the wallet file at
+// `path`, opened on its own.
+void editDirectly(const std::wstring& path)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(path, L"Quince"));
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(path, L"Visa", L"direct"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(path, L"Amex", L"direct"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(path, L"Library"));
+}
+
+// The starting wallet with the direct edit, and Gym's notes as `gym`: nothing back, nothing twice.
+void expectDirectEdit(const std::wstring& path, const std::wstring& gym, const std::string& where)
+{
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+    std::map<std::wstring, runtest::CardValues> byName;
+    for (const runtest::CardValues& card : cards)
+        byName[card.name] = card;
+    const std::set<std::wstring> expected = {L"Visa", L"Amex", L"Gym", L"Quince"};
+    std::set<std::wstring> names;
+    for (const auto& [name, card] : byName)
+        names.insert(name);
+    EXPECT_EQ(names, expected) << where << "\n" << runtest::listed(cards);
+    EXPECT_EQ(cards.size(), expected.size()) << where << "\n" << runtest::listed(cards);
+    if (byName.count(L"Visa"))
+        EXPECT_EQ(byName[L"Visa"].password, L"direct") << where;
+    if (byName.count(L"Amex"))
+        EXPECT_EQ(byName[L"Amex"].notes, L"direct") << where;
+    if (byName.count(L"Gym"))
+        EXPECT_EQ(byName[L"Gym"].notes, gym) << where;
+}
+
+// Links the computer's wallet two-way with the wallet of that name in `folder` too.
+void linkAlso(Computer& computer, const fs::path& folder)
+{
+    const auto target = std::make_shared<FolderTarget>(QString::fromStdString(folder.string()),
+                                                       QString::fromStdString(folder.filename().string()));
+    ErrorObject error;
+    WalletTargetLink made = computer.setup->walletTargetLinks().createTargetLinkFromTarget(
+        target, QString::fromStdWString(computer.home), nullptr, &error);
+    ASSERT_TRUE(made.target);
+    ASSERT_EQ(computer.setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
+}
+
+std::wstring walletIn(const fs::path& folder) { return folder.wstring() + L"/Home.wlt"; }
+
+void syncEach(const std::vector<Computer*>& computers)
+{
+    for (Computer* computer : computers)
+        ASSERT_EQ(computer->sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+}
+
+} // namespace
+
+// A and C sync one wallet with two folders, One and Two. C edits Gym and syncs both; then One's file
+// is edited directly. A's run takes the edit from One, and meets Two, which holds C's write without
+// it and carries C's write of One: that write's state is not the file A read.
+TEST(DirectEdit, OfOneOfTwoFoldersIsKeptEverywhere)
+{
+    ScratchFolder scratch;
+    const fs::path one = scratch.path() / "One", two = scratch.path() / "Two";
+    fs::create_directories(one);
+    fs::create_directories(two);
+    Computer a(scratch.path(), "A", QString::fromStdString(one.string()));
+    Computer c(scratch.path(), "C", a.folder);
+    ASSERT_NO_FATAL_FAILURE(linkAlso(a, two));
+    runtest::makeStartingWallet(a.home);
+    synctesting::TestSyncDelegate makesBoth;
+    makesBoth.createAnswers = {true, true};
+    ASSERT_EQ(a.sync(makesBoth), SyncResult::Succeeded);
+    // C's wallet is One's file as it came; then C syncs it with Two too.
+    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(linkAlso(c, two));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&c, &a, &c}));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(c.home, L"Gym", L"C"));
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+
+    ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
+    // Two holds C's write of One, which neither A's wallet nor any base here holds as it was: merged
+    // against Two's older base, the run may warn that it could not tell more, but takes every edit.
+    for (Computer* computer : {&a, &c, &a}) {
+        const SyncResult result = computer->sync();
+        const QString run = runtest::newestRun();
+        EXPECT_NE(result, SyncResult::Failed) << run.toStdString();
+        EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from")))) << run.toStdString();
+    }
+    for (const std::wstring& path : {a.home, c.home, a.copy, walletIn(two)})
+        expectDirectEdit(path, L"C", QString::fromStdWString(path).toStdString());
+}
+
+// One folder that two computers reach; after the direct edit, A's record of its last sync there is
+// not the one that sync left.
+enum class RecordOnA {
+    // The sync data folder lost (or the link removed and set up again).
+    Lost,
+    // The sync data folder put back from a backup one sync old.
+    OneSyncOld,
+};
+
+class DirectEditWithRecord : public InStep, public ::testing::WithParamInterface<RecordOnA> {};
+
+TEST_P(DirectEditWithRecord, IsKeptEverywhere)
+{
+    const fs::path backup = scratch.path() / "backup";
+    fs::copy(runtest::syncDataOf(a), backup, fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b, &a}));
+
+    ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
+    fs::remove_all(runtest::syncDataOf(a));
+    if (GetParam() == RecordOnA::OneSyncOld)
+        fs::copy(backup, runtest::syncDataOf(a), fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a, &b, &a}));
+    for (const auto& [where, path] : everyWallet())
+        expectDirectEdit(path, L"B", where);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectEdit, DirectEditWithRecord, ::testing::Values(RecordOnA::Lost, RecordOnA::OneSyncOld),
+                         [](const ::testing::TestParamInfo<RecordOnA>& info) {
+                             return info.param == RecordOnA::Lost ? "Lost" : "OneSyncOld";
+                         });
+
+// A second location made by copying the folder's file by hand, edited there, then linked.
+TEST_F(InStep, DirectEditOfAHandMadeCopyLinkedAsASecondLocationIsKeptEverywhere)
+{
+    const fs::path two = scratch.path() / "Two";
+    fs::create_directories(two);
+    fs::copy_file(pathOf(a.copy), two / "Home.wlt");
+    ASSERT_NO_FATAL_FAILURE(editDirectly(walletIn(two)));
+    ASSERT_NO_FATAL_FAILURE(linkAlso(a, two));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a, &b, &a}));
+    for (const auto& [where, path] : everyWallet())
+        expectDirectEdit(path, L"first", where);
+    expectDirectEdit(walletIn(two), L"first", "in Two");
+}
+
+// A new computer given a copy of A's wallet (not of A's home) that links the folder.
+TEST_F(InStep, DirectEditMetByANewComputerGivenACopyOfTheWalletIsKeptEverywhere)
+{
+    Computer d(scratch.path(), "D", shared);
+    fs::copy_file(pathOf(a.home), pathOf(d.home));
+    ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&d, &a, &b, &a, &d}));
+    for (const auto& [where, path] : everyWallet())
+        expectDirectEdit(path, L"first", where);
+    expectDirectEdit(d.home, L"first", "on D");
+}
+
+// One folder through a file-sync service: B's upload reaches A's replica, where the direct edit is
+// made; A takes it and writes nothing else. B, whose replica never got the edit, edits and syncs
+// nine times, and the service keeps B's upload.
+TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesIsKeptEverywhere)
+{
+    // B's replica takes A's last upload.
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B 0"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    for (int n = 1; n <= 9; ++n) {
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B " + std::to_wstring(n)));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    }
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    for (const auto& [where, path] : {std::pair{"on A", a.home}, {"on B", b.home}, {"A's replica", a.copy}})
+        expectDirectEdit(path, L"B 9", where);
+}
+
+} // namespace directedit
