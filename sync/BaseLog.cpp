@@ -178,6 +178,12 @@ void BaseLog::logLocalNotDescended(const wchar_t* localName, const wchar_t* loca
            clockText(syncedAt).c_str());
 }
 
+void BaseLog::logLocalNotMarked(const wchar_t* localName, const wchar_t* location, int64_t syncedAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_LOCALNOTMARKED, escape(localName), escape(location),
+           clockText(syncedAt).c_str());
+}
+
 void BaseLog::logCopyPastItsRecord(const wchar_t* location, int64_t readAt)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYPASTITSRECORD, escape(location), clockText(readAt).c_str());

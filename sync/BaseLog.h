@@ -65,6 +65,8 @@ public:
     virtual void logCopyMissedWhatWeRead(const wchar_t* location, int64_t readAt);
     virtual void logDescentNotRecorded(const wchar_t* location);
     virtual void logLocalNotDescended(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
+    // The last sync left no mark in the local wallet (it could not write it), so nothing shows what it holds.
+    virtual void logLocalNotMarked(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy, or the local wallet, holds more writes since the last sync than its record of them
     // reaches back through: neither put in its place nor put back, only not shown to descend.
     virtual void logCopyPastItsRecord(const wchar_t* location, int64_t readAt);

@@ -164,6 +164,26 @@ bool copyTakenByLocal(const CopyMarks& copy, const CopyMarks& local, bool withou
     return !withoutMarks && copy.newest() != 0 && local.holds(copy.newest());
 }
 
+// Whether a kept earlier base records the copy's count of this link's writer as a write of this
+// computer's own: its evidence is of a copy this computer wrote, with that very count and mark. A
+// local wallet put back from before that write no longer holds its mark, and a write numbered past a
+// copy that lacked this computer's later uploads keeps no line down to it; neither is another
+// computer writing under this record.
+bool keptAsOwnWrite(LastSyncView& lastSync, const DescentEvidence& last, const CopyMarks& copy)
+{
+    const uint64_t count = copy.counts().countOf(last.writer), mark = copy.counts().markOf(last.writer);
+    if (count == 0 || mark == 0)
+        return false;
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
+        const std::optional<DescentEvidence> earlier =
+            LastSyncView::evidenceIn(lastSync.earlierBasePath(n), lastSync.keepsFileSections());
+        if (earlier && earlier->writer == last.writer && earlier->wroteCopy &&
+            earlier->copyCounts.countOf(last.writer) == count && earlier->copyCounts.markOf(last.writer) == mark)
+            return true;
+    }
+    return false;
+}
+
 // The local wallet holds just what the write of its newest mark left, and the copy descends from it
 // or from a copy whose very cards that write holds.
 bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
@@ -181,7 +201,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     const bool withoutMarks = remote.hasWritersWithoutMarks();
     const std::optional<DescentEvidence> last = lastSync.descentEvidence();
     // Counts set by two computers under one id prove nothing: the marks decide.
-    descent.sharedWriter = last && last->writerSharedIn(copy, local);
+    descent.sharedWriter = last && last->writerSharedIn(copy, local) && !keptAsOwnWrite(lastSync, *last, copy);
     if (descent.sharedWriter)
         lastSync.takeFreshWriter();
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:

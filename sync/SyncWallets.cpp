@@ -795,6 +795,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logFileIsOlderThanLastSync(local.getDisplayName().c_str());
     else if (!localShown && !stoppedWriteLost && evidence->localPastItsRecord(localMarks))
         log.logLocalPastItsRecord(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
+    else if (!localShown && !stoppedWriteLost && !evidence->knowsLocal)
+        log.logLocalNotMarked(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (!localShown)
         log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(),
                                  stoppedWriteLost.value_or(evidence->time));

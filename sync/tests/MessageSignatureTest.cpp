@@ -176,6 +176,7 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE", "ls"},
     {"IDS_SYNCLOG_LOCALNOTDESCENDED", "ls,ls,ls"},
     {"IDS_SYNCLOG_COPYPASTITSRECORD", "ls,ls"},
+    {"IDS_SYNCLOG_LOCALNOTMARKED", "ls,ls,ls"},
     {"IDS_SYNCLOG_LOCALPASTITSRECORD", "ls,ls,ls"},
     {"IDS_SYNCLOG_EARLIERBASENOTSAVED", "ls,ls,ls,ls"},
     {"IDS_SYNCLOG_RESULTWITHERRORS", ""},

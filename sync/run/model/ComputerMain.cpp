@@ -62,6 +62,13 @@ std::shared_ptr<SyncSetup> linkedSetup(const SyncLocationKinds& kinds, const QSt
 {
     auto setup = std::make_shared<SyncSetup>(kinds.targetClasses);
     setup->load();
+    // A folder whose link the user removed and then added again: the removal takes the link's sync
+    // data with it, and the link made anew below starts with none.
+    const QStringList relinked = QString::fromLocal8Bit(qgetenv("SYNC_MODEL_RELINKED")).split(QLatin1Char('\n'));
+    for (WalletTargetLink link : setup->walletTargetLinks().getAll())
+        if (link.walletPath == wallet && relinked.contains(link.target->location()) &&
+            setup->walletTargetLinks().setDirection(3, &link, nullptr) != 0)
+            return nullptr;
     QMap<QString, QString> dataFolders; // by the folder's name
     QStringList linked;
     for (const WalletTargetLink& link : setup->walletTargetLinks().getAll()) {

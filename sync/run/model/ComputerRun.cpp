@@ -145,6 +145,10 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     for (const fs::path& folder : request.unreachable)
         unreachable += folder.string() + "\n";
     environment.push_back(unreachable);
+    std::string relinked = "SYNC_MODEL_RELINKED=";
+    for (const fs::path& folder : request.relinked)
+        relinked += folder.string() + "\n";
+    environment.push_back(relinked);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -217,6 +221,13 @@ RunLog newestRun(const std::string& before, const std::string& after)
                                                     "computer did not make") != std::string::npos;
             if (std::string card = cardChangedOnBothSides(plain); !card.empty())
                 run.changedOnBothSides.push_back({location, std::move(card)});
+            run.namesWalletPutBack =
+                run.namesWalletPutBack ||
+                plain.find("(it was put back from a backup or copied from elsewhere)") != std::string::npos;
+            run.namesSyncDataPutBack =
+                run.namesSyncDataPutBack ||
+                plain.find("(the sync data folder was put back from a backup, or copied from elsewhere)") !=
+                    std::string::npos;
             run.namesOlderVersion = run.namesOlderVersion ||
                                     plain.find("was written by an older version of this program") != std::string::npos;
         }

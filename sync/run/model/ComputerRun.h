@@ -13,6 +13,8 @@ struct ComputerRunRequest {
     std::vector<std::filesystem::path> folders;
     // Linked folders the run cannot reach (a stick left out): their links stay, and are not synced.
     std::vector<std::filesystem::path> unreachable;
+    // Linked folders whose link the user removed and added again since the last run.
+    std::vector<std::filesystem::path> relinked;
     std::wstring password;
     uint64_t killAt = 0; // the flush or rename it is killed at; 0: none
     int64_t clockOffset = 0;
@@ -46,6 +48,9 @@ struct RunLog {
     // A warning that another computer wrote under this computer's record (a copied home or sync
     // data folder, or an older version), or that an older version wrote the copy.
     bool namesSharedWriter = false, namesOlderVersion = false;
+    // A warning that the local wallet was put back from a backup or copied from elsewhere, or that
+    // the sync data folder was.
+    bool namesWalletPutBack = false, namesSyncDataPutBack = false;
     // Each card a line says was changed on both sides, with the location of its pair (as that
     // pair's "Syncing … with" line names it).
     struct ChangedOnBothSides {

@@ -173,10 +173,34 @@ WalletContent World::replicaContent(const Computer& computer, const std::string&
     return readAny(computer.replicas.at(folder).file, computer.password);
 }
 
-int World::changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+World::Desk World::deskOf(const std::string& word)
+{
+    const size_t colon = word.find(':');
+    if (colon == std::string::npos)
+        return {computer(word), std::string()};
+    Computer& owner = computer(word.substr(0, colon));
+    const std::string folder = word.substr(colon + 1);
+    if (!owner.replicas.count(folder))
+        throw std::runtime_error(owner.name + " has no folder " + folder);
+    return {owner, folder};
+}
+
+fs::path World::deskFile(const Desk& desk) const
+{
+    return desk.folder.empty() ? desk.computer.wallet() : desk.computer.replicas.at(desk.folder).file;
+}
+
+WalletContent World::deskContent(const Desk& desk)
+{
+    return desk.folder.empty() ? content(desk.computer) : replicaContent(desk.computer, desk.folder);
+}
+
+int World::changed(const Desk& desk, const WalletContent& before, const WalletContent& after,
                    const std::set<ValueKey>& given, uint64_t keptCard, Removal how)
 {
-    const int event = m_oracle.event(computer.knowledge);
+    Computer& computer = desk.computer;
+    Knowledge& knows = desk.folder.empty() ? computer.knowledge : computer.replicas.at(desk.folder).knowledge;
+    const int event = m_oracle.event(knows);
     for (const ValueKey& key : given) {
         m_oracle.gave(event, key);
         auto& values = m_givenValues[{key.lineage, key.slot}];
@@ -192,8 +216,9 @@ int World::changed(Computer& computer, const WalletContent& before, const Wallet
     for (const ValueKey& key : before.held())
         if (!heldAfter.count(key))
             m_oracle.removed(event, key, how);
-    computer.knowledge.insert(event);
-    computer.content = after;
+    knows.insert(event);
+    if (desk.folder.empty())
+        computer.content = after;
     return event;
 }
 
@@ -236,32 +261,32 @@ void World::perform(const std::string& line)
         makeWallet(maker.wallet(), maker.password, {});
         maker.content.reset();
     } else if (verb == "add") {
-        Computer& user = computer(word(1));
+        const Desk desk = deskOf(word(1));
         NewCard card{lineageOf(wide(word(2))), wide(word(3))};
         for (size_t i = 4; i < words.size(); ++i) {
             card.picture = card.picture || words[i] == "picture";
             card.attachment = card.attachment || words[i] == "attachment";
         }
         m_lineages = std::max(m_lineages, card.lineage);
-        const WalletContent before = content(user);
-        if (!before.opened || !addCard(user.wallet(), user.password, card))
+        const WalletContent before = deskContent(desk);
+        if (!before.opened || !addCard(deskFile(desk), before.password, card))
             return note("  (not done)");
-        const WalletContent after = readWallet(user.wallet(), {user.password});
+        const WalletContent after = readWallet(deskFile(desk), {before.password});
         std::set<ValueKey> given;
         for (const ModelCard& made : after.cards)
             if (made.lineage == card.lineage && !before.card(made.name))
                 for (const auto& [slot, value] : made.values)
                     if (value != kNone)
                         given.insert(made.key(slot));
-        changed(user, before, after, given, 0, Removal::Edit);
+        changed(desk, before, after, given, 0, Removal::Edit);
     } else if (verb == "set") {
-        Computer& user = computer(word(1));
+        const Desk desk = deskOf(word(1));
         const std::wstring name = cardOfStep(word(2));
         Slot slot;
         const std::wstring value = cardOfStep(word(4));
-        const WalletContent before = content(user);
+        const WalletContent before = deskContent(desk);
         const ModelCard* card = before.card(name);
-        if (!slotNamed(word(3), slot) || !card || !setValue(user.wallet(), user.password, name, slot, value))
+        if (!slotNamed(word(3), slot) || !card || !setValue(deskFile(desk), before.password, name, slot, value))
             return note("  (not done)");
         WalletContent after = before;
         for (ModelCard& edited : after.cards)
@@ -273,19 +298,20 @@ void World::perform(const std::string& line)
         std::set<ValueKey> given;
         if (value != kNone)
             given.insert({card->lineage, slot, value});
-        changed(user, before, after, given, card->id, Removal::Edit);
+        changed(desk, before, after, given, card->id, Removal::Edit);
     } else if (verb == "delete") {
-        Computer& user = computer(word(1));
-        const WalletContent before = content(user);
+        const Desk desk = deskOf(word(1));
+        const WalletContent before = deskContent(desk);
         const ModelCard* card = before.card(cardOfStep(word(2)));
-        if (!card || !deleteCard(user.wallet(), user.password, card->name))
+        if (!card || !deleteCard(deskFile(desk), before.password, card->name))
             return note("  (not done)");
         WalletContent after = before;
         after.cards.erase(std::find_if(after.cards.begin(), after.cards.end(),
                                        [&](const ModelCard& each) { return each.id == card->id; }));
-        const int deletion = changed(user, before, after, {}, 0, Removal::Delete);
-        for (const ValueKey& key : editedAwaySinceSynced(user, before, card->lineage))
-            m_oracle.heldWhenSynced(deletion, key);
+        const int deletion = changed(desk, before, after, {}, 0, Removal::Delete);
+        if (desk.folder.empty())
+            for (const ValueKey& key : editedAwaySinceSynced(desk.computer, before, card->lineage))
+                m_oracle.heldWhenSynced(deletion, key);
     } else if (verb == "password") {
         Computer& user = computer(word(1));
         const std::wstring next = wide(word(2));
@@ -303,6 +329,11 @@ void World::perform(const std::string& line)
         computer(word(1)).unreachable.insert(word(2));
     } else if (verb == "plug") {
         computer(word(1)).unreachable.erase(word(2));
+    } else if (verb == "relink") {
+        Computer& user = computer(word(1));
+        if (!user.replicas.count(word(2)))
+            throw std::runtime_error(user.name + " has no folder " + word(2));
+        user.relinked.insert(word(2));
     } else if (verb == "older") {
         computer(word(1)).olderVersion = word(2);
         m_olderVersionWrote = m_olderVersionWrote || !word(2).empty();
@@ -361,6 +392,9 @@ void World::sync(Computer& computer, uint64_t killAt)
     request.output = computer.root / "runs.txt";
     for (const std::string& folder : computer.unreachable)
         request.unreachable.push_back(computer.replicas[folder].file.parent_path());
+    for (const std::string& folder : computer.relinked)
+        request.relinked.push_back(computer.replicas[folder].file.parent_path());
+    computer.relinked.clear();
     for (const std::string& folder : computer.links) {
         const fs::path& file = computer.replicas[folder].file;
         replicasBefore[folder] = replicaContent(computer, folder);
@@ -469,6 +503,16 @@ void World::sync(Computer& computer, uint64_t killAt)
                                 ", which did not happen");
     }
 
+    // A wallet put back or copied, and a sync data folder put back or copied, each only where one was.
+    const bool walletMayBePutBack = m_walletPutBack || m_homesCopied != 0;
+    const bool dataMayBePutBack = m_dataPutBack || m_homesCopied != 0;
+    if ((log.namesWalletPutBack && !walletMayBePutBack) || (log.namesSyncDataPutBack && !dataMayBePutBack)) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back(
+            "run #" + std::to_string(m_runs.size()) + " (" + what + ") says " +
+            (log.namesWalletPutBack && !walletMayBePutBack ? "the wallet" : "the sync data folder") +
+            " was put back from a backup or copied, which did not happen");
+    }
     if (m_scenario.plain())
         judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
 
@@ -701,6 +745,7 @@ void World::restore(Computer& computer, size_t backup)
     if (backup >= computer.backups.size())
         return note("  (no such backup)");
     const Backup& chosen = computer.backups[backup];
+    m_walletPutBack = true;
     const WalletContent before = content(computer);
     fs::copy_file(chosen.file, computer.wallet(), fs::copy_options::overwrite_existing);
     computer.password = chosen.password;

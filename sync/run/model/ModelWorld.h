@@ -49,6 +49,7 @@ private:
         std::filesystem::path wallet() const { return home() / "wallet" / "Home.wlt"; }
         std::vector<std::string> links;    // folders, in the order of the links
         std::set<std::string> unreachable; // linked folders its syncs cannot reach now
+        std::set<std::string> relinked;    // linked folders whose link was removed and added again since
         std::map<std::string, Replica> replicas;
         std::wstring password;
         int64_t clockAhead = 0;
@@ -83,10 +84,20 @@ private:
     void copyHome(Computer& from, const std::string& name);
     void settle();
 
+    // The file a user changes: the computer's wallet, or ("A:Shared") the folder's file in the
+    // computer's replica, opened as a wallet directly, as a computer without the sync set-up does:
+    // no sync records it.
+    struct Desk {
+        Computer& computer;
+        std::string folder; // empty: the wallet
+    };
+    Desk deskOf(const std::string& word);
+    std::filesystem::path deskFile(const Desk& desk) const;
+    WalletContent deskContent(const Desk& desk);
     // A user's change, seen by the oracle: the values given, the card whose other values the user
-    // kept (0: none), and what the wallet held before and after.
+    // kept (0: none), and what the file held before and after.
     // The event of the change.
-    int changed(Computer& computer, const WalletContent& before, const WalletContent& after,
+    int changed(const Desk& desk, const WalletContent& before, const WalletContent& after,
                 const std::set<ValueKey>& given, uint64_t keptCard, Removal how);
     // What the computer's replicas hold of the lineage that its wallet no longer does.
     std::set<ValueKey> editedAwaySinceSynced(const Computer& computer, const WalletContent& wallet, int lineage) const;
@@ -113,8 +124,9 @@ private:
     // Random steps.
     void randomSteps();
     void randomStep();
-    void randomUserAction(Computer& computer, bool mayChangePassword);
-    void randomAdd(Computer& computer);
+    // On the computer's wallet, or on its replica of `folder` opened directly.
+    void randomUserAction(Computer& computer, bool mayChangePassword, const std::string& folder = std::string());
+    void randomAdd(const std::string& who);
     std::wstring newToken(int lineage, Slot slot);
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_random); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }
@@ -145,6 +157,8 @@ private:
     // A sync data folder put back or lost, and a writer of an older version: what the warnings of
     // another computer under this one's record and of an older version's write may name.
     bool m_dataPutBack = false, m_olderVersionWrote = false;
+    // A wallet put back from a backup: what a warning that it was may name.
+    bool m_walletPutBack = false;
     Figures m_figures;
 };
 

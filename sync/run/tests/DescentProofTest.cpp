@@ -4,6 +4,7 @@
 // descend from a common state the merge is made against it.
 #include "SyncComputers.h"
 
+#include "base/testing/FileModesEnforced.h"
 #include "sync/CopyMarks.h"
 #include "sync/DescentEvidence.h"
 #include "sync/SyncStringKeys.h"
@@ -184,6 +185,35 @@ TEST_F(RestoredBeforeFirstSync, WithItsSyncDataLostIsAWarnedUnion)
     for (const wchar_t* notes : {L"edited on A", L"edited on B"})
         EXPECT_TRUE(holds(content, notes)) << listed(content);
     EXPECT_EQ(content.count(L"Gym"), 1u) << listed(content);
+}
+
+// A first sync that cannot write the local wallet (a read-only file) makes the folder's copy but
+// leaves no mark in the wallet. Once the wallet can be written again, the next sync cannot show that
+// it holds that sync's state and merges as a union: its warning gives that cause, not a wallet put
+// back from a backup or copied from elsewhere, which never happened.
+TEST(UnmarkedFirstSync, TheUnionSaysTheWalletWasNotMarkedNotPutBack)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.path() / "shared");
+    const QString shared = QString::fromStdString((scratch.path() / "shared").string());
+    Computer a{scratch.path(), "A", shared};
+    makeStartingWallet(a.home);
+    const fs::path wallet = runtest::pathOf(a.home);
+    fs::permissions(wallet, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    withFileModesEnforced([&] { EXPECT_NE(a.sync(true), SyncResult::Failed) << runtest::newestRun().toStdString(); });
+    fs::permissions(wallet, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(fs::exists(runtest::pathOf(a.copy)));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited on A"));
+    EXPECT_NE(a.sync(), SyncResult::Failed);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_LOCALNOTMARKED)) << log.toStdString();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_LOCALNOTDESCENDED)) << log.toStdString();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC)) << log.toStdString();
+    // The union keeps the edit beside the copy's version and loses nothing.
+    const Content content = synctesting::contentOf(a.home, L"secret");
+    EXPECT_TRUE(holds(content, L"edited on A")) << listed(content);
+    for (const wchar_t* card : {L"Amex", L"Library", L"Gym"})
+        EXPECT_EQ(content.count(card), 1u) << listed(content);
 }
 
 // The sync data folder put back from a backup taken before the last sync, while the wallet stays
