@@ -7,6 +7,7 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
