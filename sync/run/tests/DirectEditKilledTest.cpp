@@ -55,8 +55,11 @@ TEST_F(InStep, DirectEditTakenByARunKilledAtEachFlushIsKeptEverywhere)
     for (const runtest::CardValues& card : runtest::valuesOf(b.home))
         passwordOf[card.name] = card.password;
     const std::map<std::wstring, Expected> expected = {
-        {L"Visa", {L"first", L"direct"}}, {L"Amex", {L"direct", passwordOf[L"Amex"]}}, {L"Gym", {L"B", passwordOf[L"Gym"]}},
-        {L"Quince", {L"new", L""}},       {L"Apple", {L"new", L""}},
+        {L"Visa", {L"first", L"direct"}},
+        {L"Amex", {L"direct", passwordOf[L"Amex"]}},
+        {L"Gym", {L"B", passwordOf[L"Gym"]}},
+        {L"Quince", {L"new", L""}},
+        {L"Apple", {L"new", L""}},
     };
 
     const runtest::SavedFolders saved({scratch.path() / "A", scratch.path() / "B", scratch.path() / "shared",

@@ -38,6 +38,8 @@ void PrintTo(const DirectChange& change, std::ostream* out) { *out << change.nam
 const std::vector<uint8_t> kPicture = synctesting::sampleBytes(300, 7);
 const std::vector<uint8_t> kAttachment = synctesting::sampleBytes(500, 3);
 
+using InStepDirect = runtest::InStep;
+
 class DirectEditOfAValue : public runtest::InStep, public ::testing::WithParamInterface<DirectChange> {};
 
 // A's last sync wrote the folder's file; the change is made there directly; B edits Gym; A adds Apple.
@@ -105,5 +107,31 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::wstring& path) { runtest::rename(path, L"Visa Gold", L"Visa"); },
                      [](const CardValues&) { return true; }, L"Visa"}),
     [](const ::testing::TestParamInfo<DirectChange>& info) { return std::string(info.param.name); });
+
+} // namespace directeditvalues
+
+namespace directeditvalues {
+
+// The folder's file edited directly on Visa and Library is deleted there, while A's user edits Visa
+// and Library in A's wallet: both Visa versions kept, Library kept with A's edit; nothing lost.
+TEST_F(InStepDirect, AgainstAnEditOfTheSameCardsKeepsBoth)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.copy, L"Visa", L"direct"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copy, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Library", L"on A"));
+    for (runtest::Computer* computer : {&a, &b, &a})
+        EXPECT_NE(computer->sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const std::vector<CardValues> cards = runtest::valuesOf(path);
+        std::map<std::wstring, int> notes;
+        for (const CardValues& card : cards)
+            ++notes[card.name.substr(0, 4) + L":" + card.notes];
+        EXPECT_EQ(notes[L"Visa:direct"], 1) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(notes[L"Visa:on A"], 1) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(notes[L"Libr:on A"], 1) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cards.size(), 5u) << where << "\n" << runtest::listed(cards);
+    }
+}
 
 } // namespace directeditvalues
