@@ -22,13 +22,14 @@ using runtest::Computer;
 
 class DirectEditTwiceOnAReplica : public runtest::ReplicasInStep, public ::testing::WithParamInterface<bool> {};
 
-// Fails: A's run keeps Lime twice ("Lime 2" with the password the direct change replaced) on every
+// Open (skipped): A's run keeps Lime twice ("Lime 2" with the password the direct change replaced) on every
 // computer, and its warning blames "a home folder copied from a computer before it synced them, or a
 // state carried from another location" (neither happened), then says "a card changed on both sides
 // was kept in both versions" of a card only B's direct change touched. With A at a second folder too
 // (as the model's shrunk seed has it) the same.
-TEST_P(DirectEditTwiceOnAReplica, DISABLED_KeepsTheSecondDirectChangeOnce)
+TEST_P(DirectEditTwiceOnAReplica, KeepsTheSecondDirectChangeOnce)
 {
+    GTEST_SKIP() << "open: the second direct change is kept twice";
     if (GetParam()) {
         const fs::path second = scratch.path() / "Second";
         fs::create_directories(second);

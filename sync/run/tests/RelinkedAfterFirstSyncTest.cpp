@@ -16,11 +16,12 @@ namespace relinkedafterfirstsync {
 namespace fs = std::filesystem;
 using Relinked = runtest::AtOneFolder;
 
-// Fails: B's run merges as on a first sync ("The record of what this computer last wrote or read on
+// Open (skipped): B's run merges as on a first sync ("The record of what this computer last wrote or read on
 // Shared was lost …"), and Visa is kept twice ("Visa 2" with the value A's edit replaced) on every
 // computer, though B's wallet holds just what its one write left and A's upload descends from it.
-TEST_F(Relinked, DISABLED_AfterItsFirstSyncTakesAnEditOfTheOtherComputerOnce)
+TEST_F(Relinked, AfterItsFirstSyncTakesAnEditOfTheOtherComputerOnce)
 {
+    GTEST_SKIP() << "open: a link added again after its first sync keeps the edit twice";
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
