@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct TwoLinkComputer {
     SyncResult sync()
     {
         synctesting::TestSyncDelegate delegate;
+        return sync(delegate);
+    }
+
+    // Sync Now with the delegate's answers; a missing wallet is made when asked.
+    SyncResult sync(synctesting::TestSyncDelegate& delegate)
+    {
         delegate.createAnswers = {true, true};
         const SyncResult result = SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(),
                                                                &delegate, setup, nullptr, passwords);
@@ -645,6 +652,37 @@ TEST(TwoLocations, ALocationTakingTheOtherLocationsUnionSaysNoComputerCarriedIt)
     EXPECT_EQ(home.count(L"Amex"), 1u) << listed(home);
     for (const std::wstring& path : a.copies)
         EXPECT_EQ(synctesting::contentOf(path, L"secret"), home) << listed(home);
+}
+
+// Another computer set a new password, which reaches this computer in Shared's file first: its user
+// types it once, and the wallet takes it. The run's later pairs open the wallet with it too: asked
+// for it again and given nothing, they failed to unlock the wallet, and the run ended FAILED, saying
+// nothing was synchronized, after it had written the wallet and Shared's file.
+TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    for (const auto& [copy, password, setAt] :
+         {std::tuple{kSecond, L"middle", now + 3600}, std::tuple{kShared, L"newer", now + 7200}}) {
+        synctesting::TestWallet file(a.copies[copy], 13, nullptr);
+        ASSERT_EQ(file.wallet.providePassword(L"secret"), 0u);
+        ASSERT_EQ(file.changePassword(password, setAt), 0u);
+    }
+
+    synctesting::TestSyncDelegate delegate;
+    delegate.passwordAnswers = {std::wstring(L"newer"), std::wstring(L"middle"), std::wstring(L"secret")};
+    const SyncResult result = a.sync(delegate);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCEXCEPTION_LOCKEDFORCHECKS)) << log.toStdString();
+    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+        EXPECT_TRUE(synctesting::opensWith(path, L"newer")) << pathOf(path);
+        EXPECT_FALSE(synctesting::opensWith(path, L"secret")) << pathOf(path);
+    }
 }
 
 } // namespace twolocations
