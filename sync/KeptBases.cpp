@@ -266,7 +266,14 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
             return descent;
         }
     }
-    if (last && serves(*last)) {
+    // The copy carries the state the last-sync copy names, which is not among its own writes: the
+    // wallet that wrote it held that state (a home restored with its replica wrote over the older
+    // file from a wallet that took it), so the copy descends from it as surely as by its own marks.
+    auto carriedByCopy = [&](const DescentEvidence& evidence) {
+        return countsTrusted && !withoutMarks && !copy.contains(evidence.copyMark) &&
+               copy.carried().contains(evidence.copyMark) && !evidence.olderThanShared(local, copy, linkWriter);
+    };
+    if (last && (serves(*last) || carriedByCopy(*last))) {
         // The other link's state both hold holds this link's last state (its writer's wallet held
         // it): that state is the nearer base, and against the last-sync copy what it changed reads
         // as changed on both sides.
@@ -274,6 +281,7 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
             LastSyncView::carriedIn(otherBase, lastSync.keepsFileSections()).contains(last->copyMark))
             return fromOtherLink();
         descent.ancestry = Ancestry::LastBase;
+        descent.baseCarried = !serves(*last);
         descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark, lastSync.recordedCarried());
         descent.known = last->copyCounts;
         descent.knownMark = last->copyMark;
