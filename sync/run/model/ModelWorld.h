@@ -42,6 +42,11 @@ private:
         std::wstring password;
         Knowledge knowledge;
     };
+    // A home's sync data folders saved, with its replicas as they were then.
+    struct DataBackup {
+        std::filesystem::path folder;
+        std::map<std::string, Replica> replicas; // each file a copy in `folder`
+    };
     struct Computer {
         std::string name;
         std::filesystem::path root;
@@ -56,7 +61,7 @@ private:
         std::string olderVersion; // "", "marks", "counts" or "lines"
         Knowledge knowledge;      // of its wallet
         std::vector<Backup> backups;
-        std::vector<std::filesystem::path> dataBackups;
+        std::vector<DataBackup> dataBackups;
         std::filesystem::path log;
         uint64_t mostFlushes = 0;
         std::optional<WalletContent> content; // as its user last saw it, while no sync ran since
@@ -81,6 +86,9 @@ private:
     void restore(Computer& computer, size_t backup);
     void saveData(Computer& computer);
     void restoreData(Computer& computer, size_t saved);
+    // The sync data and the replicas put back together, as from a backup of the whole home; the
+    // wallet, kept elsewhere, stays as it is.
+    void restoreHome(Computer& computer, size_t saved);
     void copyHome(Computer& from, const std::string& name);
     void settle();
 
