@@ -359,6 +359,8 @@ void World::perform(const std::string& line)
             fs::remove_all(folder);
     } else if (verb == "copyhome") {
         copyHome(computer(word(1)), word(2));
+    } else if (verb == "copywallet") {
+        copyWallet(computer(word(1)), word(2));
     } else if (verb == "restorefolder") {
         std::vector<Version>& versions = m_folders[word(1)];
         const size_t older = std::stoul(word(2));
@@ -830,6 +832,19 @@ void World::copyHome(Computer& from, const std::string& name)
     for (const std::string& folder : from.links)
         link(to, folder);
     ++m_homesCopied;
+}
+void World::copyWallet(Computer& from, const std::string& name)
+{
+    Computer& to = newComputer(name);
+    if (fs::exists(from.wallet()))
+        fs::copy_file(from.wallet(), to.wallet());
+    // A wallet copied from elsewhere, as one put back is.
+    m_walletPutBack = true;
+    to.password = from.password;
+    to.knowledge = from.knowledge;
+    for (const std::string& folder : from.links)
+        link(to, folder);
+    ++m_walletsCopied;
 }
 
 // Every computer syncs in turn, the service carrying each upload before the next, until a whole

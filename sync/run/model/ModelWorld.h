@@ -90,6 +90,9 @@ private:
     // wallet, kept elsewhere, stays as it is.
     void restoreHome(Computer& computer, size_t saved);
     void copyHome(Computer& from, const std::string& name);
+    // A new computer given a copy of the wallet alone (not of the home), linked with the folders the
+    // wallet's computer links: its first sync of each starts from no record.
+    void copyWallet(Computer& from, const std::string& name);
     void settle();
 
     // The file a user changes: the computer's wallet, or ("A:Shared") the folder's file in the
@@ -160,7 +163,7 @@ private:
     std::map<ValueKey, size_t> m_firstBack;   // a value deleted or edited away -> the run that first brought it back
     std::map<int, size_t> m_splitRun;         // a lineage -> the run that last kept it in more than one version
     std::vector<std::string> m_runFindings;
-    int m_homesCopied = 0;
+    int m_homesCopied = 0, m_walletsCopied = 0;
     // A sync data folder put back or lost, and a writer of an older version: what the warnings of
     // another computer under this one's record and of an older version's write may name.
     bool m_dataPutBack = false, m_olderVersionWrote = false;
