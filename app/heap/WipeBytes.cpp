@@ -19,8 +19,8 @@ constexpr size_t pagesAtOnce = 512;
 constexpr std::uint64_t present = std::uint64_t(1) << 63;
 constexpr std::uint64_t swapped = std::uint64_t(1) << 62;
 
-// Pages alike (in memory, or in swap) side by side, handled at once: one long write runs faster
-// than a write per page, and one call to the system serves many pages.
+// Pages alike (in memory, or in swap) side by side, handled at once: one call to the system hands
+// back a run of swapped pages, one write zeroes a run in memory.
 class Run {
 public:
     Run(size_t pageSize, void (*handle)(void*, size_t))
