@@ -23,11 +23,7 @@ constexpr std::uint64_t swapped = std::uint64_t(1) << 62;
 // back a run of swapped pages, one write zeroes a run in memory.
 class Run {
 public:
-    Run(size_t pageSize, void (*handle)(void*, size_t))
-        : pageSize(pageSize)
-        , handle(handle)
-    {
-    }
+    Run(size_t pageSize, void (*handle)(void*, size_t)) : pageSize(pageSize), handle(handle) {}
     ~Run() { flush(); }
 
     void add(char* page)

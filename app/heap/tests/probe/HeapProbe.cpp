@@ -113,7 +113,8 @@ int left()
     guard();
     std::vector<std::pair<size_t, size_t>> written;
     const size_t firstPage = page - reinterpret_cast<std::uintptr_t>(sparse) % page;
-    for (size_t at = firstPage, run = 1; at + 5 * page < sparseSize; at += (run + run % 3 + 1) * page, run = run % 4 + 1) {
+    for (size_t at = firstPage, run = 1; at + 5 * page < sparseSize;
+         at += (run + run % 3 + 1) * page, run = run % 4 + 1) {
         std::memset(sparse + at, secretByte, run * page);
         written.emplace_back(at, at + run * page);
     }
