@@ -99,11 +99,66 @@ Result lockedKeyring()
     return {statusInteractionNotAllowed, QCoreApplication::translate("Keychain", "the keyring is locked")};
 }
 
+// What a write at the address needs unlocked: the collection new items go to and the items already
+// there. Left to the service, a write into a locked keyring asks to unlock it at every attempt.
+GList* lockedForWriting(SecretService* service, const Address& address, GError** error)
+{
+    GList* locked = nullptr;
+    SecretCollection* collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error);
+    if (collection && secret_collection_get_locked(collection))
+        locked = g_list_prepend(locked, collection);
+    else if (collection)
+        g_object_unref(collection);
+    if (*error)
+        return locked;
+    const Attributes attributes(address);
+    GList* items = secret_service_search_sync(service, &kSchema, attributes.table(), SECRET_SEARCH_ALL, nullptr, error);
+    for (GList* item = items; item; item = item->next) {
+        if (secret_item_get_locked(SECRET_ITEM(item->data)))
+            locked = g_list_prepend(locked, g_object_ref(item->data));
+    }
+    g_list_free_full(items, g_object_unref);
+    return locked;
+}
+
+// Unlocks what the write needs, asking the user once at most: a keyring left locked is named as
+// such, and the write does not go on beside an item it could not reach.
+Result unlockForWriting(const Address& address)
+{
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service)
+        return failure(error);
+    GList* locked = lockedForWriting(service, address, &error);
+    Result result;
+    if (error) {
+        result = failure(error);
+    } else if (!locked) {
+        s_unlockDeclined = false;
+    } else if (s_unlockDeclined) {
+        result = lockedKeyring();
+    } else {
+        const gint unlocked = secret_service_unlock_sync(service, locked, nullptr, nullptr, &error);
+        if (error)
+            g_error_free(error);
+        if (unlocked < gint(g_list_length(locked))) {
+            s_unlockDeclined = true;
+            result = lockedKeyring();
+        }
+    }
+    g_list_free_full(locked, g_object_unref);
+    g_object_unref(service);
+    return result;
+}
+
 // The service stores an item with the address's attributes in place of one already there.
 Result write(const Address& address, const QByteArray& data, const QString& label)
 {
     if (s_failNextWrite.exchange(false))
         return {statusServiceFailure, QStringLiteral("The write was refused.")};
+    if (const Result unlocked = unlockForWriting(address); !unlocked.ok())
+        return unlocked;
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
     const Attributes attributes(address);
     GError* error = nullptr;

@@ -2,6 +2,7 @@
 // session), never in a settings file, and the sync signs in with it (the FTP server stand-in on
 // 127.0.0.1): typed in the sync manager, and as an older version stored it inside the address. A
 // keyring locked at sync time is named, and the password is asked for.
+#include "LockedKeyring.h"
 #include "PhoneApp.h"
 #include "PhoneSyncSupport.h"
 #include "SyncManagerTestSupport.h"
@@ -194,12 +195,10 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
         setup.save();
     }
     ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
-    QProcess lock;
-    lock.start(QStringLiteral("gdbus"),
-               {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
-                "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"});
-    ASSERT_TRUE(lock.waitForFinished(60000));
-    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+    const QByteArray items = keyringItems();
+    ASSERT_TRUE(lockTheKeyring());
+    UnlockRequests unlocks;
+    ASSERT_TRUE(unlocks.ready());
 
     synctesting::TestSyncDelegate givesUp;
     EXPECT_EQ(syncTheStoredSetUp(givesUp), SyncResult::Failed);
@@ -212,6 +211,7 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
     EXPECT_FALSE(log.contains(QStringLiteral("path to the location"))) << log.toStdString();
     EXPECT_EQ(givesUp.loginPasswordQuestions.size(), 1u);
     EXPECT_FALSE(server.hasFile("Home.wlt"));
+    EXPECT_EQ(unlocks.count(), 1);
 
     synctesting::TestSyncDelegate answers;
     answers.loginPasswordAnswers = {kPassword.toStdWString()};
@@ -219,4 +219,7 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
     EXPECT_EQ(syncTheStoredSetUp(answers), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
     EXPECT_TRUE(server.hasFile("Home.wlt"));
     EXPECT_EQ(filesHoldingThePassword(), QStringList());
+    // The password the server took is not kept over the locked one, nor the keyring asked again.
+    EXPECT_EQ(unlocks.count(), 1);
+    EXPECT_EQ(keyringItems(), items);
 }
