@@ -45,6 +45,16 @@ Result store(const Address& address, const QByteArray& data, const QString& labe
 // statusInteractionNotAllowed, never statusItemNotFound; once the user declined to unlock it, no
 // lookup asks again until it is found unlocked.
 Result copyData(const Address& address, QByteArray& data);
+// While one lives, no lookup or write asks the user to unlock the keyring: a locked keyring answers
+// statusInteractionNotAllowed at once (at Quit no one may be there to answer).
+class UserInteractionWithheld {
+public:
+    UserInteractionWithheld();
+    ~UserInteractionWithheld();
+    UserInteractionWithheld(const UserInteractionWithheld&) = delete;
+    UserInteractionWithheld& operator=(const UserInteractionWithheld&) = delete;
+};
+
 // Tests for the item without unlocking anything: a locked item answers
 // statusInteractionNotAllowed.
 Result exists(const Address& address);

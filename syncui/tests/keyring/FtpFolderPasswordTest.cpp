@@ -6,6 +6,10 @@
 #include "PhoneApp.h"
 #include "PhoneSyncSupport.h"
 #include "SyncManagerTestSupport.h"
+#include "CurrentDocuments.h"
+#include "appkit/UserPreferences.h"
+#include "syncui/run/SyncController.h"
+#include "syncui/run/SyncRunner.h"
 #include "program/FtpKeychainPasswords.h"
 #include "program/SyncLocations.h"
 #include "sync/run/SyncMain.h"
@@ -222,4 +226,41 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
     // The password the server took is not kept over the locked one, nor the keyring asked again.
     EXPECT_EQ(unlocks.count(), 1);
     EXPECT_EQ(keyringItems(), items);
+}
+
+// At Quit no one may be there to answer: the keyring is not asked to unlock, and the run names it.
+TEST_F(FtpFolderPassword, QuitWithAnFtpFolderAsksNothingOfALockedKeyring)
+{
+    {
+        SyncSetup setup{locations.targetClasses};
+        link(setup,
+             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
+             home, 0);
+        setup.save();
+    }
+    ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
+    const QByteArray items = keyringItems();
+    UserPreferences::setSyncOnClose(true);
+    ASSERT_TRUE(lockTheKeyring());
+    UnlockRequests unlocks;
+    ASSERT_TRUE(unlocks.ready());
+
+    CurrentDocuments shellDocuments;
+    syncui::SyncController quitting{shellDocuments, locations};
+    seams.modal.expect([&](QDialog& window) {
+        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
+        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
+    });
+    // The folder's password is asked for instead, and not given.
+    seams.modal.expect([&](QDialog& sheet) {
+        EXPECT_EQ(sheet.objectName(), "syncPasswordSheet");
+        apptesting::click(sheet, "cancelButton");
+    });
+    quitting.synchronizeUsingStartMethod(SyncStartMethod::Quit);
+    EXPECT_TRUE(seams.modal.allRun());
+    const QString log = phonetest::readSyncLog();
+    EXPECT_TRUE(log.contains("from the keyring (the keyring is locked)")) << log.toStdString();
+    EXPECT_EQ(unlocks.count(), 0);
+    EXPECT_EQ(keyringItems(), items);
+    EXPECT_FALSE(server.hasFile("Home.wlt"));
 }
