@@ -2,19 +2,19 @@
 // session), never in a settings file, and the sync signs in with it (the FTP server stand-in on
 // 127.0.0.1): typed in the sync manager, and as an older version stored it inside the address. A
 // keyring locked at sync time is named, and the password is asked for.
+#include "CurrentDocuments.h"
 #include "LockedKeyring.h"
 #include "PhoneApp.h"
 #include "PhoneSyncSupport.h"
 #include "SyncManagerTestSupport.h"
-#include "CurrentDocuments.h"
 #include "appkit/UserPreferences.h"
-#include "syncui/run/SyncController.h"
-#include "syncui/run/SyncRunner.h"
 #include "program/FtpKeychainPasswords.h"
 #include "program/SyncLocations.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
+#include "syncui/run/SyncController.h"
+#include "syncui/run/SyncRunner.h"
 
 #include <QDirIterator>
 #include <QFile>
