@@ -14,7 +14,6 @@
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "syncui/run/SyncController.h"
-#include "syncui/run/SyncRunner.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -117,6 +116,16 @@ protected:
         return syncTheStoredSetUp(delegate);
     }
 
+    // The set-up with the folder, its password typed in the address (kept in the keyring).
+    void storeTheFolder()
+    {
+        SyncSetup setup{locations.targetClasses};
+        link(setup,
+             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
+             home, 0);
+        setup.save();
+    }
+
     QString address(bool withPassword) const
     {
         return QStringLiteral("ftp://syncuser%1@127.0.0.1:%2")
@@ -191,13 +200,7 @@ TEST_F(FtpFolderPassword, AnOlderVersionsAddressGivesItsPasswordToTheKeyringWhen
 // logs in. Alone in its process: the keyring stays locked.
 TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
 {
-    {
-        SyncSetup setup{locations.targetClasses};
-        link(setup,
-             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
-             home, 0);
-        setup.save();
-    }
+    storeTheFolder();
     ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
     const QByteArray items = keyringItems();
     ASSERT_TRUE(lockTheKeyring());
@@ -231,13 +234,7 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
 // At Quit no one may be there to answer: the keyring is not asked to unlock, and the run names it.
 TEST_F(FtpFolderPassword, QuitWithAnFtpFolderAsksNothingOfALockedKeyring)
 {
-    {
-        SyncSetup setup{locations.targetClasses};
-        link(setup,
-             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
-             home, 0);
-        setup.save();
-    }
+    storeTheFolder();
     ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
     const QByteArray items = keyringItems();
     UserPreferences::setSyncOnClose(true);
@@ -247,10 +244,7 @@ TEST_F(FtpFolderPassword, QuitWithAnFtpFolderAsksNothingOfALockedKeyring)
 
     CurrentDocuments shellDocuments;
     syncui::SyncController quitting{shellDocuments, locations};
-    seams.modal.expect([&](QDialog& window) {
-        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
-        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
-    });
+    expectTheQuitRun(seams);
     // The folder's password is asked for instead, and not given.
     seams.modal.expect([&](QDialog& sheet) {
         EXPECT_EQ(sheet.objectName(), "syncPasswordSheet");

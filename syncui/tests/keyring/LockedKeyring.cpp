@@ -1,5 +1,10 @@
 #include "LockedKeyring.h"
 
+#include "appkit/testing/AppTestKit.h"
+#include "syncui/run/SyncRunner.h"
+
+#include <QDialog>
+
 namespace {
 
 QProcess* gdbusCall(QProcess& process, const QStringList& arguments)
@@ -63,4 +68,12 @@ bool UnlockRequests::waitForOutput(const QByteArray& text, int times)
         m_output += m_monitor.readAllStandardOutput();
     }
     return true;
+}
+
+void expectTheQuitRun(apptesting::ScriptedSeams& seams)
+{
+    seams.modal.expect([](QDialog& window) {
+        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
+        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
+    });
 }

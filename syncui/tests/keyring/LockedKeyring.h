@@ -2,6 +2,10 @@
 #include <QByteArray>
 #include <QProcess>
 
+namespace apptesting {
+class ScriptedSeams;
+}
+
 // The private Secret Service's login keyring, locked and watched from outside on the session bus.
 
 // Locks the login keyring; whether the service did.
@@ -30,3 +34,6 @@ private:
     bool m_ready = false;
     int m_markers = 0;
 };
+
+// The synchronization window of a run at Quit: it starts the run and closes once the run ends.
+void expectTheQuitRun(apptesting::ScriptedSeams& seams);

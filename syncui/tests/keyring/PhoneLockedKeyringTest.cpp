@@ -16,7 +16,6 @@
 #include "sync/testing/TestWallet.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/run/SyncController.h"
-#include "syncui/run/SyncRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,10 +124,7 @@ TEST_F(PhoneLockedKeyring, QuitWithAPhoneLocationAsksNothingOfALockedKeyring)
     seams.alerts.expect("Kestrin is synchronizing 'Home' but cannot locate a copy of the wallet at 'Copies'.  Would "
                         "you like Kestrin to create it?",
                         0);
-    seams.modal.expect([&](QDialog& window) {
-        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
-        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
-    });
+    expectTheQuitRun(seams);
     quitting.synchronizeUsingStartMethod(SyncStartMethod::Quit);
     EXPECT_TRUE(seams.modal.allRun());
     EXPECT_TRUE(QFile::exists(folder + "/Home.wlt")) << phonetest::readSyncLog().toStdString();
