@@ -171,6 +171,10 @@ void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView&
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
         destinationWrite.taken = source.copyMarks().newest();
+    // A local wallet made from a copy that holds just what its newest write left holds that write's
+    // very cards.
+    if (!localIsSource && !source.copyMarks().changedSinceNewest() && !source.hasWritersWithoutMarks())
+        destinationWrite.sameCardsAs = source.copyMarks().newest();
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;
@@ -762,7 +766,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         if (ancestry == Ancestry::CopyIsBase)
             log.logMergedAgainstCopy(remote.getLocationPath().c_str());
         else
-            log.logMergedAgainstLocal(remote.getLocationPath().c_str());
+            log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
     Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
