@@ -40,9 +40,9 @@ protected:
     void expectNoUntrueLine(const QString& replica)
     {
         const QString log = runtest::newestRun();
-        for (const wchar_t* key : {L"IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES", L"IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS",
-                                   L"IDS_SYNCLOG_LOCALNOTDESCENDED", L"IDS_SYNCLOG_BASEOLDERTHANSIDES",
-                                   L"IDS_SYNCLOG_DESCENTNOTRECORDED"})
+        for (const wchar_t* key :
+             {L"IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES", L"IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS",
+              L"IDS_SYNCLOG_LOCALNOTDESCENDED", L"IDS_SYNCLOG_BASEOLDERTHANSIDES", L"IDS_SYNCLOG_DESCENTNOTRECORDED"})
             EXPECT_FALSE(runtest::logTells(log, key))
                 << replica.toStdString() << ": " << QString::fromWCharArray(key).toStdString() << "\n"
                 << log.toStdString();
