@@ -338,6 +338,13 @@ void BaseLog::logMergedAgainstLocal(const wchar_t* location)
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTLOCAL, escape(location));
 }
 
+void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE,
+           escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

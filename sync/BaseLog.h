@@ -143,6 +143,9 @@ public:
     // The copy was changed since its newest write by a writer that adds no mark, and merged three ways
     // against the local wallet, which holds just what that write left.
     virtual void logMergedAgainstLocal(const wchar_t* location);
+    // The newest state both sides hold is a write whose copy this wallet took changed by a writer that
+    // adds no mark; merged three ways against that write's cards, as it recorded them.
+    virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

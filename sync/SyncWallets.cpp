@@ -765,6 +765,12 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
             log.logMergedAgainstLocal(remote.getLocationPath().c_str());
         recordedDigests = digestsOfCopy(base);
     }
+    // The last sync's password still tells which side changed it since that write, as in a union.
+    const uint64_t lastPasswordKey = ancestry == Ancestry::RebuiltBase ? lastSync.getPasswordKeyId() : 0;
+    if (ancestry == Ancestry::RebuiltBase) {
+        lastSync.rebuildBase(local, remote, *descent.rebuilt, !descent.staleBase);
+        recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
+    }
     Resaved resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
 
     // A side restored from an older file, a local wallet that does not hold what the last sync left
@@ -775,7 +781,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     // The counts stored with a base older than what both sides hold say nothing of the sides.
     // Nor those of another link's base, which are of the other location's file.
     const bool countsApply = ancestry != Ancestry::CopyIsBase && ancestry != Ancestry::LocalIsBase &&
-                             ancestry != Ancestry::OtherLinkBase && !descent.staleBase;
+                             ancestry != Ancestry::OtherLinkBase && ancestry != Ancestry::RebuiltBase &&
+                             !descent.staleBase;
     const bool localOlder =
         countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(storedLocal);
     const bool remoteOlder =
@@ -823,7 +830,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
         log.logWriterShared(remote.getLocationPath().c_str());
     // Which password both had then still tells which side changed it since.
-    const uint64_t agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : 0;
+    const uint64_t agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : lastPasswordKey;
     // A copy another computer wrote since this one last saw the location: should this run write
     // over it, that computer's next upload builds on the copy as read here, not on what is written.
     const CopyMarks remoteMarks = remote.copyMarks();
@@ -839,6 +846,10 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool copyChanged = remoteMarks.changedSinceNewest() && !remote.hasWritersWithoutMarks();
     if (readNewCopy && !copyChanged)
         lastSync.takeReadCopy(remote);
+    // The local wallet takes that write's mark but not its cards: what the write held is kept by its
+    // record, for a later copy of its line that never held the change.
+    if (copyChanged && remoteMarks.writeDigests() && !otherWallet)
+        lastSync.noteChangedWrite(*remoteMarks.writeDigests());
 
     CategoryMap localBefore, remoteBefore;
     local.getCategories(localBefore);
@@ -882,8 +893,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
                                         cardIdsOf(lastSync.cardIndex())})
             : std::nullopt;
     // A base in force that lacks cards both sides hold apart, where no warning above covers them.
-    const bool baseInForce =
-        !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) && !lastSync.wasCreated();
+    const bool baseInForce = !(otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder) &&
+                             !lastSync.wasCreated() && ancestry != Ancestry::RebuiltBase;
     const CardIds apartFromBase = baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked
                                       ? heldApartFromBase(local, remote, lastSync)
                                       : CardIds();
@@ -918,6 +929,8 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::RebuiltBase)
+        log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice);
     if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks ||

@@ -182,9 +182,10 @@ TEST_F(InStep, DirectEditMetByANewComputerGivenACopyOfTheWalletIsKeptEverywhere)
 
 // One folder through a file-sync service: B's upload reaches A's replica, where the direct edit is
 // made; A takes it. B, whose replica never got the edit, edits and syncs nine times, and the service
-// keeps B's upload. The state of B's write that A read is kept nowhere as it was (A read it with the
-// edit), and both hold it: A's merge is the union, which says so and loses nothing.
-TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesLosesNothing)
+// keeps B's upload. No kept base is B's write as it was (A read it with the edit), but that write
+// kept the digests of its cards, and A's run recorded them: merged against that write's cards, every
+// direct change is kept, the direct deletion applied, and B's edits taken, on every computer.
+TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesIsKeptEverywhere)
 {
     // B's replica takes A's last upload.
     runtest::carry(a, b);
@@ -200,19 +201,20 @@ TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesLosesNothing)
         ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
     }
     runtest::carry(b, a);
-    EXPECT_EQ(a.sync(), SyncResult::FinishedWithMessages);
-    EXPECT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_COPYMISSEDOURCHANGES))
-        << runtest::newestRun().toStdString();
-    const std::vector<runtest::CardValues> cards = runtest::valuesOf(a.home);
-    auto holds = [&](const wchar_t* name, auto value) {
-        return std::any_of(cards.begin(), cards.end(), [&](const runtest::CardValues& card) {
-            return card.name.rfind(name, 0) == 0 && value(card);
-        });
-    };
-    EXPECT_TRUE(holds(L"Quince", [](const runtest::CardValues&) { return true; })) << runtest::listed(cards);
-    EXPECT_TRUE(holds(L"Visa", [](const runtest::CardValues& card) { return card.password == L"direct"; }));
-    EXPECT_TRUE(holds(L"Amex", [](const runtest::CardValues& card) { return card.notes == L"direct"; }));
-    EXPECT_TRUE(holds(L"Gym", [](const runtest::CardValues& card) { return card.notes == L"B 9"; }));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString run = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE)) << run.toStdString();
+    for (const wchar_t* untrue : {Sync::IDS_SYNCLOG_COPYMISSEDOURCHANGES, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES,
+                                  Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE})
+        EXPECT_FALSE(runtest::logTells(run, untrue)) << run.toStdString();
+    expectDirectEdit(a.home, L"B 9", "on A");
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+             {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
+        expectDirectEdit(path, L"B 9", where);
 }
 
 } // namespace directedit
