@@ -297,9 +297,10 @@ void BaseLog::logOtherLinkBasePastNewerState(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_OTHERLINKBASEPASTNEWERSTATE, escape(location));
 }
 
-void BaseLog::logMergedPastUnkeptState(const wchar_t* location)
+void BaseLog::logMergedPastUnkeptState(const wchar_t* location, bool changedWithoutMark)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE, escape(location));
+    logKey(kLogWarning, 1, changedWithoutMark ? IDS_SYNCLOG_MERGEDPASTCHANGEDSTATE : IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE,
+           escape(location));
 }
 
 void BaseLog::logWriterShared(const wchar_t* location)

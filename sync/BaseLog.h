@@ -118,8 +118,9 @@ public:
     virtual void logOtherLinkBasePastNewerState(const wchar_t* location);
     // Merged against a base that lacks cards both sides hold in different versions (taken from a
     // newer state no sync here kept: a home folder copied before it synced them), and the merge kept
-    // one of them in both versions.
-    virtual void logMergedPastUnkeptState(const wchar_t* location);
+    // one of them in both versions. `changedWithoutMark`: the copy was changed since its newest write
+    // by a writer that adds no mark, which made such versions.
+    virtual void logMergedPastUnkeptState(const wchar_t* location, bool changedWithoutMark);
     // A sync with no record of an earlier one met a copy that shares a past with the local wallet
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.

@@ -904,7 +904,7 @@ void mergeTwoWay(WalletView& local, WalletView& remote, LastSyncView& lastSync, 
     const bool keptTwice = mergeCards(local, remote, lastSync, log, afterCommit, categoryIdMap, copies, resaved.cards);
     tellSetBackPastDeletion(backInEarlierVersion(deletedHere, local, lastSync), local, remote, afterCommit);
     if (!apartFromBase.empty() && keptTwiceOf(apartFromBase, copies, localIdsBefore, remoteIdsBefore))
-        log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
+        log.logMergedPastUnkeptState(remote.getLocationPath().c_str(), copyChanged);
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
                                                               sidesBefore->changedACardBothHeld({&local, &remote}));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
