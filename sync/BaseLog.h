@@ -141,9 +141,10 @@ public:
                                     bool cardsTaken, bool pastTheMarks);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
-    // The copy was changed since its newest write by a writer that adds no mark, and merged three ways
-    // against the local wallet, which holds just what that write left.
-    virtual void logMergedAgainstLocal(const wchar_t* location);
+    // The copy was changed since its newest write by a writer that adds no mark (or, `noRecord`, no
+    // record of the link is kept), and merged three ways against the local wallet, which holds just
+    // what a write the copy descends from left.
+    virtual void logMergedAgainstLocal(const wchar_t* location, bool noRecord);
     // The newest state both sides hold is a write whose copy this wallet took changed by a writer that
     // adds no mark; merged three ways against that write's cards, as it recorded them.
     virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice);

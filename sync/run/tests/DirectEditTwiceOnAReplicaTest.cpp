@@ -23,7 +23,6 @@ namespace directedittwice {
 
 namespace fs = std::filesystem;
 using runtest::CardValues;
-using runtest::Computer;
 
 // Whether A syncs a second folder too (as the model's shrunk seed has it); whether the second
 // change is made in A's replica (before A reads it) rather than in B's.
@@ -62,12 +61,8 @@ TEST_P(DirectEditTwiceOnAReplica, KeepsBothRecordsWithTheirCause)
     EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDSTATE)) << run.toStdString();
     EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE)) << run.toStdString();
     runtest::carry(a, b);
-    for (Computer* computer : {&b, &a}) {
-        EXPECT_NE(computer->sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
-        runtest::carry(*computer, computer == &a ? b : a);
-    }
-    for (const auto& [where, path] :
-         std::vector<std::pair<const char*, std::wstring>>{{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+    syncInTurn({&b, &a});
+    for (const auto& [where, path] : everyWallet()) {
         const std::vector<CardValues> cards = runtest::valuesOf(path);
         std::multiset<std::wstring> limes;
         for (const CardValues& card : cards)
