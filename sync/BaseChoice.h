@@ -19,6 +19,8 @@ struct ChosenBase {
     Descent descent;
     // The digests kept with that base, by which a card saved since is told.
     std::optional<StoredDigests> recordedDigests;
+    // RebuiltBase: the password key of the last sync, which tells which side changed the password.
+    uint64_t rebuiltPasswordKey = 0;
     // The commit counts recorded with the last sync.
     uint32_t storedLocal = 0, storedRemote = 0;
     Resaved resaved;
