@@ -7,6 +7,9 @@
 // GLib names a member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
+// The calls by object path: item and collection objects each leave a little memory behind on a
+// thread whose event loop does not turn again after them, as the sync run's does not.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
@@ -66,6 +69,16 @@ Result failure(GError* error)
     return result;
 }
 
+// The object paths of the items at the address, unlocked and locked, in the lists given.
+bool searchPaths(SecretService* service, const Address& address, gchar*** unlocked, gchar*** locked, GError** error)
+{
+    const Attributes attributes(address);
+    return secret_service_search_for_dbus_paths_sync(service, &kSchema, attributes.table(), nullptr, unlocked, locked,
+                                                     error);
+}
+
+bool isEmpty(gchar** paths) { return !paths || !*paths; }
+
 // statusSuccess when an unlocked item is there, statusInteractionNotAllowed when only locked
 // ones are, statusItemNotFound when none is.
 Result search(const Address& address)
@@ -74,17 +87,19 @@ Result search(const Address& address)
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service)
         return failure(error);
-    const Attributes attributes(address);
-    GList* items =
-        secret_service_search_sync(service, &kSchema, attributes.table(), SECRET_SEARCH_ALL, nullptr, &error);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    const bool searched = searchPaths(service, address, &unlocked, &locked, &error);
     g_object_unref(service);
-    if (error)
+    if (!searched)
         return failure(error);
-    Result result{items ? statusInteractionNotAllowed : statusItemNotFound, QString()};
-    for (GList* item = items; item; item = item->next)
-        if (!secret_item_get_locked(SECRET_ITEM(item->data)))
-            result.status = statusSuccess;
-    g_list_free_full(items, g_object_unref);
+    Result result{statusItemNotFound, QString()};
+    if (!isEmpty(unlocked))
+        result.status = statusSuccess;
+    else if (!isEmpty(locked))
+        result.status = statusInteractionNotAllowed;
+    g_strfreev(unlocked);
+    g_strfreev(locked);
     return result;
 }
 
@@ -94,9 +109,114 @@ std::atomic<bool> s_failNextWrite{false};
 // program asks to unlock it once, not at every lookup after.
 std::atomic<bool> s_unlockDeclined{false};
 
+// The holders of UserInteractionWithheld alive now.
+std::atomic<int> s_interactionWithheld{0};
+
+// Whether a locked keyring is to be left locked without asking the user.
+bool mayNotAskToUnlock() { return s_unlockDeclined || s_interactionWithheld > 0; }
+
 Result lockedKeyring()
 {
     return {statusInteractionNotAllowed, QCoreApplication::translate("Keychain", "the keyring is locked")};
+}
+
+// Whether the collection at the path is locked, read from the service.
+bool isLockedCollection(SecretService* service, const gchar* path, GError** error)
+{
+    GVariant* answer = g_dbus_connection_call_sync(
+        g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), g_dbus_proxy_get_name(G_DBUS_PROXY(service)), path,
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error);
+    if (!answer)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(answer, "(v)", &value);
+    const bool locked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(answer);
+    return locked;
+}
+
+// What a write at the address needs unlocked, as object paths: the collection new items go to and
+// the items already there. Left to the service, a write into a locked keyring asks to unlock it at
+// every attempt.
+GPtrArray* lockedForWriting(SecretService* service, const Address& address, GError** error)
+{
+    GPtrArray* locked = g_ptr_array_new_with_free_func(g_free);
+    gchar* collection = secret_service_read_alias_dbus_path_sync(service, SECRET_COLLECTION_DEFAULT, nullptr, error);
+    if (collection && isLockedCollection(service, collection, error))
+        g_ptr_array_add(locked, collection);
+    else
+        g_free(collection);
+    gchar** unlockedItems = nullptr;
+    gchar** lockedItems = nullptr;
+    if (!*error && searchPaths(service, address, &unlockedItems, &lockedItems, error)) {
+        for (gchar** item = lockedItems; item && *item; ++item)
+            g_ptr_array_add(locked, g_strdup(*item));
+    }
+    g_strfreev(unlockedItems);
+    g_strfreev(lockedItems);
+    return locked;
+}
+
+// Asks the service to unlock the objects, which may prompt the user; how many it unlocked. Run on a
+// main context of its own, turned until the prompt's object has let go of it: a context that no
+// longer turns would keep what that object leaves behind.
+gint unlockPaths(SecretService* service, const gchar** paths)
+{
+    struct Answer {
+        bool done = false;
+        gint unlocked = 0;
+    } answer;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    secret_service_unlock_dbus_paths(
+        service, paths, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* answer = static_cast<Answer*>(data);
+            GError* error = nullptr;
+            answer->unlocked = secret_service_unlock_dbus_paths_finish(SECRET_SERVICE(source), result, nullptr, &error);
+            if (error)
+                g_error_free(error);
+            answer->done = true;
+        },
+        &answer);
+    while (!answer.done)
+        g_main_context_iteration(context, TRUE);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return answer.unlocked;
+}
+
+// Unlocks what the write needs, asking the user once at most: a keyring left locked is named as
+// such, and the write does not go on beside an item it could not reach.
+Result unlockForWriting(const Address& address)
+{
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service)
+        return failure(error);
+    GPtrArray* locked = lockedForWriting(service, address, &error);
+    Result result;
+    if (error) {
+        result = failure(error);
+    } else if (locked->len == 0) {
+        s_unlockDeclined = false;
+    } else if (mayNotAskToUnlock()) {
+        result = lockedKeyring();
+    } else {
+        g_ptr_array_add(locked, nullptr);
+        const gint unlocked = unlockPaths(service, const_cast<const gchar**>(reinterpret_cast<gchar**>(locked->pdata)));
+        if (unlocked < gint(locked->len - 1)) {
+            s_unlockDeclined = true;
+            result = lockedKeyring();
+        }
+    }
+    g_ptr_array_unref(locked);
+    g_object_unref(service);
+    return result;
 }
 
 // The service stores an item with the address's attributes in place of one already there.
@@ -104,6 +224,8 @@ Result write(const Address& address, const QByteArray& data, const QString& labe
 {
     if (s_failNextWrite.exchange(false))
         return {statusServiceFailure, QStringLiteral("The write was refused.")};
+    if (const Result unlocked = unlockForWriting(address); !unlocked.ok())
+        return unlocked;
     SecretValue* value = secret_value_new(data.constData(), data.size(), "application/octet-stream");
     const Attributes attributes(address);
     GError* error = nullptr;
@@ -134,9 +256,13 @@ Result store(const Address& address, const QByteArray& data, const QString& labe
 
 void failNextWriteForTesting() { s_failNextWrite = true; }
 
+UserInteractionWithheld::UserInteractionWithheld() { ++s_interactionWithheld; }
+
+UserInteractionWithheld::~UserInteractionWithheld() { --s_interactionWithheld; }
+
 Result copyData(const Address& address, QByteArray& data)
 {
-    if (s_unlockDeclined) {
+    if (mayNotAskToUnlock()) {
         const Result found = search(address);
         if (found.status == statusInteractionNotAllowed)
             return lockedKeyring();

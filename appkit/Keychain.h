@@ -38,10 +38,23 @@ Result add(const Address& address, const QByteArray& data, const QString& label)
 // Adds the item, or replaces the data of the one at the address, in one step: when it fails, what
 // was there stays.
 Result store(const Address& address, const QByteArray& data, const QString& label);
+// Both writes unlock the keyring when they have to, as copyData does: one left locked answers
+// statusInteractionNotAllowed and nothing is written; once the user declined to unlock it, no write
+// or lookup asks again until it is found unlocked.
 // Reads the item's data; the keyring is unlocked when it has to be. A keyring left locked answers
 // statusInteractionNotAllowed, never statusItemNotFound; once the user declined to unlock it, no
 // lookup asks again until it is found unlocked.
 Result copyData(const Address& address, QByteArray& data);
+// While one lives, no lookup or write asks the user to unlock the keyring: a locked keyring answers
+// statusInteractionNotAllowed at once (at Quit no one may be there to answer).
+class UserInteractionWithheld {
+public:
+    UserInteractionWithheld();
+    ~UserInteractionWithheld();
+    UserInteractionWithheld(const UserInteractionWithheld&) = delete;
+    UserInteractionWithheld& operator=(const UserInteractionWithheld&) = delete;
+};
+
 // Tests for the item without unlocking anything: a locked item answers
 // statusInteractionNotAllowed.
 Result exists(const Address& address);

@@ -4,9 +4,11 @@
 #include "sync/SyncException.h"
 #include "sync/SyncQaLog.h"
 #include "synclocations/icloud/iCloudClient.h"
+#include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudFileError.h"
 #include "synclocations/icloud/iCloudFileVersion.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <optional>
@@ -32,6 +34,17 @@ std::wstring iCloudWalletView::getWalletName()
     name.push_back(L'\0');
     removeExtension(name.data());
     return name.c_str();
+}
+
+std::wstring iCloudWalletView::getLocationDetail()
+{
+    const QString folder = iCloudDriveFolder::path();
+    if (QFileInfo(folder).isDir())
+        return WorkingCopyView::getLocationDetail();
+    return QStringLiteral("There is no iCloud Drive folder at %1, where the setting \"%2\" expects it, so iCloud is "
+                          "off. Kestrin syncs with iCloud again once the folder is there.")
+        .arg(folder, iCloudDriveFolder::preferenceKey)
+        .toStdWString();
 }
 
 void iCloudWalletView::prepare()

@@ -32,6 +32,9 @@ public:
     std::wstring getDisplayName() override;
     // The local wallet's name, under which the run knows its password.
     std::wstring getWalletName() override;
+    // While the cloud-drive folder is missing (iCloud off): where it is expected and the setting
+    // that names it.
+    std::wstring getLocationDetail() override;
 
     void prepare() override;
     void fetch(bool mustExist) override;

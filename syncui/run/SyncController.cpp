@@ -2,6 +2,7 @@
 
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
+#include "appkit/Keychain.h"
 #include "appkit/PassCache.h"
 #include "appkit/UserPreferences.h"
 #include "base/QtStrings.h"
@@ -60,6 +61,11 @@ void SyncController::synchronizeUsingStartMethod(SyncStartMethod method)
 {
     if (SyncRunner::isSyncing())
         return;
+    // Nothing at Quit asks to unlock a locked keyring, reading the set-up included: the prompt would
+    // hold the quit, with no one there to answer.
+    std::optional<Keychain::UserInteractionWithheld> atQuit;
+    if (method == SyncStartMethod::Quit)
+        atQuit.emplace();
     m_syncStartMethod = method;
     m_syncHasStarted = false;
     m_cancelSync = false;

@@ -2,14 +2,18 @@
 // session), never in a settings file, and the sync signs in with it (the FTP server stand-in on
 // 127.0.0.1): typed in the sync manager, and as an older version stored it inside the address. A
 // keyring locked at sync time is named, and the password is asked for.
+#include "CurrentDocuments.h"
+#include "LockedKeyring.h"
 #include "PhoneApp.h"
 #include "PhoneSyncSupport.h"
 #include "SyncManagerTestSupport.h"
+#include "appkit/UserPreferences.h"
 #include "program/FtpKeychainPasswords.h"
 #include "program/SyncLocations.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
+#include "syncui/run/SyncController.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -112,6 +116,16 @@ protected:
         return syncTheStoredSetUp(delegate);
     }
 
+    // The set-up with the folder, its password typed in the address (kept in the keyring).
+    void storeTheFolder()
+    {
+        SyncSetup setup{locations.targetClasses};
+        link(setup,
+             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
+             home, 0);
+        setup.save();
+    }
+
     QString address(bool withPassword) const
     {
         return QStringLiteral("ftp://syncuser%1@127.0.0.1:%2")
@@ -186,20 +200,12 @@ TEST_F(FtpFolderPassword, AnOlderVersionsAddressGivesItsPasswordToTheKeyringWhen
 // logs in. Alone in its process: the keyring stays locked.
 TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
 {
-    {
-        SyncSetup setup{locations.targetClasses};
-        link(setup,
-             std::make_shared<FolderTarget>(address(true), QStringLiteral("Server"), locations.ftpViews.passwords),
-             home, 0);
-        setup.save();
-    }
+    storeTheFolder();
     ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
-    QProcess lock;
-    lock.start(QStringLiteral("gdbus"),
-               {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
-                "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"});
-    ASSERT_TRUE(lock.waitForFinished(60000));
-    ASSERT_EQ(lock.exitCode(), 0) << lock.readAllStandardError().toStdString();
+    const QByteArray items = keyringItems();
+    ASSERT_TRUE(lockTheKeyring());
+    UnlockRequests unlocks;
+    ASSERT_TRUE(unlocks.ready());
 
     synctesting::TestSyncDelegate givesUp;
     EXPECT_EQ(syncTheStoredSetUp(givesUp), SyncResult::Failed);
@@ -212,6 +218,7 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
     EXPECT_FALSE(log.contains(QStringLiteral("path to the location"))) << log.toStdString();
     EXPECT_EQ(givesUp.loginPasswordQuestions.size(), 1u);
     EXPECT_FALSE(server.hasFile("Home.wlt"));
+    EXPECT_EQ(unlocks.count(), 1);
 
     synctesting::TestSyncDelegate answers;
     answers.loginPasswordAnswers = {kPassword.toStdWString()};
@@ -219,4 +226,35 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
     EXPECT_EQ(syncTheStoredSetUp(answers), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
     EXPECT_TRUE(server.hasFile("Home.wlt"));
     EXPECT_EQ(filesHoldingThePassword(), QStringList());
+    // The password the server took is not kept over the locked one, nor the keyring asked again.
+    EXPECT_EQ(unlocks.count(), 1);
+    EXPECT_EQ(keyringItems(), items);
+}
+
+// At Quit no one may be there to answer: the keyring is not asked to unlock, and the run names it.
+TEST_F(FtpFolderPassword, QuitWithAnFtpFolderAsksNothingOfALockedKeyring)
+{
+    storeTheFolder();
+    ASSERT_EQ(keptInTheKeyring(address(false)), kPassword.toUtf8());
+    const QByteArray items = keyringItems();
+    UserPreferences::setSyncOnClose(true);
+    ASSERT_TRUE(lockTheKeyring());
+    UnlockRequests unlocks;
+    ASSERT_TRUE(unlocks.ready());
+
+    CurrentDocuments shellDocuments;
+    syncui::SyncController quitting{shellDocuments, locations};
+    expectTheQuitRun(seams);
+    // The folder's password is asked for instead, and not given.
+    seams.modal.expect([&](QDialog& sheet) {
+        EXPECT_EQ(sheet.objectName(), "syncPasswordSheet");
+        apptesting::click(sheet, "cancelButton");
+    });
+    quitting.synchronizeUsingStartMethod(SyncStartMethod::Quit);
+    EXPECT_TRUE(seams.modal.allRun());
+    const QString log = phonetest::readSyncLog();
+    EXPECT_TRUE(log.contains("from the keyring (the keyring is locked)")) << log.toStdString();
+    EXPECT_EQ(unlocks.count(), 0);
+    EXPECT_EQ(keyringItems(), items);
+    EXPECT_FALSE(server.hasFile("Home.wlt"));
 }

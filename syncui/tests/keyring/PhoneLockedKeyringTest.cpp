@@ -4,6 +4,7 @@
 // Each test alone in its process: the keyring stays locked.
 #include "ApplicationState.h"
 #include "CurrentDocuments.h"
+#include "LockedKeyring.h"
 #include "PhoneApp.h"
 #include "PhoneRunSupport.h"
 #include "PhoneSyncSupport.h"
@@ -15,86 +16,15 @@
 #include "sync/testing/TestWallet.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/run/SyncController.h"
-#include "syncui/run/SyncRunner.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <cstdlib>
 
 namespace {
 
 const QString kSyncPassword = QStringLiteral("Pw-Phone-Alder-17");
-
-// The keyring's requests to unlock, seen from outside on the session bus.
-class UnlockRequests {
-public:
-    UnlockRequests()
-    {
-        m_monitor.start(QStringLiteral("dbus-monitor"),
-                        {"--session", "type='method_call',interface='org.freedesktop.Secret.Service',member='Unlock'",
-                         "type='method_call',interface='org.freedesktop.DBus',member='GetId'"});
-        // A monitor gives up its name once it watches: from then on nothing passes unseen.
-        m_ready = waitForOutput("member=NameLost");
-    }
-    ~UnlockRequests()
-    {
-        m_monitor.kill();
-        m_monitor.waitForFinished();
-    }
-    bool ready() const { return m_ready; }
-
-    // The requests so far: a call made after them marks where the monitor has read up to.
-    int count()
-    {
-        QProcess marker;
-        marker.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"});
-        marker.waitForFinished(60000);
-        ++m_markers;
-        if (!waitForOutput("member=GetId", m_markers))
-            return -1;
-        return int(m_output.count("member=Unlock"));
-    }
-
-private:
-    bool waitForOutput(const QByteArray& text, int times = 1)
-    {
-        while (m_output.count(text) < times) {
-            if (!m_monitor.waitForReadyRead(60000))
-                return false;
-            m_output += m_monitor.readAllStandardOutput();
-        }
-        return true;
-    }
-
-    QProcess m_monitor;
-    QByteArray m_output;
-    bool m_ready = false;
-    int m_markers = 0;
-};
-
-bool lockTheKeyring()
-{
-    QProcess lock;
-    lock.start(QStringLiteral("gdbus"),
-               {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
-                "--method", "org.freedesktop.Secret.Service.Lock", "['/org/freedesktop/secrets/collection/login']"});
-    return lock.waitForFinished(60000) && lock.exitCode() == 0;
-}
-
-// The items of the login keyring, locked or not.
-QByteArray keyringItems()
-{
-    QProcess items;
-    items.start(QStringLiteral("gdbus"),
-                {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
-                 "/org/freedesktop/secrets/collection/login", "--method", "org.freedesktop.DBus.Properties.Get",
-                 "org.freedesktop.Secret.Collection", "Items"});
-    items.waitForFinished(60000);
-    return items.readAllStandardOutput();
-}
 
 class PhoneLockedKeyring : public SyncManagerTestBase {
 protected:
@@ -194,13 +124,33 @@ TEST_F(PhoneLockedKeyring, QuitWithAPhoneLocationAsksNothingOfALockedKeyring)
     seams.alerts.expect("Kestrin is synchronizing 'Home' but cannot locate a copy of the wallet at 'Copies'.  Would "
                         "you like Kestrin to create it?",
                         0);
-    seams.modal.expect([&](QDialog& window) {
-        ASSERT_TRUE(apptesting::waitUntil([&] { return SyncRunner::isSyncing() || !window.isVisible(); }));
-        EXPECT_TRUE(apptesting::waitUntil([&] { return !window.isVisible(); }, 60000));
-    });
+    expectTheQuitRun(seams);
     quitting.synchronizeUsingStartMethod(SyncStartMethod::Quit);
     EXPECT_TRUE(seams.modal.allRun());
     EXPECT_TRUE(QFile::exists(folder + "/Home.wlt")) << phonetest::readSyncLog().toStdString();
     EXPECT_EQ(unlocks.count(), 0);
     EXPECT_FALSE(phone.hasFile("Home.wlt"));
+}
+
+TEST_F(PhoneLockedKeyring, PairingAnotherDeviceWhileLockedAsksOnceNamesTheLockAndMakesNoKey)
+{
+    // The tablet's family has no key yet: a pairing would make one, which a locked keyring cannot take.
+    const AndroidWirelessTarget tablet(QStringLiteral("SVC-5678"), QStringLiteral("Test Tablet"),
+                                       program.phoneSealing());
+    const QByteArray items = keyringItems();
+    ASSERT_TRUE(lockTheKeyring());
+    UnlockRequests unlocks;
+    ASSERT_TRUE(unlocks.ready());
+
+    // Tried twice, as a user pairing again would; then the paired phone's Sync Now.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<ErrorObject> refusal =
+            sealingRefusal(program.phoneSealing(), kSyncPassword, tablet.serviceName());
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->localizedDescription().toStdString(), "the keyring is locked");
+    }
+    EXPECT_EQ(syncTheStoredSetUp(), SyncResult::Failed);
+    EXPECT_TRUE(phonetest::readSyncLog().contains("from the keyring (the keyring is locked)"));
+    EXPECT_EQ(unlocks.count(), 1);
+    EXPECT_EQ(keyringItems(), items) << "no key was made while the keyring was locked";
 }
