@@ -9,6 +9,9 @@
 //     it on its own once past 128 KiB and remaps it as it grows; freeing the 16 MiB block raises
 //     that threshold, so that from the second round on it grows in place in the heap, as in a
 //     program that has run a while);
+//   growBy64KiBFilled: the same growth, each step's 64 KiB written, as a buffer a download or an
+//     import appends to is filled (the pattern above writes one byte a step: the wipe's cost, which
+//     is to zero what the program touched, is there at its largest beside glibc's);
 //   shrink64MiBBlocks: sixteen 64 MiB blocks filled and shrunk to 100 bytes, then freed; the counter
 //     "resident_MiB" is the memory still resident after the shrinks;
 //   smallBlocks: 100,000 blocks of 16 to 1,024 bytes allocated, written and freed in batches of
@@ -60,21 +63,28 @@ void mappedBlock(benchmark::State& state, const Allocator& with)
     }
 }
 
-void growBy64KiB(benchmark::State& state, const Allocator& with)
+constexpr size_t growthStep = 64 * 1024;
+
+// Grows a block by 64 KiB steps to 16 MiB, writing `written` bytes at the end of each step.
+void grow(benchmark::State& state, const Allocator& with, size_t written)
 {
     for (auto _ : state) {
-        size_t size = 64 * 1024;
+        size_t size = growthStep;
         auto* block = static_cast<char*>(with.allocate(size));
-        block[0] = 1;
+        std::memset(block, 1, written);
         while (size < 16 * MiB) {
-            size += 64 * 1024;
+            size += growthStep;
             block = static_cast<char*>(with.reallocate(block, size));
-            block[size - 1] = 1;
+            std::memset(block + size - written, 1, written);
         }
         benchmark::DoNotOptimize(block);
         with.release(block);
     }
 }
+
+void growBy64KiB(benchmark::State& state, const Allocator& with) { grow(state, with, 1); }
+
+void growBy64KiBFilled(benchmark::State& state, const Allocator& with) { grow(state, with, growthStep); }
 
 void shrink64MiBBlocks(benchmark::State& state, const Allocator& with)
 {
@@ -122,6 +132,7 @@ int main(int argc, char** argv)
     const std::pair<const char*, Pattern> patterns[] = {
         {"mappedBlock", mappedBlock},
         {"growBy64KiB", growBy64KiB},
+        {"growBy64KiBFilled", growBy64KiBFilled},
         {"shrink64MiBBlocks", shrink64MiBBlocks},
         {"smallBlocks", smallBlocks},
     };

@@ -15,7 +15,9 @@ unit. Expressions may use:
   cpu(name)      its processor time in milliseconds
   c(name, key)   one of its counters
   mbps(name)     its bytes per second in MB/s
-Names are the benchmarks' names without the iterations, repeats and time-kind suffixes.
+Names are the benchmarks' names without the iterations, repeats and time-kind suffixes. Each takes
+the name of another program last (t(name, 'bench_other')) for that program's figure: a task timed
+by two builds of one benchmark, side by side.
 """
 import argparse
 import json
@@ -88,12 +90,18 @@ class Program:
         return statistics.median(values)
 
 
-def evaluate(program, expression):
+def evaluate(program, expression, programs):
+    def of(other):
+        return programs(other) if other else program
+
+    def ms(run):
+        return TO_MS[run.get("time_unit", "ns")]
+
     scope = {
-        "t": lambda n: program.value(n, "real_time", lambda r: TO_MS[r.get("time_unit", "ns")]),
-        "cpu": lambda n: program.value(n, "cpu_time", lambda r: TO_MS[r.get("time_unit", "ns")]),
-        "c": lambda n, key: program.value(n, key),
-        "mbps": lambda n: program.value(n, "bytes_per_second") / 1e6,
+        "t": lambda n, other=None: of(other).value(n, "real_time", ms),
+        "cpu": lambda n, other=None: of(other).value(n, "cpu_time", ms),
+        "c": lambda n, key, other=None: of(other).value(n, key),
+        "mbps": lambda n, other=None: of(other).value(n, "bytes_per_second") / 1e6,
     }
     return eval(expression, {"__builtins__": {}}, scope)
 
@@ -251,6 +259,12 @@ def main():
         parser.error("--results, --goals and --out are needed")
 
     programs = {}
+
+    def named(program_name):
+        if program_name not in programs:
+            programs[program_name] = Program(program_name, args.results)
+        return programs[program_name]
+
     rows = []
     with open(args.goals) as f:
         for number, line in enumerate(f, 1):
@@ -260,9 +274,8 @@ def main():
             if len(fields) != 5:
                 sys.exit("%s:%d: five tab-separated columns expected" % (args.goals, number))
             name, what, expression, goal, unit = fields
-            program = programs.setdefault(name, Program(name, args.results))
             try:
-                value = float(evaluate(program, expression))
+                value = float(evaluate(named(name), expression, named))
                 measured, met = "%s %s" % (figure(value), unit), verdict(value, goal)
             except NotMeasured as reason:
                 measured, met = "not measured: %s" % reason, "—"

@@ -67,7 +67,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         if (ancestry == Ancestry::CopyIsBase)
             pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
         else
-            pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str());
+            pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);

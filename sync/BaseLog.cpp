@@ -333,9 +333,10 @@ void BaseLog::logMergedAgainstCopy(const wchar_t* location)
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTCOPY, escape(location));
 }
 
-void BaseLog::logMergedAgainstLocal(const wchar_t* location)
+void BaseLog::logMergedAgainstLocal(const wchar_t* location, bool noRecord)
 {
-    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTLOCAL, escape(location));
+    logKey(kLogInformation, 1, noRecord ? IDS_SYNCLOG_MERGEDAGAINSTLOCALUNRECORDED : IDS_SYNCLOG_MERGEDAGAINSTLOCAL,
+           escape(location));
 }
 
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }

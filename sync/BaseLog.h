@@ -140,9 +140,10 @@ public:
                                     bool cardsTaken, bool pastTheMarks);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
-    // The copy was changed since its newest write by a writer that adds no mark, and merged three ways
-    // against the local wallet, which holds just what that write left.
-    virtual void logMergedAgainstLocal(const wchar_t* location);
+    // The copy was changed since its newest write by a writer that adds no mark (or, `noRecord`, no
+    // record of the link is kept), and merged three ways against the local wallet, which holds just
+    // what a write the copy descends from left.
+    virtual void logMergedAgainstLocal(const wchar_t* location, bool noRecord);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

@@ -237,6 +237,13 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
     if (!facts.otherBase.empty())
         return fromOtherLink(facts, descent);
+    // The local wallet holds just what a write the copy descends from left in it (the link
+    // removed and added again, or its sync data folder lost, before any change here): that is
+    // the state both had, record or none.
+    if (localIsCopysAncestor(facts.copy, facts.local)) {
+        descent.ancestry = Ancestry::LocalIsBase;
+        return descent;
+    }
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.

@@ -26,9 +26,9 @@ enum class Ancestry {
     // as it is is the state both had.
     CopyIsBase,
     // As CopyIsBase, but a writer that adds no mark changed the copy since that write (the file
-    // opened on its own, another version, another tool), while the local wallet holds just what the
-    // write of its newest mark, which the copy descends from, left in it: the local wallet as it is is
-    // the state both had.
+    // opened on its own, another version, another tool), or no record of this link is kept, while the
+    // local wallet holds just what the write of its newest mark, which the copy descends from, left in
+    // it: the local wallet as it is is the state both had.
     LocalIsBase,
     // The newest state both sides hold is one of another link's file that a computer syncing both
     // carried into this one (CarriedMarks): the copy is merged three ways against this computer's

@@ -19,11 +19,43 @@ constexpr size_t pagesAtOnce = 512;
 constexpr std::uint64_t present = std::uint64_t(1) << 63;
 constexpr std::uint64_t swapped = std::uint64_t(1) << 62;
 
-// A page that cannot be handed back (a locked one) is written.
-void giveBack(char* page, size_t pageSize)
+// Pages alike (in memory, or in swap) side by side, handled at once: one call to the system hands
+// back a run of swapped pages, one write zeroes a run in memory.
+class Run {
+public:
+    Run(size_t pageSize, void (*handle)(void*, size_t)) : pageSize(pageSize), handle(handle) {}
+    ~Run() { flush(); }
+
+    void add(char* page)
+    {
+        if (start + length != page)
+            flush();
+        if (!length)
+            start = page;
+        length += pageSize;
+    }
+
+    void flush()
+    {
+        if (length)
+            handle(start, length);
+        start = nullptr;
+        length = 0;
+    }
+
+private:
+    size_t pageSize;
+    void (*handle)(void*, size_t);
+    char* start = nullptr;
+    size_t length = 0;
+};
+
+// Pages in swap are handed back to the system (which gives zeroed pages if they are used again);
+// those that cannot be (locked ones) are written.
+void giveBack(void* pages, size_t length)
 {
-    if (madvise(page, pageSize, MADV_DONTNEED) != 0)
-        explicit_bzero(page, pageSize);
+    if (madvise(pages, length, MADV_DONTNEED) != 0)
+        explicit_bzero(pages, length);
 }
 
 // Opened for each wipe: a descriptor kept open would read the parent's map in a forked child.
@@ -34,20 +66,25 @@ bool wipePages(char* start, size_t pages, size_t pageSize)
         return false;
     std::uint64_t entries[pagesAtOnce];
     size_t done = 0;
-    while (done < pages) {
-        const size_t count = pages - done < pagesAtOnce ? pages - done : pagesAtOnce;
-        char* first = start + done * pageSize;
-        const auto wanted = static_cast<ssize_t>(count * sizeof(std::uint64_t));
-        const off_t at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(first) / pageSize * sizeof(std::uint64_t));
-        if (pread(map, entries, size_t(wanted), at) != wanted)
-            break;
-        for (size_t i = 0; i < count; ++i) {
-            if (entries[i] & present)
-                explicit_bzero(first + i * pageSize, pageSize);
-            else if (entries[i] & swapped)
-                giveBack(first + i * pageSize, pageSize);
+    {
+        Run inMemory(pageSize, explicit_bzero);
+        Run inSwap(pageSize, giveBack);
+        while (done < pages) {
+            const size_t count = pages - done < pagesAtOnce ? pages - done : pagesAtOnce;
+            char* first = start + done * pageSize;
+            const auto wanted = static_cast<ssize_t>(count * sizeof(std::uint64_t));
+            const off_t at =
+                static_cast<off_t>(reinterpret_cast<std::uintptr_t>(first) / pageSize * sizeof(std::uint64_t));
+            if (pread(map, entries, size_t(wanted), at) != wanted)
+                break;
+            for (size_t i = 0; i < count; ++i) {
+                if (entries[i] & present)
+                    inMemory.add(first + i * pageSize);
+                else if (entries[i] & swapped)
+                    inSwap.add(first + i * pageSize);
+            }
+            done += count;
         }
-        done += count;
     }
     close(map);
     if (done < pages)

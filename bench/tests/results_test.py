@@ -23,15 +23,16 @@ def skipped(name, message):
 
 
 class ResultsTest(unittest.TestCase):
-    def write_results(self, programs):
-        """programs: name -> (exit status, benchmark entries); returns the goal column of each row."""
+    def write_results(self, programs, goal_rows=None):
+        """programs: name -> (exit status, benchmark entries); goal_rows: the goals table's rows, else
+        one for "Fast" in each program; returns the goal column of each row."""
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         folder = scratch.name
         goals = os.path.join(folder, "goals.tsv")
         with open(goals, "w") as f:
-            for name in programs:
-                f.write("%s\tthe fast case\tt('Fast')\t<= 10\tms\n" % name)
+            for row in goal_rows or ["%s\tthe fast case\tt('Fast')\t<= 10\tms" % name for name in programs]:
+                f.write(row + "\n")
         for name, (status, entries) in programs.items():
             if status is None:
                 continue
@@ -64,6 +65,19 @@ class ResultsTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(rows[name][3], "not measured: " + reason)
                 self.assertNotIn("met", rows[name][4])
+
+    # A task timed by two builds of one benchmark: the figure of the other program is its own, and
+    # is not measured when that program failed.
+    def test_a_figure_beside_another_programs(self):
+        ratio = "t('Task') / t('Task', 'bench_plain')"
+        rows = self.write_results(
+            {"bench_wiped": (0, [iteration("Task", 2.1)]), "bench_plain": (0, [iteration("Task", 2.0)])},
+            ["bench_wiped\twiped ÷ plain\t%s\t<= 1.05\t×" % ratio])
+        self.assertEqual(rows["bench_wiped"][3:], ["1.05 ×", "met"])
+        rows = self.write_results(
+            {"bench_wiped": (0, [iteration("Task", 2.1)]), "bench_plain": (1, [iteration("Task", 2.0)])},
+            ["bench_wiped\twiped ÷ plain\t%s\t<= 1.05\t×" % ratio])
+        self.assertEqual(rows["bench_wiped"][3], "not measured: bench_plain exited with 1")
 
 
 if __name__ == "__main__":

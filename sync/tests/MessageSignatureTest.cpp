@@ -207,6 +207,7 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_BASEOLDERTHANSIDES", "ls,ls"},
     {"IDS_SYNCLOG_MERGEDAGAINSTCOPY", "ls"},
     {"IDS_SYNCLOG_MERGEDAGAINSTLOCAL", "ls"},
+    {"IDS_SYNCLOG_MERGEDAGAINSTLOCALUNRECORDED", "ls"},
     {"IDS_SYNCLOG_WRITERSHARED", "ls"},
     {"IDS_SYNCLOG_FORMERWRITERADDED", "ls"},
     {"IDS_SYNCLOG_WRITERUNCHECKED", "ls"},

@@ -2,6 +2,7 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncDelegate.h"
 #include "sync/SyncSetupModel.h"
+#include "sync/api/SyncResult.h"
 
 #include <atomic>
 #include <functional>

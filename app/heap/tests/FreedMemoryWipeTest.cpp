@@ -73,13 +73,13 @@ TEST(FreedMemoryWipe, GlibcStillRefusesWhatItRefusesAndNothingIsWrittenFirst)
 }
 
 // Blocks freed, moved by realloc or shrunk by it keep nothing of what they held, small or large (a
-// large one in the heap is wiped page by page); glibc alone keeps it all, which shows the probe
-// sees it.
+// large one in the heap is wiped page by page, in runs of pages written side by side, a sparse one
+// between pages never touched); glibc alone keeps it all, which shows the probe sees it.
 TEST(FreedMemoryWipe, FreedMovedAndShrunkBlocksHoldNothing)
 {
     const auto wiped = figures(KESTRIN_HEAP_PROBE_WIPED, QStringLiteral("left"));
     const auto glibc = figures(KESTRIN_HEAP_PROBE_GLIBC, QStringLiteral("left"));
-    for (const char* kind : {"small", "large", "moved", "shrunk", "heap"}) {
+    for (const char* kind : {"small", "large", "moved", "shrunk", "heap", "sparse"}) {
         SCOPED_TRACE(kind);
         EXPECT_EQ(wiped.at(kind), 0);
         EXPECT_GT(glibc.at(kind), 0);

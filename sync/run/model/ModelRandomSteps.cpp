@@ -123,6 +123,8 @@ void World::randomStep()
         perform("deliver " + who + " " + folder);
     } else {
         std::vector<std::string> extras;
+        if (m_scenario.relinks && chance(0.3))
+            extras.push_back("relink " + who + " " + folder);
         if (m_scenario.restores) {
             extras.insert(extras.end(), {"backup " + who, "backup " + who});
             if (!chosen.backups.empty())

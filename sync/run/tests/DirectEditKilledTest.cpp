@@ -28,9 +28,7 @@ struct Expected {
 void expectHolds(const std::wstring& path, const std::map<std::wstring, Expected>& expected, const std::string& where)
 {
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-    std::map<std::wstring, runtest::CardValues> byName;
-    for (const runtest::CardValues& card : cards)
-        byName[card.name] = card;
+    std::map<std::wstring, runtest::CardValues> byName = runtest::byName(cards);
     EXPECT_EQ(cards.size(), expected.size()) << where << "\n" << runtest::listed(cards);
     for (const auto& [name, values] : expected) {
         ASSERT_EQ(byName.count(name), 1u) << where << ": " << fs::path(name).string() << "\n" << runtest::listed(cards);

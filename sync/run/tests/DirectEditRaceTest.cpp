@@ -39,16 +39,10 @@ TEST_P(DirectEditRace, KeepsEveryEditOnce)
     const bool keepsA = GetParam();
     Computer& kept = keepsA ? a : b;
     runtest::carry(kept, keepsA ? b : a);
-    for (Computer* computer : {&a, &b, &a, &b}) {
-        EXPECT_NE(computer->sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
-        runtest::carry(*computer, computer == &a ? b : a);
-    }
-    for (const auto& [where, path] :
-         std::vector<std::pair<const char*, std::wstring>>{{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+    syncInTurn({&a, &b, &a, &b});
+    for (const auto& [where, path] : everyWallet()) {
         const std::vector<CardValues> cards = runtest::valuesOf(path);
-        std::map<std::wstring, CardValues> byName;
-        for (const CardValues& card : cards)
-            byName[card.name] = card;
+        std::map<std::wstring, CardValues> byName = runtest::byName(cards);
         EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
         EXPECT_EQ(byName.count(L"Library"), 0u) << where << "\n" << runtest::listed(cards);
         EXPECT_EQ(byName.count(L"Quince"), 1u) << where << "\n" << runtest::listed(cards);

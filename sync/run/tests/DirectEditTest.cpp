@@ -46,9 +46,7 @@ void editDirectly(const std::wstring& path)
 void expectDirectEdit(const std::wstring& path, const std::wstring& gym, const std::string& where)
 {
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-    std::map<std::wstring, runtest::CardValues> byName;
-    for (const runtest::CardValues& card : cards)
-        byName[card.name] = card;
+    std::map<std::wstring, runtest::CardValues> byName = runtest::byName(cards);
     const std::set<std::wstring> expected = {L"Visa", L"Amex", L"Gym", L"Quince"};
     std::set<std::wstring> names;
     for (const auto& [name, card] : byName)

@@ -18,7 +18,6 @@ namespace directedittwice {
 
 namespace fs = std::filesystem;
 using runtest::CardValues;
-using runtest::Computer;
 
 class DirectEditTwiceOnAReplica : public runtest::ReplicasInStep, public ::testing::WithParamInterface<bool> {};
 
@@ -51,12 +50,8 @@ TEST_P(DirectEditTwiceOnAReplica, KeepsTheSecondDirectChangeOnce)
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.copy, L"Lime", L"p1"));
     // The service keeps B's upload over A's.
     runtest::carry(b, a);
-    for (Computer* computer : {&a, &b, &a, &b}) {
-        EXPECT_NE(computer->sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
-        runtest::carry(*computer, computer == &a ? b : a);
-    }
-    for (const auto& [where, path] :
-         std::vector<std::pair<const char*, std::wstring>>{{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+    syncInTurn({&a, &b, &a, &b});
+    for (const auto& [where, path] : everyWallet()) {
         const std::vector<CardValues> cards = runtest::valuesOf(path);
         int limes = 0;
         for (const CardValues& card : cards)

@@ -16,20 +16,22 @@ namespace relinkedafterfirstsync {
 namespace fs = std::filesystem;
 using Relinked = runtest::AtOneFolder;
 
-// Open (skipped): B's run merges as on a first sync ("The record of what this computer last wrote or read on
-// Shared was lost …"), and Visa is kept twice ("Visa 2" with the value A's edit replaced) on every
-// computer, though B's wallet holds just what its one write left and A's upload descends from it.
+// B's wallet holds just what its one write left and A's upload descends from it: B's run merges against
+// its wallet and says so, not as on a first sync, which kept Visa twice ("Visa 2" with the value A's
+// edit replaced) on every computer.
 TEST_F(Relinked, AfterItsFirstSyncTakesAnEditOfTheOtherComputerOnce)
 {
-    GTEST_SKIP() << "open: a link added again after its first sync keeps the edit twice";
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     fs::remove_all(runtest::syncDataOf(b));
-    for (runtest::Computer* computer : {&a, &b, &a}) {
-        EXPECT_NE(computer->sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
-    }
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, L"IDS_SYNCLOG_MERGEDAGAINSTLOCALUNRECORDED")) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, L"IDS_SYNCLOG_DESCENTNOTRECORDED")) << log.toStdString();
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
     for (const auto& [where, path] : everyWallet())
         runtest::expectExactly(
             path, {{L"Visa", L"on A"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}}, where);

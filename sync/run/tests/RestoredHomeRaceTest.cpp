@@ -18,7 +18,6 @@ namespace restoredhomerace {
 
 namespace fs = std::filesystem;
 using runtest::CardValues;
-using runtest::Computer;
 
 class RestoredHomeRace : public runtest::ReplicasInStep, public ::testing::WithParamInterface<bool> {};
 
@@ -40,16 +39,10 @@ TEST_P(RestoredHomeRace, KeepsEveryChangeOnce)
     // The service meets A's upload, made from the old file, against B's newer one, and keeps one.
     const bool keepsA = GetParam();
     runtest::carry(keepsA ? a : b, keepsA ? b : a);
-    for (Computer* computer : {&b, &a, &b, &a}) {
-        EXPECT_NE(computer->sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
-        runtest::carry(*computer, computer == &a ? b : a);
-    }
-    for (const auto& [where, path] :
-         std::vector<std::pair<const char*, std::wstring>>{{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+    syncInTurn({&b, &a, &b, &a});
+    for (const auto& [where, path] : everyWallet()) {
         const std::vector<CardValues> cards = runtest::valuesOf(path);
-        std::map<std::wstring, CardValues> byName;
-        for (const CardValues& card : cards)
-            byName[card.name] = card;
+        std::map<std::wstring, CardValues> byName = runtest::byName(cards);
         EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
         EXPECT_EQ(byName.count(L"Library"), 0u) << where << "\n" << runtest::listed(cards);
         EXPECT_EQ(byName.count(L"Nectarine"), 1u) << where << "\n" << runtest::listed(cards);

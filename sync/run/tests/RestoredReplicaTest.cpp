@@ -15,18 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using runtest::carry;
 
 class RestoredReplica : public runtest::ReplicasInStep {
 protected:
-    // Each syncs in turn, the service carrying each upload to the other's replica.
-    void settle()
-    {
-        for (runtest::Computer* computer : {&a, &b, &a, &b}) {
-            ASSERT_EQ(computer->sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-            carry(*computer, computer == &a ? b : a);
-        }
-    }
+    void settle() { syncInTurn({&a, &b, &a, &b}, true); }
 };
 
 } // namespace
@@ -57,7 +49,7 @@ TEST_F(RestoredReplica, AValueSetBackADeletionAndAnEditStayEverywhere)
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"first"));
 
     ASSERT_NO_FATAL_FAILURE(settle());
-    for (const auto& [where, path] : {std::pair{"on A", a.home}, {"on B", b.home}, {"A's replica", a.copy}})
+    for (const auto& [where, path] : everyWallet())
         runtest::expectExactly(path, {{L"Visa", L"first"}, {L"Amex", L"A"}, {L"Library", L"first"}, {L"Gym", L"first"}},
                                where);
 }

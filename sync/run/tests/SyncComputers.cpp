@@ -237,6 +237,31 @@ void ReplicasInStep::SetUp()
     ASSERT_EQ(synctesting::contentOf(a.home, L"secret"), synctesting::contentOf(b.home, L"secret"));
 }
 
+void ReplicasInStep::syncInTurn(std::initializer_list<Computer*> order, bool mustSucceed)
+{
+    for (Computer* computer : order) {
+        const SyncResult result = computer->sync();
+        if (mustSucceed)
+            ASSERT_EQ(result, SyncResult::Succeeded) << newestRun().toStdString();
+        else
+            EXPECT_NE(result, SyncResult::Failed) << newestRun().toStdString();
+        carry(*computer, computer == &a ? b : a);
+    }
+}
+
+std::vector<std::pair<const char*, std::wstring>> ReplicasInStep::everyWallet() const
+{
+    return {{"on A", a.home}, {"on B", b.home}, {"A's replica", a.copy}};
+}
+
+std::map<std::wstring, CardValues> byName(const std::vector<CardValues>& cards)
+{
+    std::map<std::wstring, CardValues> named;
+    for (const CardValues& card : cards)
+        named[card.name] = card;
+    return named;
+}
+
 void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& writers, size_t writes)
 {
     synctesting::TestWallet wallet(path);

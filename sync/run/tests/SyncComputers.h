@@ -1,10 +1,12 @@
 #pragma once
+#include "CardValues.h"
 #include "SyncRunFixture.h"
 
 #include <QString>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +42,8 @@ struct Computer {
 using Content = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
 // The cards and their notes, a line each, for a failure's message.
 std::string listed(const Content& content);
+// The cards of `cards` by name (a name held twice keeps the last).
+std::map<std::wstring, CardValues> byName(const std::vector<CardValues>& cards);
 // A card's notes set, or the card deleted, in the wallet at `path` (password "secret").
 void edit(const std::wstring& path, const wchar_t* card, const std::wstring& notes);
 void deleteCard(const std::wstring& path, const wchar_t* card);
@@ -100,6 +104,11 @@ protected:
 class ReplicasInStep : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The computers sync in this order, the service carrying each one's upload to the other's
+    // replica before the next; with `mustSucceed`, each run must succeed, else it must not fail.
+    void syncInTurn(std::initializer_list<Computer*> order, bool mustSucceed = false);
+    // The wallets a user can open: each computer's and A's replica, with where they are.
+    std::vector<std::pair<const char*, std::wstring>> everyWallet() const;
 
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};

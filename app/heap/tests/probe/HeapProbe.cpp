@@ -98,13 +98,32 @@ int left()
 
     // A freed mapped block raises glibc's threshold for mapping blocks on their own: this one stays
     // in the heap, where it is wiped page by page.
-    std::free(std::malloc(size_t(2) << 20));
+    kept[1] = std::malloc(size_t(2) << 20);
+    std::free(kept[1]);
     void* heapBlock = filled(size_t(1) << 20);
     guard();
     std::free(heapBlock);
     const size_t heapLeft = bytesLeft(heapBlock, 32, size_t(1) << 20);
-    std::printf("small %zu large %zu moved %zu shrunk %zu heap %zu\n", smallLeft, largeLeft, movedLeft, shrunkLeft,
-                heapLeft);
+
+    // One in the heap written here and there: runs of one to four pages written, gaps of one to
+    // three pages never touched, which stay out of memory.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t sparseSize = size_t(3) << 19;
+    auto* sparse = static_cast<unsigned char*>(std::malloc(sparseSize));
+    guard();
+    std::vector<std::pair<size_t, size_t>> written;
+    const size_t firstPage = page - reinterpret_cast<std::uintptr_t>(sparse) % page;
+    for (size_t at = firstPage, run = 1; at + 5 * page < sparseSize;
+         at += (run + run % 3 + 1) * page, run = run % 4 + 1) {
+        std::memset(sparse + at, secretByte, run * page);
+        written.emplace_back(at, at + run * page);
+    }
+    std::free(sparse);
+    size_t sparseLeft = 0;
+    for (const auto& [from, to] : written)
+        sparseLeft += bytesLeft(sparse, from, to);
+    std::printf("small %zu large %zu moved %zu shrunk %zu heap %zu sparse %zu\n", smallLeft, largeLeft, movedLeft,
+                shrunkLeft, heapLeft, sparseLeft);
     return 0;
 }
 
