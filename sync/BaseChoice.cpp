@@ -70,6 +70,11 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
+    if (ancestry == Ancestry::RebuiltBase) {
+        chosen.lastPasswordKey = lastSync.getPasswordKeyId();
+        lastSync.rebuildBase(local, remote, *descent.rebuilt, !descent.staleBase);
+        recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
+    }
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;
 }

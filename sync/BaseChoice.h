@@ -22,6 +22,9 @@ struct ChosenBase {
     // The commit counts recorded with the last sync.
     uint32_t storedLocal = 0, storedRemote = 0;
     Resaved resaved;
+    // Against a write's rebuilt cards: the last sync's password, which still tells which side changed
+    // it since that write, as in a union; 0 otherwise.
+    uint64_t lastPasswordKey = 0;
 };
 
 // Proves which base both sides descend from and makes it the one the merge is against.

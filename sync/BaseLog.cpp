@@ -297,9 +297,10 @@ void BaseLog::logOtherLinkBasePastNewerState(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_OTHERLINKBASEPASTNEWERSTATE, escape(location));
 }
 
-void BaseLog::logMergedPastUnkeptState(const wchar_t* location)
+void BaseLog::logMergedPastUnkeptState(const wchar_t* location, bool changedWithoutMark)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE, escape(location));
+    logKey(kLogWarning, 1, changedWithoutMark ? IDS_SYNCLOG_MERGEDPASTCHANGEDSTATE : IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE,
+           escape(location));
 }
 
 void BaseLog::logWriterShared(const wchar_t* location)
@@ -336,6 +337,13 @@ void BaseLog::logMergedAgainstCopy(const wchar_t* location)
 void BaseLog::logMergedAgainstLocal(const wchar_t* location, bool noRecord)
 {
     logKey(kLogInformation, 1, noRecord ? IDS_SYNCLOG_MERGEDAGAINSTLOCALUNRECORDED : IDS_SYNCLOG_MERGEDAGAINSTLOCAL,
+           escape(location));
+}
+
+void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE,
            escape(location));
 }
 

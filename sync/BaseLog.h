@@ -118,8 +118,9 @@ public:
     virtual void logOtherLinkBasePastNewerState(const wchar_t* location);
     // Merged against a base that lacks cards both sides hold in different versions (taken from a
     // newer state no sync here kept: a home folder copied before it synced them), and the merge kept
-    // one of them in both versions.
-    virtual void logMergedPastUnkeptState(const wchar_t* location);
+    // one of them in both versions. `changedWithoutMark`: the copy was changed since its newest write
+    // by a writer that adds no mark, which made such versions.
+    virtual void logMergedPastUnkeptState(const wchar_t* location, bool changedWithoutMark);
     // A sync with no record of an earlier one met a copy that shares a past with the local wallet
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.
@@ -144,6 +145,9 @@ public:
     // record of the link is kept), and merged three ways against the local wallet, which holds just
     // what a write the copy descends from left.
     virtual void logMergedAgainstLocal(const wchar_t* location, bool noRecord);
+    // The newest state both sides hold is a write whose copy this wallet took changed by a writer that
+    // adds no mark; merged three ways against that write's cards, as it recorded them.
+    virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

@@ -98,7 +98,8 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     // The counts stored with a base older than what both sides hold say nothing of the sides.
     // Nor those of another link's base, which are of the other location's file.
     const bool countsApply = ancestry != Ancestry::CopyIsBase && ancestry != Ancestry::LocalIsBase &&
-                             ancestry != Ancestry::OtherLinkBase && !descent.staleBase;
+                             ancestry != Ancestry::OtherLinkBase && ancestry != Ancestry::RebuiltBase &&
+                             !descent.staleBase;
     const bool localOlder =
         countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(chosen.storedLocal);
     const bool remoteOlder =
@@ -117,7 +118,7 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
         pair.log.logWriterShared(remote.getLocationPath().c_str());
     // Which password both had then still tells which side changed it since.
-    standing.agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : 0;
+    standing.agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : chosen.lastPasswordKey;
     // A copy another computer wrote since this one last saw the location: should this run write
     // over it, that computer's next upload builds on the copy as read here, not on what is written.
     standing.remoteMarks = remote.copyMarks();
@@ -136,6 +137,10 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     standing.copyChanged = remoteMarks.changedSinceNewest() && !remote.hasWritersWithoutMarks();
     if (standing.readNewCopy && !standing.copyChanged)
         lastSync.takeReadCopy(remote);
+    // The local wallet takes that write's mark but not its cards: what the write held is kept by its
+    // record, for a later copy of its line that never held the change.
+    if (standing.copyChanged && remoteMarks.writeDigests() && !otherWallet)
+        lastSync.noteChangedWrite(*remoteMarks.writeDigests());
     return standing;
 }
 

@@ -61,9 +61,14 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
         entry && entries == 1) {
         marks.m_committedAt = static_cast<uint32_t>(readStoredWord(entry, 4));
         marks.m_sameCardsAs = readStoredWord(entry + 4);
-        if (freshSize == 0)
-            marks.m_fresh = FreshWriters::fromBytes(bytes + committedAt + kCommittedAtBytes,
-                                                    size - committedAt - kCommittedAtBytes, marks.newest());
+        size_t digestsAt = committedAt + kCommittedAtBytes;
+        if (freshSize == 0) {
+            marks.m_fresh = FreshWriters::fromBytes(bytes + digestsAt, size - digestsAt, marks.newest());
+            digestsAt += marks.m_fresh.toBytes(marks.newest()).size();
+        }
+        // Last of all, the same write's.
+        marks.m_writeDigests =
+            WriteDigests::fromBytes(bytes + digestsAt, size - digestsAt, WriteDigests::Kept::WithMarks, marks.newest());
     }
     return marks;
 }
@@ -95,6 +100,9 @@ std::vector<uint8_t> CopyMarks::toBytes() const
         bytes.insert(bytes.end(), committed.begin(), committed.end());
         appendStoredWord(bytes, *m_committedAt, 4);
         appendStoredWord(bytes, m_sameCardsAs);
+        if (m_writeDigests && m_writeDigests->mark() == newest())
+            if (const auto digests = m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, newest()))
+                bytes.insert(bytes.end(), digests->begin(), digests->end());
     }
     return bytes;
 }
@@ -149,6 +157,13 @@ CopyMarks CopyMarks::committedAs(uint32_t count) const
     committed.m_committedAt = count;
     committed.m_readAt = count;
     return committed;
+}
+
+CopyMarks CopyMarks::withWriteDigests(std::map<int64_t, uint32_t> digests) const
+{
+    CopyMarks with = *this;
+    with.m_writeDigests.emplace(newest(), std::move(digests));
+    return with;
 }
 
 CopyMarks CopyMarks::readAt(uint32_t count) const

@@ -4,6 +4,7 @@
 #include "sync/CopyOrigins.h"
 #include "sync/FreshWriters.h"
 #include "sync/StoredListPart.h"
+#include "sync/WriteDigests.h"
 #include "sync/WriterCounts.h"
 
 #include <cstddef>
@@ -63,7 +64,7 @@ public:
     // The most bytes the marks, the writer counts and the conflict copies take.
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes + kCommittedAtBytes;
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -105,6 +106,11 @@ public:
     std::optional<uint32_t> committedAt() const { return m_committedAt; }
     // The newest mark of a copy whose very cards the write of the newest mark holds; 0 when none.
     uint64_t sameCardsAs() const { return m_sameCardsAs; }
+    // The digests of the cards' records the write of the newest mark left; none where it kept none
+    // (a version that keeps none wrote last, or too many cards).
+    const std::optional<WriteDigests>& writeDigests() const { return m_writeDigests; }
+    // These marks with the digests of the records their newest write leaves.
+    CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests) const;
     // These marks as stored by a write the file's commit count is `count` after.
     CopyMarks committedAs(uint32_t count) const;
     // These marks as read from a file whose commit count is `count`.
@@ -130,6 +136,7 @@ private:
     FreshWriters m_fresh;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
+    std::optional<WriteDigests> m_writeDigests;
     // The commit count of the file these marks were read from; none for marks not read from a file.
     std::optional<uint32_t> m_readAt;
 };

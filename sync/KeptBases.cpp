@@ -192,6 +192,22 @@ bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
            (copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs())));
 }
 
+// The digests of the write marked `mark`, recorded by this link's last sync or a kept earlier base when
+// a merge read that write's file changed by a writer that adds no mark; none where none was.
+std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_t mark)
+{
+    if (mark == 0)
+        return std::nullopt;
+    if (const std::optional<WriteDigests>& last = lastSync.recordedChangedWrite(); last && last->mark() == mark)
+        return last;
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n)
+        if (std::optional<WriteDigests> earlier =
+                LastSyncView::changedWriteIn(lastSync.earlierBasePath(n), lastSync.keepsFileSections());
+            earlier && earlier->mark() == mark)
+            return earlier;
+    return std::nullopt;
+}
+
 } // namespace
 
 Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
@@ -326,6 +342,15 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent.knownMark = chosen->evidence.copyMark;
         descent.earlierPath = chosen->path;
         return descent;
+    }
+    // The newest state both hold is a write of this copy's own that the local wallet took only as
+    // changed since by a writer that adds no mark: its cards, as that write kept their digests.
+    if (last && countsTrusted && shared != 0 && copy.contains(shared) && local.contains(shared)) {
+        descent.rebuilt = changedWriteRecorded(lastSync, shared);
+        if (descent.rebuilt) {
+            descent.ancestry = Ancestry::RebuiltBase;
+            return descent;
+        }
     }
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
     descent.pastItsRecord = last && countsTrusted && !withoutMarks && last->copyPastItsRecord(copy);

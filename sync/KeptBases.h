@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/WriteDigests.h"
 #include "sync/WriterCounts.h"
 
 #include <optional>
@@ -34,6 +35,11 @@ enum class Ancestry {
     // carried into this one (CarriedMarks): the copy is merged three ways against this computer's
     // base of that link, kept at `earlierPath`.
     OtherLinkBase,
+    // The newest state both sides hold is a write whose file a writer that adds no mark had changed
+    // when this computer read it, so no kept base is that write's state; the digests that write kept
+    // of its cards were recorded then (`rebuilt`): the base is that write's cards, each taken from the
+    // side that still holds its very record.
+    RebuiltBase,
     // The last-sync copy has evidence, and the copy descends from no base that serves.
     NotShown,
     // The last-sync copy has no evidence (made by an older version, or its evidence unreadable) and
@@ -68,6 +74,8 @@ struct Descent {
     // is held by it (both sides hold the merge of the two, which no sync kept), and the newest kept
     // base both hold; empty where there is none.
     std::wstring apartPath, commonPath;
+    // RebuiltBase: the digests of the cards of the write both sides hold.
+    std::optional<WriteDigests> rebuilt;
 };
 
 // Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are

@@ -14,6 +14,7 @@
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncTexts.h"
 #include "sync/TandrelSyncContext.h"
+#include "sync/WalletFileCommit.h"
 #include "walletdb/DatabaseFactory.h"
 #include "walletdb/Wallet.h"
 
@@ -33,9 +34,10 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
-// The counts, the evidence after them, the cards' digests after it and the copy's carried marks last.
-constexpr size_t kMaxSectionSize =
-    LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes + CarriedMarks::kMaxBytes;
+// The counts, the evidence after them, the cards' digests after it, the copy's carried marks, and last
+// a changed write's digests.
+constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes +
+                                   CarriedMarks::kMaxBytes + WriteDigests::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -150,9 +152,11 @@ bool LastSyncView::close(bool commit)
         m_savedEvidence = m_newEvidence;
         m_savedDigests = m_newDigests;
         m_savedCarried = m_newCarried;
+        m_savedChangedWrite = m_newChangedWrite;
     } else {
         m_newEvidence = m_savedEvidence;
         m_newCarried = m_savedCarried;
+        m_newChangedWrite = m_savedChangedWrite;
     }
     m_newDigests.reset();
     return changed;
@@ -181,7 +185,8 @@ bool LastSyncView::saveSyncState()
         m_newDigests.reset();
     const bool sameEvidence = m_newEvidence.has_value() == m_savedEvidence.has_value() &&
                               (!m_newEvidence || m_newEvidence->toBytes() == m_savedEvidence->toBytes()) &&
-                              m_newDigests == m_savedDigests && m_newCarried == m_savedCarried;
+                              m_newDigests == m_savedDigests && m_newCarried == m_savedCarried &&
+                              m_newChangedWrite == m_savedChangedWrite;
     if (m_newCounts[0] == m_savedCounts[0] && m_newCounts[1] == m_savedCounts[1] && sameEvidence)
         return false;
     std::vector<uint8_t> bytes(kCountsSize);
@@ -196,6 +201,10 @@ bool LastSyncView::saveSyncState()
         // Last: older versions read the digests where they look, and rewrite the section without it.
         const std::vector<uint8_t> carried = m_newCarried.toBytes(m_newEvidence->copyMark);
         bytes.insert(bytes.end(), carried.begin(), carried.end());
+        // After them, where older versions pass over it.
+        if (m_newChangedWrite)
+            if (const auto write = m_newChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark))
+                bytes.insert(bytes.end(), write->begin(), write->end());
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
     if (const uint32_t code = wallet().writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
@@ -207,6 +216,12 @@ const std::optional<StoredDigests>& LastSyncView::recordedDigests()
 {
     loadCounts();
     return m_savedDigests;
+}
+
+const std::optional<WriteDigests>& LastSyncView::recordedChangedWrite()
+{
+    loadCounts();
+    return m_savedChangedWrite;
 }
 
 const CarriedMarks& LastSyncView::recordedCarried()
@@ -339,6 +354,28 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
 {
     dropBase(keepOld);
     copyContentOf(remote);
+}
+
+void LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
+{
+    dropBase(keepOld);
+    CategoryMap localCategories, remoteCategories, alike;
+    local.getCategories(localCategories);
+    remote.getCategories(remoteCategories);
+    for (const auto& [id, entry] : localCategories)
+        if (const auto other = remoteCategories.find(id);
+            other != remoteCategories.end() && WalletFileCommit::categoriesEqual(entry, other->second))
+            alike.emplace(id, entry);
+    setCategories(alike);
+    for (const auto& [id, digest] : write.digests())
+        for (WalletView* side : {&local, &remote})
+            if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
+                record && StoredDigests::of(*record) == digest) {
+                BufferedCard card;
+                side->getCard(id, card);
+                addCard(card);
+                break;
+            }
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)
@@ -525,6 +562,11 @@ std::optional<DescentEvidence> LastSyncView::evidenceIn(const std::wstring& path
 std::optional<StoredDigests> LastSyncView::digestsIn(const std::wstring& path, bool keepsSections)
 {
     return keptIn<StoredDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedDigests(); });
+}
+
+std::optional<WriteDigests> LastSyncView::changedWriteIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<WriteDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedChangedWrite(); });
 }
 
 CarriedMarks LastSyncView::carriedIn(const std::wstring& path, bool keepsSections)
@@ -748,14 +790,19 @@ void LastSyncView::loadCounts()
         m_savedEvidence.reset();
     m_newEvidence = m_savedEvidence;
     m_savedCarried = {};
+    m_savedChangedWrite.reset();
     if (m_savedEvidence) {
         size_t at = kCountsSize + evidenceSize;
         m_savedDigests = StoredDigests::fromBytes(bytes.data() + at, bytes.size() - at, m_savedEvidence->copyMark);
         if (m_savedDigests)
             at += m_savedDigests->toBytes(m_savedEvidence->copyMark).size();
         m_savedCarried = CarriedMarks::fromBytes(bytes.data() + at, bytes.size() - at, m_savedEvidence->copyMark);
+        at += m_savedCarried.toBytes(m_savedEvidence->copyMark).size();
+        m_savedChangedWrite = WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at,
+                                                      WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
     }
     m_newCarried = m_savedCarried;
+    m_newChangedWrite = m_savedChangedWrite;
     if (!m_openedEvidence)
         m_openedEvidence = m_savedEvidence;
     if (m_savedEvidence && !m_writerGiven) {

@@ -4,6 +4,7 @@
 #include "sync/StoredDigests.h"
 #include "sync/SyncException.h"
 #include "sync/WorkingCopyView.h"
+#include "sync/WriteDigests.h"
 #include "walletdb/upgrade/WalletUpgrader.h"
 
 #include <cstdint>
@@ -74,6 +75,12 @@ public:
     // the evidence: which states of the wallet's other locations this base holds. None in a copy
     // made by an older version.
     const CarriedMarks& recordedCarried();
+    // The digests of a write whose file a writer that adds no mark had changed when a merge of this
+    // link read it, kept since (the local wallet holds that write's mark, not its cards); none where
+    // no such file was read, or by an older version.
+    const std::optional<WriteDigests>& recordedChangedWrite();
+    // Such a write, read by this merge: committed with the evidence by the next setCommitCounts.
+    void noteChangedWrite(const WriteDigests& write) { m_newChangedWrite = write; }
     // The evidence stored with the base as it was opened; nothing when it has none (a copy made by
     // an older version, or one whose counts a version that keeps none rewrote).
     std::optional<DescentEvidence> descentEvidence();
@@ -105,6 +112,11 @@ public:
     // kept base names. The base in force goes where it is older than it, and is kept where
     // `keepOld` (a copy put back from an older version: the base may be a state both still share).
     void takeBaseFrom(WalletView& remote, bool keepOld);
+    // The cards of a write both sides hold (its digests, `write`) are the base of this merge: each card
+    // from the side whose record is still the write's, none where neither side's is (both changed it
+    // since, or one changed and one deleted it). The categories both sides hold alike are the base's.
+    // The base in force is kept as dropBase keeps it.
+    void rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
     // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be
@@ -140,6 +152,8 @@ public:
     static std::optional<DescentEvidence> evidenceIn(const std::wstring& path, bool keepsSections);
     // The same for the digests kept with it.
     static std::optional<StoredDigests> digestsIn(const std::wstring& path, bool keepsSections);
+    // The same for the changed write kept with it.
+    static std::optional<WriteDigests> changedWriteIn(const std::wstring& path, bool keepsSections);
     // The same for the carried marks kept with it; none when there are none.
     static CarriedMarks carriedIn(const std::wstring& path, bool keepsSections);
     // Hands each of these cards the kept base at `path` holds to `visit`, read through a file manager
@@ -211,6 +225,7 @@ private:
     std::optional<DescentEvidence> m_savedEvidence, m_newEvidence, m_openedEvidence;
     std::optional<StoredDigests> m_savedDigests, m_newDigests;
     CarriedMarks m_savedCarried, m_newCarried;
+    std::optional<WriteDigests> m_savedChangedWrite, m_newChangedWrite;
     // This link as a writer, and the highest count it used that the evidence showed.
     uint64_t m_writer = 0;
     uint64_t m_ownCount = 0;

@@ -128,7 +128,7 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
             SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()), cardIdsOf(lastSync.cardIndex())};
     // A base in force that lacks cards both sides hold apart, where no warning above covers them.
     const bool baseInForce = !(otherWallet || !localShown || standing.missedOurUpload || localOlder || remoteOlder) &&
-                             !lastSync.wasCreated();
+                             !lastSync.wasCreated() && descent.ancestry != Ancestry::RebuiltBase;
     if (baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked)
         watch.apartFromBase = heldApartFromBase(local, remote, lastSync);
     if (!watch.apartFromBase.empty()) {
@@ -156,7 +156,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
                             pair.afterCommit);
     if (!watch.apartFromBase.empty() &&
         keptTwiceOf(watch.apartFromBase, copies, watch.localIdsBefore, watch.remoteIdsBefore))
-        log.logMergedPastUnkeptState(remote.getLocationPath().c_str());
+        log.logMergedPastUnkeptState(remote.getLocationPath().c_str(), standing.copyChanged);
     const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
                                                               sidesBefore->changedACardBothHeld({&local, &remote}));
     if (pastNewerState && ancestry == Ancestry::EarlierBase)
@@ -181,6 +181,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::RebuiltBase)
+        log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice);
     if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks ||

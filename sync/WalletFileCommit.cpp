@@ -1,6 +1,7 @@
 #include "sync/WalletFileCommit.h"
 
 #include "sync/AttachedFileManager.h"
+#include "sync/StoredDigests.h"
 #include "sync/SyncException.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/SyncableCards.h"
@@ -12,6 +13,8 @@
 
 #include <cstring>
 #include <deque>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace Sync {
@@ -101,7 +104,7 @@ bool WalletFileCommit::writeChanges(DBWallet::Wallet& wallet, const FileChanges&
         const bool marked = m_nextWrite.mark != 0;
         // The commit adds one to the file's count.
         if (marked)
-            writeCopyMarks(wallet, marks, wallet.getCommitCount() + 1);
+            writeCopyMarks(wallet, marks, wallet.getCommitCount() + 1, changes.index);
         if (const uint32_t code = endHeldChanges(wallet, true))
             throw DBWalletSyncException(signedCode(code), IDS_SYNCEXCEPTION_CANTCOMMITCHANGES);
         commitAndCompact(wallet);
@@ -261,13 +264,32 @@ void WalletFileCommit::commitAndCompact(DBWallet::Wallet& wallet)
         throw DBWalletSyncException(signedCode(compacted), IDS_SYNCEXCEPTION_CANTCOMPACTWALLET);
 }
 
-void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks, uint32_t committedAt)
+void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks, uint32_t committedAt,
+                                      const CardIndex& index)
 {
-    const CopyMarks next = marks.after(m_nextWrite).committedAs(committedAt);
+    CopyMarks next = marks.after(m_nextWrite).committedAs(committedAt);
+    if (std::optional<std::map<int64_t, uint32_t>> digests = recordDigests(wallet, index))
+        next = next.withWriteDigests(std::move(*digests));
     storeCopyMarks(wallet, next);
     marks = next;
     m_nextWrite = {};
     m_markEvenIfUnchanged = false;
+}
+
+std::optional<std::map<int64_t, uint32_t>> WalletFileCommit::recordDigests(DBWallet::Wallet& wallet,
+                                                                           const CardIndex& index)
+{
+    if (index.size() > WriteDigests::kMaxCards)
+        return std::nullopt;
+    std::map<int64_t, uint32_t> digests;
+    for (const auto& [id, info] : index) {
+        // A record that cannot be read here leaves the write without a list, not the file unwritten.
+        DBWallet::DDCardRec record;
+        if (wallet.getCard(static_cast<uint64_t>(id), record) != 0)
+            return std::nullopt;
+        digests.emplace(id, StoredDigests::of(record));
+    }
+    return digests;
 }
 
 void WalletFileCommit::storeCopyMarks(DBWallet::Wallet& wallet, const CopyMarks& marks)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -717,4 +718,50 @@ TEST(CopyMarks, KeepTheCommitCountOfTheirNewestWriteLastAndTellAChangeSince)
     EXPECT_EQ(both.fresh().pairs(), (std::vector<Sync::FreshWriters::Pair>{{0x58, 77}}));
     // The next write keeps its own count, not this one's.
     EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAt());
+}
+
+TEST(CopyMarks, KeepTheDigestsOfTheirNewestWritesCardsLast)
+{
+    // Write 0x21 left cards 5 and 9, their records' digests 0xaabbccdd and 1.
+    const std::vector<uint8_t> tail{'K', 'C', 'D', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 0x21, 0, 0,    0,    0,    0,
+                                    0,   0,   2,   0,   0,    0, 5, 0, 0, 0, 0, 0, 0,    0, 0xdd, 0xcc, 0xbb, 0xaa, //
+                                    9,   0,   0,   0,   0,    0, 0, 0, 1, 0, 0, 0};
+    const std::map<int64_t, uint32_t> cards{{5, 0xaabbccdd}, {9, 1}};
+    const CopyMarks written = CopyMarks().after(CopyWrite{0x21, 77, 1, {}, {}}).committedAs(7).withWriteDigests(cards);
+    std::vector<uint8_t> bytes = written.toBytes();
+    ASSERT_GT(bytes.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - long(tail.size())));
+    const CopyMarks stored = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(stored.writeDigests());
+    EXPECT_EQ(stored.writeDigests()->mark(), 0x21u);
+    EXPECT_EQ(stored.writeDigests()->digests(), cards);
+    EXPECT_EQ(stored.committedAt(), 7u);
+
+    const size_t partAt = bytes.size() - tail.size();
+    // An older version reads the commit count before it as the last part.
+    EXPECT_EQ(CopyMarks::fromBytes(bytes.data(), partAt).committedAt(), 7u);
+    EXPECT_FALSE(CopyMarks::fromBytes(bytes.data(), partAt).writeDigests());
+    // Cut short, tied to another write, another write's mark, a card listed twice, or another part's
+    // tag: none, and the rest as it was.
+    auto changed = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> other = bytes;
+        other[partAt + at] = value;
+        return other;
+    };
+    const std::vector<std::vector<uint8_t>> notTheWrites{std::vector<uint8_t>(bytes.begin(), bytes.end() - 1),
+                                                         changed(4, 0x22), changed(12, 0x22), changed(36, 5),
+                                                         changed(1, 'S')};
+    for (const std::vector<uint8_t>& other : notTheWrites) {
+        const CopyMarks read = CopyMarks::fromBytes(other.data(), other.size());
+        EXPECT_FALSE(read.writeDigests());
+        EXPECT_EQ(read.committedAt(), 7u);
+    }
+    // After a list of ids taken put after the commit count, as a tool that appends one does.
+    const std::vector<uint8_t> fresh = Sync::FreshWriters().with(0x58, 77).toBytes(0x21);
+    std::vector<uint8_t> withFresh(bytes.begin(), bytes.begin() + long(partAt));
+    withFresh.insert(withFresh.end(), fresh.begin(), fresh.end());
+    withFresh.insert(withFresh.end(), tail.begin(), tail.end());
+    EXPECT_EQ(CopyMarks::fromBytes(withFresh.data(), withFresh.size()).writeDigests()->digests(), cards);
+    // The next write lists its own cards, not these.
+    EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAs(8).writeDigests());
 }

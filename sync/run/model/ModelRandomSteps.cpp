@@ -30,11 +30,11 @@ constexpr std::pair<Slot, int> kSlotWeights[] = {{Slot::Name, 10},     {Slot::Sy
 
 std::wstring World::newToken(int lineage, Slot slot) { return token(lineage, slot, ++m_tokens[{lineage, slot}]); }
 
-void World::randomAdd(Computer& computer)
+void World::randomAdd(const std::string& who)
 {
     const std::vector<std::wstring>& categories = modelCategories();
     const size_t category = pick(categories.size() + 1);
-    std::string line = "add " + computer.name + " L" + std::to_string(m_lineages + 1) + " " +
+    std::string line = "add " + who + " L" + std::to_string(m_lineages + 1) + " " +
                        narrow(category == categories.size() ? kTopLevel : categories[category]);
     if (chance(0.3))
         line += " picture";
@@ -43,17 +43,18 @@ void World::randomAdd(Computer& computer)
     perform(line);
 }
 
-void World::randomUserAction(Computer& computer, bool mayChangePassword)
+void World::randomUserAction(Computer& computer, bool mayChangePassword, const std::string& folder)
 {
-    if (!std::filesystem::exists(computer.wallet()))
+    const Desk desk{computer, folder};
+    if (!std::filesystem::exists(deskFile(desk)))
         return;
-    const WalletContent& wallet = content(computer);
+    const WalletContent wallet = deskContent(desk);
     if (!wallet.opened)
         return;
-    const std::string who = computer.name;
+    const std::string who = folder.empty() ? computer.name : computer.name + ":" + folder;
     const size_t roll = pick(100);
     if (roll < 22 || wallet.cards.empty())
-        return randomAdd(computer);
+        return randomAdd(who);
     // A conflict copy (a name a merge numbered) is edited or deleted as often as all other cards.
     std::vector<const ModelCard*> copies, others;
     for (const ModelCard& card : wallet.cards)
@@ -97,7 +98,7 @@ void World::randomUserAction(Computer& computer, bool mayChangePassword)
             }
         return perform("set " + who + " " + stepName(card.name) + " " + slotName(slot) + " " + stepName(value));
     }
-    if (roll < 92 || !mayChangePassword)
+    if (roll < 92 || !mayChangePassword || !folder.empty())
         return perform("delete " + who + " " + stepName(card.name));
     perform("password " + who + " p" + std::to_string(m_passwords.size()));
 }
@@ -109,8 +110,10 @@ void World::randomStep()
     const std::string folder = chosen.links[pick(chosen.links.size())];
     const size_t roll = pick(100);
     if (roll < 36) {
+        // Now and then the user opens the folder's file itself, as a computer without the set-up does.
+        const std::string desk = m_scenario.directEdits && chance(0.12) ? folder : std::string();
         for (size_t actions = 1 + pick(2); actions > 0; --actions)
-            randomUserAction(chosen, true);
+            randomUserAction(chosen, true, desk);
     } else if (roll < 64) {
         const uint64_t points = std::max<uint64_t>(chosen.mostFlushes, 20);
         perform(m_scenario.kills && chance(0.15) ? "sync " + who + " kill " + std::to_string(1 + pick(points))
@@ -183,7 +186,7 @@ void World::randomSteps()
     for (size_t i = 0; i < 5; ++i) {
         if (i == backupAt)
             perform("backup A");
-        randomAdd(*m_computers.front());
+        randomAdd(m_computers.front()->name);
     }
     if (backupAt == 5)
         perform("backup A");

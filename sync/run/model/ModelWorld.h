@@ -124,8 +124,9 @@ private:
     // Random steps.
     void randomSteps();
     void randomStep();
-    void randomUserAction(Computer& computer, bool mayChangePassword);
-    void randomAdd(Computer& computer);
+    // On the computer's wallet, or on its replica of `folder` opened directly.
+    void randomUserAction(Computer& computer, bool mayChangePassword, const std::string& folder = std::string());
+    void randomAdd(const std::string& who);
     std::wstring newToken(int lineage, Slot slot);
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_random); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named apart: the test programs compile several sources as one.
@@ -178,39 +180,78 @@ TEST_F(InStep, DirectEditMetByANewComputerGivenACopyOfTheWalletIsKeptEverywhere)
     expectDirectEdit(d.home, L"first", "on D");
 }
 
+namespace {
+
 // One folder through a file-sync service: B's upload reaches A's replica, where the direct edit is
-// made; A takes it. B, whose replica never got the edit, edits and syncs nine times, and the service
-// keeps B's upload. The state of B's write that A read is kept nowhere as it was (A read it with the
-// edit), and both hold it: A's merge is the union, which says so and loses nothing.
-TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesLosesNothing)
+// made; A takes it. B, whose replica never got the edit, edits Gym and syncs nine times, making
+// `alsoOnB` before the last, and the service keeps B's upload. Answers A's run and its result.
+std::pair<SyncResult, QString> directEditThenServiceKeepsB(Computer& a, Computer& b,
+                                                           const std::function<void()>& alsoOnB)
 {
     // B's replica takes A's last upload.
     runtest::carry(a, b);
-    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B 0"));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+    syncEach({&b});
+    runtest::edit(b.home, L"Gym", L"B 0");
+    syncEach({&b});
     runtest::carry(b, a);
-    ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    editDirectly(a.copy);
+    syncEach({&a});
     expectDirectEdit(a.home, L"B 0", "on A, the edit taken");
     for (int n = 1; n <= 9; ++n) {
-        ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B " + std::to_wstring(n)));
-        ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+        runtest::edit(b.home, L"Gym", L"B " + std::to_wstring(n));
+        if (n == 9)
+            alsoOnB();
+        syncEach({&b});
     }
     runtest::carry(b, a);
-    EXPECT_EQ(a.sync(), SyncResult::FinishedWithMessages);
-    EXPECT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_COPYMISSEDOURCHANGES))
-        << runtest::newestRun().toStdString();
+    const SyncResult result = a.sync();
+    return {result, runtest::newestRun()};
+}
+
+} // namespace
+
+// No kept base is B's write as it was (A read it with the edit), but that write kept the digests of
+// its cards, and A's run recorded them: merged against that write's cards, every direct change is
+// kept, the direct deletion applied, and B's edits taken, on every computer.
+TEST_F(ReplicasInStep, DirectEditOnAReplicaTheServiceThenReplacesIsKeptEverywhere)
+{
+    const auto [result, run] = directEditThenServiceKeepsB(a, b, [] {});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(result, SyncResult::Succeeded) << run.toStdString();
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE)) << run.toStdString();
+    for (const wchar_t* untrue : {Sync::IDS_SYNCLOG_COPYMISSEDOURCHANGES, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES,
+                                  Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE})
+        EXPECT_FALSE(runtest::logTells(run, untrue)) << run.toStdString();
+    expectDirectEdit(a.home, L"B 9", "on A");
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+             {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
+        expectDirectEdit(path, L"B 9", where);
+}
+
+// B also changes Amex's notes, which the direct edit changed too, and Library's, which it deleted:
+// that write's record of either is on neither side, so Amex is kept in both versions, as the run
+// says, and Library with B's change; the rest as above.
+TEST_F(ReplicasInStep, DirectEditOnAReplicaKeepsBothVersionsOfACardBothChanged)
+{
+    const auto [result, run] = directEditThenServiceKeepsB(a, b, [this] {
+        runtest::edit(b.home, L"Amex", L"B");
+        runtest::edit(b.home, L"Library", L"B");
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // The card kept twice is told as such.
+    EXPECT_EQ(result, SyncResult::FinishedWithMessages) << run.toStdString();
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE)) << run.toStdString();
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(a.home);
-    auto holds = [&](const wchar_t* name, auto value) {
-        return std::any_of(cards.begin(), cards.end(), [&](const runtest::CardValues& card) {
-            return card.name.rfind(name, 0) == 0 && value(card);
-        });
-    };
-    EXPECT_TRUE(holds(L"Quince", [](const runtest::CardValues&) { return true; })) << runtest::listed(cards);
-    EXPECT_TRUE(holds(L"Visa", [](const runtest::CardValues& card) { return card.password == L"direct"; }));
-    EXPECT_TRUE(holds(L"Amex", [](const runtest::CardValues& card) { return card.notes == L"direct"; }));
-    EXPECT_TRUE(holds(L"Gym", [](const runtest::CardValues& card) { return card.notes == L"B 9"; }));
+    std::multiset<std::wstring> notes;
+    for (const runtest::CardValues& card : cards)
+        notes.insert(card.name.substr(0, card.name.find(L' ')) + L"=" + card.notes);
+    EXPECT_EQ(notes, (std::multiset<std::wstring>{L"Amex=B", L"Amex=direct", L"Gym=B 9", L"Library=B", L"Quince=new",
+                                                  L"Visa=first"}))
+        << runtest::listed(cards);
 }
 
 } // namespace directedit

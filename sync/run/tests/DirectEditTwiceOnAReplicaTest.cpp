@@ -1,16 +1,21 @@
-// A card added directly in B's replica (no mark added) reaches A, whose run takes it and marks its
-// own replica; before A's upload reaches the service, the card's password is changed directly in
-// B's replica, and the service keeps B's upload. Only that one direct change touched the card since
-// A read it: it is kept once, not as a second card.
+// A card added directly in B's replica (no mark added) reaches A's replica, and the card's password is
+// changed directly too: either later in B's replica, while A's run read the first record (the service
+// then keeps B's upload), or in A's replica before A's run read it (the service then keeps B's upload,
+// which lacks the change). Nothing orders two records of one card that no sync wrote, and the two
+// orders look alike to A: taking the copy's record would lose the change of the second. So both
+// versions are kept, and the warning names what made them: the copy changed without a mark.
 #include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
+#include "sync/SyncStringKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Named apart: the test programs compile several sources as one.
@@ -19,17 +24,15 @@ namespace directedittwice {
 namespace fs = std::filesystem;
 using runtest::CardValues;
 
-class DirectEditTwiceOnAReplica : public runtest::ReplicasInStep, public ::testing::WithParamInterface<bool> {};
+// Whether A syncs a second folder too (as the model's shrunk seed has it); whether the second
+// change is made in A's replica (before A reads it) rather than in B's.
+class DirectEditTwiceOnAReplica : public runtest::ReplicasInStep,
+                                  public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
-// Open (skipped): A's run keeps Lime twice ("Lime 2" with the password the direct change replaced) on every
-// computer, and its warning blames "a home folder copied from a computer before it synced them, or a
-// state carried from another location" (neither happened), then says "a card changed on both sides
-// was kept in both versions" of a card only B's direct change touched. With A at a second folder too
-// (as the model's shrunk seed has it) the same.
-TEST_P(DirectEditTwiceOnAReplica, KeepsTheSecondDirectChangeOnce)
+TEST_P(DirectEditTwiceOnAReplica, KeepsBothRecordsWithTheirCause)
 {
-    GTEST_SKIP() << "open: the second direct change is kept twice";
-    if (GetParam()) {
+    const auto [secondFolder, changedOnA] = GetParam();
+    if (secondFolder) {
         const fs::path second = scratch.path() / "Second";
         fs::create_directories(second);
         const auto target =
@@ -46,26 +49,33 @@ TEST_P(DirectEditTwiceOnAReplica, KeepsTheSecondDirectChangeOnce)
     runtest::carry(a, b);
     ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.copy, L"Lime"));
     runtest::carry(b, a);
+    if (changedOnA)
+        ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.copy, L"Lime", L"p1"));
     EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
-    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.copy, L"Lime", L"p1"));
+    if (!changedOnA)
+        ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.copy, L"Lime", L"p1"));
     // The service keeps B's upload over A's.
     runtest::carry(b, a);
-    syncInTurn({&a, &b, &a, &b});
+    EXPECT_EQ(a.sync(), SyncResult::FinishedWithMessages) << runtest::newestRun().toStdString();
+    const QString run = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDSTATE)) << run.toStdString();
+    EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE)) << run.toStdString();
+    runtest::carry(a, b);
+    syncInTurn({&b, &a, &b});
     for (const auto& [where, path] : everyWallet()) {
         const std::vector<CardValues> cards = runtest::valuesOf(path);
-        int limes = 0;
+        std::multiset<std::wstring> limes;
         for (const CardValues& card : cards)
-            if (card.name.starts_with(L"Lime")) {
-                ++limes;
-                EXPECT_EQ(card.password, L"p1") << where << "\n" << runtest::listed(cards);
-            }
-        EXPECT_EQ(limes, 1) << where << "\n" << runtest::listed(cards);
+            if (card.name.starts_with(L"Lime"))
+                limes.insert(card.password);
+        EXPECT_EQ(limes, (std::multiset<std::wstring>{L"", L"p1"})) << where << "\n" << runtest::listed(cards);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, DirectEditTwiceOnAReplica, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "AAtASecondFolder" : "OneFolder";
+INSTANTIATE_TEST_SUITE_P(Orders, DirectEditTwiceOnAReplica, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "AAtASecondFolder" : "OneFolder") +
+                                    (std::get<1>(info.param) ? "ChangedOnA" : "ChangedOnB");
                          });
 
 } // namespace directedittwice
