@@ -72,7 +72,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     }
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.lastPasswordKey = lastSync.getPasswordKeyId();
-        lastSync.rebuildBase(local, remote, *descent.rebuilt, !descent.staleBase);
+        lastSync.rebuildBase(local, remote, *descent.rebuilt, evidence && !descent.staleBase);
         recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
     }
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);

@@ -184,12 +184,17 @@ bool keptAsOwnWrite(LastSyncView& lastSync, const DescentEvidence& last, const C
     return false;
 }
 
-// The local wallet holds just what the write of its newest mark left, and the copy descends from it
-// or from a copy whose very cards that write holds.
+// The copy descends from the write of the local wallet's newest mark, or from a copy whose very cards
+// that write holds.
+bool copyDescendsFromLocalsWrite(const CopyMarks& copy, const CopyMarks& local)
+{
+    return copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs()));
+}
+
+// The local wallet holds just what the write of its newest mark left, and the copy descends from it.
 bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
 {
-    return local.unchangedSinceNewest() &&
-           (copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs())));
+    return local.unchangedSinceNewest() && copyDescendsFromLocalsWrite(copy, local);
 }
 
 // The digests of the write marked `mark`, recorded by this link's last sync or a kept earlier base when
@@ -261,6 +266,15 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         // the state both had, record or none.
         if (localIsCopysAncestor(copy, local)) {
             descent.ancestry = Ancestry::LocalIsBase;
+            return descent;
+        }
+        // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
+        // as its own newest write left it, descends from that write: that write's cards, each from the
+        // side that still holds its record, are the state both had.
+        if (!withoutMarks && local.writeDigests() && copy.unchangedSinceNewest() &&
+            copyDescendsFromLocalsWrite(copy, local)) {
+            descent.ancestry = Ancestry::RebuiltBase;
+            descent.rebuilt = local.writeDigests();
             return descent;
         }
         // A write of this copy's own that the local wallet took, since written over: the record of
