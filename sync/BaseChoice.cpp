@@ -70,8 +70,9 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
+    // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
-        chosen.lastPasswordKey = lastSync.getPasswordKeyId();
+        chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
         lastSync.rebuildBase(local, remote, *descent.rebuilt, evidence && !descent.staleBase);
         recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
     }

@@ -19,12 +19,11 @@ struct ChosenBase {
     Descent descent;
     // The digests kept with that base, by which a card saved since is told.
     std::optional<StoredDigests> recordedDigests;
+    // RebuiltBase: the password key of the last sync, which tells which side changed the password.
+    uint64_t rebuiltPasswordKey = 0;
     // The commit counts recorded with the last sync.
     uint32_t storedLocal = 0, storedRemote = 0;
     Resaved resaved;
-    // Against a write's rebuilt cards: the last sync's password, which still tells which side changed
-    // it since that write, as in a union; 0 otherwise.
-    uint64_t lastPasswordKey = 0;
 };
 
 // Proves which base both sides descend from and makes it the one the merge is against.

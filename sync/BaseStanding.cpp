@@ -118,7 +118,8 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     if (!otherWallet && localShown && !missedOurUpload && descent.sharedWriter)
         pair.log.logWriterShared(remote.getLocationPath().c_str());
     // Which password both had then still tells which side changed it since.
-    standing.agreedPasswordKey = missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : chosen.lastPasswordKey;
+    standing.agreedPasswordKey =
+        missedOurUpload || !localShown ? lastSync.getPasswordKeyId() : chosen.rebuiltPasswordKey;
     // A copy another computer wrote since this one last saw the location: should this run write
     // over it, that computer's next upload builds on the copy as read here, not on what is written.
     standing.remoteMarks = remote.copyMarks();

@@ -373,6 +373,16 @@ void LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 record && StoredDigests::of(*record) == digest) {
                 BufferedCard card;
                 side->getCard(id, card);
+                // The digest leaves out where the card's picture and attachment lie, and a change of
+                // them alone may keep the record: where the other side's card differs and either has
+                // them, this one is not proven the write's, and both versions are kept.
+                WalletView& other = side == &local ? remote : local;
+                if (other.cardIndex().count(id)) {
+                    BufferedCard otherCard;
+                    other.getCard(id, otherCard);
+                    if ((card.hasFileIds() || otherCard.hasFileIds()) && !BufferedCard::cardsEqual(card, otherCard))
+                        break;
+                }
                 addCard(card);
                 break;
             }

@@ -23,8 +23,8 @@ struct Scenario {
     bool copiedHome = false;   // a home folder copied to a new computer
     bool olderWriter = false;  // writers of older versions: one keeps only marks, one counts without marks
     bool dataRestores = false; // a link's sync data folder restored alone
-    bool relinks = true;       // a link removed and added again
     bool directEdits = true;   // a folder's file changed directly, with no sync
+    bool relinks = true;       // a link removed and added again
     // Only plain seeds are held to no deletion back and no edit doubled, warned or not.
     bool plain() const { return !restores && !copiedHome && !olderWriter && !dataRestores; }
 };

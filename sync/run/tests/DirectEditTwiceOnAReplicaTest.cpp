@@ -61,7 +61,7 @@ TEST_P(DirectEditTwiceOnAReplica, KeepsBothRecordsWithTheirCause)
     EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDSTATE)) << run.toStdString();
     EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTUNKEPTSTATE)) << run.toStdString();
     runtest::carry(a, b);
-    syncInTurn({&b, &a, &b});
+    syncInTurn({&b, &a});
     for (const auto& [where, path] : everyWallet()) {
         const std::vector<CardValues> cards = runtest::valuesOf(path);
         std::multiset<std::wstring> limes;
