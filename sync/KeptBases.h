@@ -66,6 +66,10 @@ struct Descent {
     // hold a newer state, one of them only as carried from another location: a card that state
     // changed is changed on both sides against that base.
     bool newerStateNotKept = false;
+    // The base is the last-sync copy's state, which the copy holds only as carried from the wallet
+    // that wrote it (a file put back from before that state, written over by a wallet that held it):
+    // the base's mark is none of the copy's own.
+    bool baseCarried = false;
     // NotShown, only because the copy holds more writes since the last sync than its record of them
     // reaches back through.
     bool pastItsRecord = false;

@@ -17,6 +17,7 @@ bool WalletPasswordPrompter::getPassword(const wchar_t* walletName, const wchar_
         m_byDisplayName.erase(display);
         return false;
     }
+    m_typed.push_back(answer);
     m_byDisplayName[display] = answer;
     if (!m_byName.count(name))
         m_byName[name] = answer;

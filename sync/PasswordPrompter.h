@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Sync {
 
@@ -24,6 +25,9 @@ public:
     bool knownPassword(const wchar_t* walletName, const wchar_t* displayName, DBWallet::KeptPassword& password) const;
     // A password known before the run, by wallet name.
     void preload(const wchar_t* walletName, const wchar_t* password);
+    // Every answer the user typed in this run, right or wrong for the file it was asked for, oldest
+    // first: a wallet that took another file's key ring opens with a password typed for that one.
+    const std::vector<DBWallet::KeptPassword>& typedAnswers() const { return m_typed; }
 
     // Asks the user for the password of a log-in a server refused (SyncDelegate's
     // promptForLoginPassword); empty when the user gave up or no one can be asked.
@@ -32,6 +36,7 @@ public:
 private:
     std::map<std::wstring, DBWallet::KeptPassword> m_byDisplayName;
     std::map<std::wstring, DBWallet::KeptPassword> m_byName;
+    std::vector<DBWallet::KeptPassword> m_typed;
 };
 
 // The run's prompter: it asks the sync delegate.

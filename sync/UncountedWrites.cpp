@@ -11,6 +11,10 @@ bool writtenOverPutBackVersion(const std::vector<uint64_t>& marks, const CopyMar
 }
 UncountedWrites uncountedWrites(const CopyMarks& copy, const CopyMarks& local, const Descent& descent)
 {
+    // A base the copy holds only as carried is a state of the wallet that wrote it, not of the file:
+    // neither the file's marks nor its counts descend from the base's, and cannot be set against them.
+    if (descent.baseCarried)
+        return UncountedWrites::None;
     const WriterCounts& counts = copy.counts();
     if (descent.knownMark == 0 || counts.empty() || !counts.includes(descent.known) ||
         !counts.marksEveryRiseSince(descent.known))

@@ -240,6 +240,18 @@ bool WalletFileOpener::unlockWallet(DBWallet::Wallet& wallet, PasswordList* cand
             candidates->addUniquePassword(known.c_str());
         return true;
     }
+    // A wallet whose key ring the run took from another file opens with that file's password,
+    // which the user may have typed already in this run, before it is asked for again.
+    for (size_t i = 0; prompter && i < prompter->typedAnswers().size(); ++i) {
+        const DBWallet::KeptPassword& typed = prompter->typedAnswers()[i];
+        if (std::wcscmp(typed.c_str(), m_password.c_str()) != 0 && wallet.providePassword(typed.c_str()) == 0) {
+            m_password = typed;
+            m_emptyPassword = false;
+            if (candidates)
+                candidates->addUniquePassword(typed.c_str());
+            return true;
+        }
+    }
     if (!held && wallet.providePassword(DBWallet::defaultWalletPassword()) == 0) {
         m_password.assign(DBWallet::defaultWalletPassword());
         m_emptyPassword = false;

@@ -135,14 +135,23 @@ void World::randomStep()
             if (m_folders[folder].size() >= 3)
                 extras.push_back("restorefolder " + folder + " " +
                                  std::to_string(1 + pick(m_folders[folder].size() - 1)));
+            // A home put back with its replicas, the wallet kept elsewhere and current.
+            extras.push_back("savedata " + who);
+            if (!chosen.dataBackups.empty())
+                extras.push_back("restorehome " + who + " " + std::to_string(pick(chosen.dataBackups.size())));
         }
         // Older writers meet copied homes too: their counts are what tells two writers of one id apart.
         if ((m_scenario.copiedHome || (m_scenario.olderWriter && m_seed % 2 == 0)) && m_homesCopied < 2)
             extras.push_back("copyhome " + who + " " + who + std::to_string(m_homesCopied + 2));
+        // A new computer given a copy of the wallet, not of the home.
+        if (m_scenario.copiedHome && m_walletsCopied < 1)
+            extras.push_back("copywallet " + who + " " + who + "W");
         if (m_scenario.dataRestores) {
             extras.insert(extras.end(), {"savedata " + who, "savedata " + who});
-            if (!chosen.dataBackups.empty())
+            if (!chosen.dataBackups.empty()) {
                 extras.push_back("restoredata " + who + " " + std::to_string(pick(chosen.dataBackups.size())));
+                extras.push_back("restorehome " + who + " " + std::to_string(pick(chosen.dataBackups.size())));
+            }
         }
         if (extras.empty())
             return randomUserAction(chosen, true);
@@ -154,7 +163,7 @@ void World::randomStep()
             constexpr size_t kEdits[] = {0, 1, 3, 6, 12, 25, 45};
             for (size_t edits = kEdits[pick(std::size(kEdits))]; edits > 0; --edits)
                 randomUserAction(chosen, false);
-        } else if (extra.rfind("copyhome ", 0) == 0) {
+        } else if (extra.rfind("copyhome ", 0) == 0 || extra.rfind("copywallet ", 0) == 0) {
             const Computer& copy = *m_computers.back();
             for (const std::string& linked : copy.links)
                 perform("deliver " + copy.name + " " + linked);

@@ -351,12 +351,16 @@ void World::perform(const std::string& line)
         saveData(computer(word(1)));
     } else if (verb == "restoredata") {
         restoreData(computer(word(1)), std::stoul(word(2)));
+    } else if (verb == "restorehome") {
+        restoreHome(computer(word(1)), std::stoul(word(2)));
     } else if (verb == "losedata") {
         m_dataPutBack = true;
         for (const fs::path& folder : syncDataFolders(computer(word(1)).home()))
             fs::remove_all(folder);
     } else if (verb == "copyhome") {
         copyHome(computer(word(1)), word(2));
+    } else if (verb == "copywallet") {
+        copyWallet(computer(word(1)), word(2));
     } else if (verb == "restorefolder") {
         std::vector<Version>& versions = m_folders[word(1)];
         const size_t older = std::stoul(word(2));
@@ -770,13 +774,36 @@ void World::restore(Computer& computer, size_t backup)
     computer.content = after;
 }
 
+void World::restoreHome(Computer& computer, size_t saved)
+{
+    if (saved >= computer.dataBackups.size())
+        return note("  (no such sync data)");
+    restoreData(computer, saved);
+    for (const auto& [folder, kept] : computer.dataBackups[saved].replicas) {
+        Replica& replica = computer.replicas.at(folder);
+        fs::copy_file(kept.file, replica.file, fs::copy_options::overwrite_existing);
+        // As the service had it then: what it delivered, and what the file knew.
+        replica.delivered = kept.delivered;
+        replica.deliveredBytes = kept.deliveredBytes;
+        replica.knowledge = kept.knowledge;
+    }
+}
 void World::saveData(Computer& computer)
 {
     const fs::path saved = computer.root / ("data-" + std::to_string(computer.dataBackups.size()));
     fs::create_directories(saved);
     for (const fs::path& folder : syncDataFolders(computer.home()))
         fs::copy(folder, saved / folder.filename(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    computer.dataBackups.push_back(saved);
+    DataBackup backup{saved, {}};
+    for (const auto& [folder, replica] : computer.replicas) {
+        if (!fs::exists(replica.file))
+            continue;
+        Replica kept = replica;
+        kept.file = saved / ("replica-" + folder + ".wlt");
+        fs::copy_file(replica.file, kept.file, fs::copy_options::overwrite_existing);
+        backup.replicas[folder] = kept;
+    }
+    computer.dataBackups.push_back(backup);
     note("  as sync data " + std::to_string(computer.dataBackups.size() - 1));
 }
 
@@ -787,7 +814,7 @@ void World::restoreData(Computer& computer, size_t saved)
         return note("  (no such sync data)");
     m_dataPutBack = true;
     for (const fs::path& folder : syncDataFolders(computer.home())) {
-        const fs::path kept = computer.dataBackups[saved] / folder.filename();
+        const fs::path kept = computer.dataBackups[saved].folder / folder.filename();
         if (!fs::exists(kept))
             continue;
         fs::remove_all(folder);
@@ -805,6 +832,19 @@ void World::copyHome(Computer& from, const std::string& name)
     for (const std::string& folder : from.links)
         link(to, folder);
     ++m_homesCopied;
+}
+void World::copyWallet(Computer& from, const std::string& name)
+{
+    Computer& to = newComputer(name);
+    if (fs::exists(from.wallet()))
+        fs::copy_file(from.wallet(), to.wallet());
+    // A wallet copied from elsewhere, as one put back is.
+    m_walletPutBack = true;
+    to.password = from.password;
+    to.knowledge = from.knowledge;
+    for (const std::string& folder : from.links)
+        link(to, folder);
+    ++m_walletsCopied;
 }
 
 // Every computer syncs in turn, the service carrying each upload before the next, until a whole

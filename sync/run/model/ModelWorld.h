@@ -42,6 +42,11 @@ private:
         std::wstring password;
         Knowledge knowledge;
     };
+    // A home's sync data folders saved, with its replicas as they were then.
+    struct DataBackup {
+        std::filesystem::path folder;
+        std::map<std::string, Replica> replicas; // each file a copy in `folder`
+    };
     struct Computer {
         std::string name;
         std::filesystem::path root;
@@ -56,7 +61,7 @@ private:
         std::string olderVersion; // "", "marks", "counts" or "lines"
         Knowledge knowledge;      // of its wallet
         std::vector<Backup> backups;
-        std::vector<std::filesystem::path> dataBackups;
+        std::vector<DataBackup> dataBackups;
         std::filesystem::path log;
         uint64_t mostFlushes = 0;
         std::optional<WalletContent> content; // as its user last saw it, while no sync ran since
@@ -81,7 +86,13 @@ private:
     void restore(Computer& computer, size_t backup);
     void saveData(Computer& computer);
     void restoreData(Computer& computer, size_t saved);
+    // The sync data and the replicas put back together, as from a backup of the whole home; the
+    // wallet, kept elsewhere, stays as it is.
+    void restoreHome(Computer& computer, size_t saved);
     void copyHome(Computer& from, const std::string& name);
+    // A new computer given a copy of the wallet alone (not of the home), linked with the folders the
+    // wallet's computer links: its first sync of each starts from no record.
+    void copyWallet(Computer& from, const std::string& name);
     void settle();
 
     // The file a user changes: the computer's wallet, or ("A:Shared") the folder's file in the
@@ -153,7 +164,7 @@ private:
     std::map<ValueKey, size_t> m_firstBack;   // a value deleted or edited away -> the run that first brought it back
     std::map<int, size_t> m_splitRun;         // a lineage -> the run that last kept it in more than one version
     std::vector<std::string> m_runFindings;
-    int m_homesCopied = 0;
+    int m_homesCopied = 0, m_walletsCopied = 0;
     // A sync data folder put back or lost, and a writer of an older version: what the warnings of
     // another computer under this one's record and of an older version's write may name.
     bool m_dataPutBack = false, m_olderVersionWrote = false;

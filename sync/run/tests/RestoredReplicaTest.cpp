@@ -23,13 +23,11 @@ protected:
 
 } // namespace
 
-// Open: taking the last-sync copy's state as carried by a copy that lacks its mark mended this case,
-// but made a copied home's run warn that an older version wrote the copy (the script
-// union-numbered-copy-alike.txt), since the copy then counts this link's writer without its mark.
-// Today B's older W replaces the value A set back, N comes back and X is kept twice.
+// A's run writes its wallet's state over the restored file; B's last-sync copy is the later state,
+// which that file holds only as carried from A's wallet. Merged against an older kept base instead, B's
+// older W replaced the value A set back, N came back and X was kept twice.
 TEST_F(RestoredReplica, AValueSetBackADeletionAndAnEditStayEverywhere)
 {
-    GTEST_SKIP() << "open: no base is proven for a home restored with its replica";
     ASSERT_NO_FATAL_FAILURE(settle());
     const fs::path backup = scratch.path() / "backup";
     fs::create_directories(backup);

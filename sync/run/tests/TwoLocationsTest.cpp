@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct TwoLinkComputer {
     SyncResult sync()
     {
         synctesting::TestSyncDelegate delegate;
+        return sync(delegate);
+    }
+
+    // Sync Now with the delegate's answers; a missing wallet is made when asked.
+    SyncResult sync(synctesting::TestSyncDelegate& delegate)
+    {
         delegate.createAnswers = {true, true};
         const SyncResult result = SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(),
                                                                &delegate, setup, nullptr, passwords);
@@ -120,7 +127,14 @@ void carry(const TwoLinkComputer& from, const TwoLinkComputer& to, size_t n) { s
 
 constexpr size_t kShared = 0, kSecond = 1;
 
+// Cases that kill a run at each of its flushes, in parts of a process each: in one process they
+// took longer than a test may on a machine loaded to six times its cores.
+constexpr int kKilledRunParts = 3;
+class TwoLocationsKilledAtEachFlush : public ::testing::TestWithParam<int> {};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Parts, TwoLocationsKilledAtEachFlush, ::testing::Range(0, kKilledRunParts));
 
 // B edits a card and syncs both locations; A takes the edit from Shared and carries it into its
 // Second, whose upload the service keeps in place of B's. B then sets the notes back and syncs: its
@@ -372,7 +386,7 @@ TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
 // twice) with the untrue cause that the sync data folder was put back. Where it left Second as it
 // was, C's Second carries Shared's state that A took before the kill, and that state holds A's
 // Second base: merged against that base, older than both, the card was kept twice.
-TEST(TwoLocations, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
+TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
 {
     ScratchFolder scratch, kept;
     TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
@@ -395,7 +409,9 @@ TEST(TwoLocations, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
     int secondTookIt = 0, secondLeft = 0;
-    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+    for (const uint64_t n : runtest::flushesOfPart(flushes, GetParam(), kKilledRunParts)) {
+        if (HasFailure())
+            break;
         saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
@@ -467,7 +483,7 @@ TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSays
 // had committed named a write Shared never took: a stop there left nothing of the state both hold,
 // and A's next run merged as on a first sync, kept the card twice and said the sync data folder
 // had been put back.
-TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
+TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
 {
     ScratchFolder scratch, kept;
     TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false};
@@ -486,7 +502,9 @@ TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
     const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
-    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+    for (const uint64_t n : runtest::flushesOfPart(flushes, GetParam(), kKilledRunParts)) {
+        if (HasFailure())
+            break;
         saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
@@ -645,6 +663,37 @@ TEST(TwoLocations, ALocationTakingTheOtherLocationsUnionSaysNoComputerCarriedIt)
     EXPECT_EQ(home.count(L"Amex"), 1u) << listed(home);
     for (const std::wstring& path : a.copies)
         EXPECT_EQ(synctesting::contentOf(path, L"secret"), home) << listed(home);
+}
+
+// Another computer set a new password, which reaches this computer in Shared's file first: its user
+// types it once, and the wallet takes it. The run's later pairs open the wallet with it too: asked
+// for it again and given nothing, they failed to unlock the wallet, and the run ended FAILED, saying
+// nothing was synchronized, after it had written the wallet and Shared's file.
+TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    for (const auto& [copy, password, setAt] :
+         {std::tuple{kSecond, L"middle", now + 3600}, std::tuple{kShared, L"newer", now + 7200}}) {
+        synctesting::TestWallet file(a.copies[copy], 13, nullptr);
+        ASSERT_EQ(file.wallet.providePassword(L"secret"), 0u);
+        ASSERT_EQ(file.changePassword(password, setAt), 0u);
+    }
+
+    synctesting::TestSyncDelegate delegate;
+    delegate.passwordAnswers = {std::wstring(L"newer"), std::wstring(L"middle"), std::wstring(L"secret")};
+    const SyncResult result = a.sync(delegate);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCEXCEPTION_LOCKEDFORCHECKS)) << log.toStdString();
+    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+        EXPECT_TRUE(synctesting::opensWith(path, L"newer")) << pathOf(path);
+        EXPECT_FALSE(synctesting::opensWith(path, L"secret")) << pathOf(path);
+    }
 }
 
 } // namespace twolocations
