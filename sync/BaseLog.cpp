@@ -343,8 +343,9 @@ void BaseLog::logMergedAgainstLocal(const wchar_t* location, bool noRecord)
 void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord)
 {
     const wchar_t* key =
-        noRecord ? (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)
-                 : (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE);
+        noRecord
+            ? (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)
+            : (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE);
     logKey(kLogInformation, 1, key, escape(location));
 }
 

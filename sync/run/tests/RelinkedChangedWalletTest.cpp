@@ -38,9 +38,8 @@ protected:
         ASSERT_FALSE(fs::exists(runtest::syncDataOf(b) / "Home.wlt.lastsync"));
         b.target = std::make_shared<FolderTarget>(b.folder, QStringLiteral("Shared"));
         ErrorObject error;
-        WalletTargetLink made =
-            setup.walletTargetLinks().createTargetLinkFromTarget(b.target, QString::fromStdWString(b.home), nullptr,
-                                                                 &error);
+        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+            b.target, QString::fromStdWString(b.home), nullptr, &error);
         ASSERT_TRUE(made.target);
         ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
     }
@@ -102,8 +101,7 @@ TEST_P(RelinkedChangedWallet, KeepsACardBothChangedInBothVersions)
 INSTANTIATE_TEST_SUITE_P(Ways, RelinkedChangedWallet,
                          ::testing::Values(RecordLost::LinkReAdded, RecordLost::SyncDataLost),
                          [](const ::testing::TestParamInfo<RecordLost>& info) {
-                             return std::string(info.param == RecordLost::LinkReAdded ? "LinkReAdded"
-                                                                                      : "SyncDataLost");
+                             return std::string(info.param == RecordLost::LinkReAdded ? "LinkReAdded" : "SyncDataLost");
                          });
 
 } // namespace relinkedchangedwallet
