@@ -184,12 +184,17 @@ bool keptAsOwnWrite(LastSyncView& lastSync, const DescentEvidence& last, const C
     return false;
 }
 
-// The local wallet holds just what the write of its newest mark left, and the copy descends from it
-// or from a copy whose very cards that write holds.
+// The copy descends from the write of the local wallet's newest mark, or from a copy whose very cards
+// that write holds.
+bool copyDescendsFromLocalsWrite(const CopyMarks& copy, const CopyMarks& local)
+{
+    return copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs()));
+}
+
+// The local wallet holds just what the write of its newest mark left, and the copy descends from it.
 bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
 {
-    return local.unchangedSinceNewest() &&
-           (copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs())));
+    return local.unchangedSinceNewest() && copyDescendsFromLocalsWrite(copy, local);
 }
 
 // The digests of the write marked `mark`, recorded by this link's last sync or a kept earlier base when
@@ -258,6 +263,15 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // the state both had, record or none.
     if (localIsCopysAncestor(facts.copy, facts.local)) {
         descent.ancestry = Ancestry::LocalIsBase;
+        return descent;
+    }
+    // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
+    // as its own newest write left it, descends from that write: that write's cards, each from the
+    // side that still holds its record, are the state both had.
+    if (!facts.withoutMarks && facts.local.writeDigests() && facts.copy.unchangedSinceNewest() &&
+        copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = facts.local.writeDigests();
         return descent;
     }
     // A write of this copy's own that the local wallet took, since written over: the record of
