@@ -9,37 +9,24 @@ namespace Sync {
 namespace {
 
 constexpr uint8_t kAlikeTag[4] = {'K', 'C', 'A', '1'};
-constexpr size_t kAlikePairSize = 16;
+constexpr StoredListPart<2> kAlikePart(kAlikeTag, AlikeStates::kKept);
 
 } // namespace
 
 AlikeStates AlikeStates::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     AlikeStates alike;
-    size_t count = 0;
-    const uint8_t* entries = listPartEntries(bytes, size, kAlikeTag, newest, kAlikePairSize, kKept, count);
-    if (!entries)
-        return alike;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries + i * kAlikePairSize;
-        const Pair pair{readStoredWord(entry), readStoredWord(entry + 8)};
-        if (pair.state == 0 || pair.alike == 0 || pair.state == pair.alike)
-            return {};
-        alike.m_pairs.push_back(pair);
-    }
+    for (const auto& [state, same] : kAlikePart.read(bytes, size, newest, isSoundPair))
+        alike.m_pairs.push_back({state, same});
     return alike;
 }
 
 std::vector<uint8_t> AlikeStates::toBytes(uint64_t newest) const
 {
-    if (m_pairs.empty())
-        return {};
-    std::vector<uint8_t> bytes = listPartHeader(kAlikeTag, newest, m_pairs.size());
-    for (const Pair& pair : m_pairs) {
-        appendStoredWord(bytes, pair.state);
-        appendStoredWord(bytes, pair.alike);
-    }
-    return bytes;
+    std::vector<StoredListPart<2>::Entry> entries;
+    for (const Pair& pair : m_pairs)
+        entries.push_back({pair.state, pair.alike});
+    return kAlikePart.write(newest, entries);
 }
 
 bool AlikeStates::holdSameCards(uint64_t one, uint64_t other) const

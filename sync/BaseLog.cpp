@@ -340,11 +340,13 @@ void BaseLog::logMergedAgainstLocal(const wchar_t* location, bool noRecord)
            escape(location));
 }
 
-void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice)
+void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord)
 {
-    logKey(kLogInformation, 1,
-           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE,
-           escape(location));
+    const wchar_t* key =
+        noRecord
+            ? (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)
+            : (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE);
+    logKey(kLogInformation, 1, key, escape(location));
 }
 
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }

@@ -146,8 +146,10 @@ public:
     // what a write the copy descends from left.
     virtual void logMergedAgainstLocal(const wchar_t* location, bool noRecord);
     // The newest state both sides hold is a write whose copy this wallet took changed by a writer that
-    // adds no mark; merged three ways against that write's cards, as it recorded them.
-    virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice);
+    // adds no mark; merged three ways against that write's cards, as it recorded them. Or, `noRecord`, no
+    // record of the link is kept, and the copy descends from the local wallet's newest write, whose
+    // cards' digests it kept.
+    virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

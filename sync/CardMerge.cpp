@@ -420,27 +420,13 @@ void carrySave(int64_t id, WalletView& local, WalletView& remote, const Buffered
     }
 }
 
-void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
-                         ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved)
+// A value changed differently on both sides keeps both versions, each with its own side's value;
+// what one side alone changed goes into both, so that neither version brings back a value that
+// side replaced.
+// Answers whether such a value makes the card one of two versions.
+bool mergeChangedFields(int64_t id, BufferedCard& a, BufferedCard& b, const BufferedCard& base,
+                        const std::vector<uint16_t>& fieldsOfA, ConflictCopies& copies, bool resavedA, bool resavedB)
 {
-    const bool resavedA = resaved.countAsChange && holdsCard(resaved.savedLocal, id);
-    const bool resavedB = resaved.countAsChange && holdsCard(resaved.savedRemote, id);
-    BufferedCard a, b, base;
-    local.getCard(id, a);
-    remote.getCard(id, b);
-    loadBaseCard(lastSync, id, base);
-    const bool againstBase = base.findField(BufferedCard::CARD_ID) != nullptr;
-    const FileIds filesOfA = fileIdsOf(a), filesOfB = fileIdsOf(b);
-    if (a.IsShortcut() != b.IsShortcut())
-        throw SyncException(IDS_SYNCEXCEPTION_CANTMERGECARDSANDSHORTCUTS, a.reference(true).c_str(),
-                            b.reference().c_str());
-    const bool plain = !a.isEncrypted() && !b.isEncrypted();
-    const std::vector<uint16_t> fieldsOfA = a.listSyncedFields(plain);
-    const std::vector<uint16_t> fieldsOfB = b.listSyncedFields(plain);
-
-    // A value changed differently on both sides keeps both versions, each with its own side's value;
-    // what one side alone changed goes into both, so that neither version brings back a value that
-    // side replaced.
     bool keepBoth = false;
     for (const uint16_t field : fieldsOfA) {
         const uint16_t* valueA = a.findField(field);
@@ -476,6 +462,29 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
             keepBoth = true;
         }
     }
+    return keepBoth;
+}
+
+void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
+                         ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved)
+{
+    const bool resavedA = resaved.countAsChange && holdsCard(resaved.savedLocal, id);
+    const bool resavedB = resaved.countAsChange && holdsCard(resaved.savedRemote, id);
+    BufferedCard a, b, base;
+    local.getCard(id, a);
+    remote.getCard(id, b);
+    loadBaseCard(lastSync, id, base);
+    const bool againstBase = base.findField(BufferedCard::CARD_ID) != nullptr;
+    const FileIds filesOfA = fileIdsOf(a), filesOfB = fileIdsOf(b);
+    if (a.IsShortcut() != b.IsShortcut())
+        throw SyncException(IDS_SYNCEXCEPTION_CANTMERGECARDSANDSHORTCUTS, a.reference(true).c_str(),
+                            b.reference().c_str());
+    const bool plain = !a.isEncrypted() && !b.isEncrypted();
+    const std::vector<uint16_t> fieldsOfA = a.listSyncedFields(plain);
+    const std::vector<uint16_t> fieldsOfB = b.listSyncedFields(plain);
+
+    // A value changed differently on both sides keeps both versions (mergeChangedFields).
+    bool keepBoth = mergeChangedFields(id, a, b, base, fieldsOfA, copies, resavedA, resavedB);
     keepBoth |= copyMissingFields(a, b, remote.keepsFileSections(), base, fieldsOfA, resavedA);
     keepBoth |= copyMissingFields(b, a, local.keepsFileSections(), base, fieldsOfB, resavedB);
 
@@ -554,131 +563,133 @@ int64_t numberedTwinOf(WalletView& local, WalletView& remote, int64_t id, const 
     return 0;
 }
 
-} // namespace
-
-bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
-                               HeldLogLines& afterCommit)
-{
+// The same-name pass's state over the local wallet's cards (resolveDuplicateCardNames).
+struct SameNamePass {
+    WalletView& local;
+    WalletView& remote;
+    Log& log;
+    ConflictCopies& copies;
+    HeldLogLines& afterCommit;
     // Walked in place: a card renamed here is put back under the same id, so the index then holds
     // its new name, and removals wait until the walk ends.
-    const CardIndex& index = local.cardIndex();
+    const CardIndex& index;
     // Only cards of one category and one name (ignoring case) can be pairs: each card meets just
     // those, not every other card. A name once held stays held (the last card of a name keeps it,
     // a renamed card keeps its new one), so the groups also tell which names are taken.
     std::map<NameKey, std::vector<int64_t>> sameName;
-    for (const auto& [id, info] : index)
-        sameName[nameKey(info.categoryId, info.name)].push_back(id);
+    // (removed, kept)
     std::vector<std::pair<int64_t, int64_t>> removals;
     // Versions of a card folded into a numbered card alike: told as kept in both versions.
     std::set<int64_t> folded;
     bool keptTwice = false;
-    for (auto x = index.begin(); x != index.end(); ++x) {
-        if (folded.count(x->first))
-            continue;
-        const NameKey key = nameKey(x->second.categoryId, x->second.name);
-        const std::vector<int64_t>& group = sameName[key];
-        for (auto later = std::upper_bound(group.begin(), group.end(), x->first); later != group.end(); ++later) {
-            if (folded.count(*later))
-                continue;
-            const auto y = index.find(*later);
-            BufferedCard cardX, cardY;
-            local.getCard(x->first, cardX);
-            remote.getCard(y->first, cardY);
-            // The names match already (in any letter case); the rest decides whether they are one card.
-            if (const uint32_t code = cardY.SetCharField(DDCardRec::NAME, cardX.getName().c_str()))
-                throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
-            if (BufferedCard::cardsEqual(cardX, cardY)) {
-                if (sortsFirst(x->second.name, y->second.name))
-                    removals.emplace_back(x->first, y->first);
-                else
-                    removals.emplace_back(y->first, x->first);
-                continue;
-            }
-            // One of two versions of a card may stand already under a number an earlier merge gave
-            // it, whose record one side lost: numbered again, it would be the same card twice.
-            ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first);
-            int64_t alike = 0, twin = 0;
-            for (const int64_t id : {y->first, x->first})
-                if (made && !twin && (twin = numberedTwinOf(local, remote, id, key, sameName, folded, copies)))
-                    alike = id;
-            if (twin) {
-                made->told = true;
-                keptTwice = true;
-                folded.insert(alike);
-                removals.emplace_back(alike, twin);
-                log.logCardKeptTwiceAs(made->againstBase, cardReference(x->second.name, true).c_str(),
-                                       cardReference(index.at(twin).name).c_str());
-                if (alike == x->first)
-                    break;
-                continue;
-            }
-            // Two lines of merges that each kept both versions of a card, in opposite roles: the
-            // card's version stands already under the number the other line gave it, as a listed copy
-            // of it (or its source). Numbered again, it would be that version twice.
-            if (!made)
-                for (const int64_t id : {y->first, x->first})
-                    if (const int64_t numbered = numberedTwinOf(local, remote, id, key, sameName, folded, copies);
-                        numbered && copies.copyAndSource(id, numbered)) {
-                        alike = id;
-                        twin = numbered;
-                        break;
-                    }
-            if (twin) {
-                folded.insert(alike);
-                removals.emplace_back(alike, twin);
-                afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(index.at(alike).name, true),
-                                                              kept = cardReference(index.at(twin).name)](BaseLog& out) {
-                    out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
-                });
-                if (alike == x->first)
-                    break;
-                continue;
-            }
-            // Two different cards of one name: the older id gets a numbered name.
-            std::wstring candidate;
-            for (int n = 2;; ++n) {
-                candidate = x->second.name + L" " + std::to_wstring(n);
-                if (!sameName.count(nameKey(x->second.categoryId, candidate)))
-                    break;
-            }
-            BufferedCard renamed;
-            local.getCard(x->first, renamed);
-            const std::wstring reference = renamed.reference(true);
-            // Two versions of one card, or two cards that only share a name.
-            if (made) {
-                made->told = true;
-                if (made->againstBase)
-                    log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
-                else
-                    log.logCardKeptWithoutBase(reference.c_str(), candidate.c_str());
-            } else if (!copies.heldNumbered(x->first, candidate)) {
-                log.logCardsOfOneName(reference.c_str(), candidate.c_str());
-            }
-            for (WalletView* side : {&local, &remote}) {
-                side->getCard(x->first, renamed);
-                if (const uint32_t code = renamed.SetCharField(DDCardRec::NAME, candidate.c_str()))
-                    throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
-                side->addCard(renamed);
-            }
-            sameName[nameKey(x->second.categoryId, candidate)].push_back(x->first);
-            // Its new name matches no other card.
-            break;
-        }
+};
+
+// Whether the two cards of one name (in any letter case) are one card in all else.
+bool alikeButTheName(WalletView& local, WalletView& remote, int64_t x, int64_t y)
+{
+    BufferedCard cardX, cardY;
+    local.getCard(x, cardX);
+    remote.getCard(y, cardY);
+    // The names match already (in any letter case); the rest decides whether they are one card.
+    if (const uint32_t code = cardY.SetCharField(DDCardRec::NAME, cardX.getName().c_str()))
+        throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+    return BufferedCard::cardsEqual(cardX, cardY);
+}
+
+// A version of the pair x, y that stands already under a number, folded into it (to be removed and
+// told); the id of the version folded, or nothing where neither stands so.
+std::optional<int64_t> foldIntoNumberedTwin(SameNamePass& pass, ConflictCopies::MadeCopy* made, int64_t x, int64_t y,
+                                            const NameKey& key)
+{
+    // One of two versions of a card may stand already under a number an earlier merge gave
+    // it, whose record one side lost: numbered again, it would be the same card twice.
+    int64_t alike = 0, twin = 0;
+    for (const int64_t id : {y, x})
+        if (made && !twin &&
+            (twin = numberedTwinOf(pass.local, pass.remote, id, key, pass.sameName, pass.folded, pass.copies)))
+            alike = id;
+    if (twin) {
+        made->told = true;
+        pass.keptTwice = true;
+        pass.folded.insert(alike);
+        pass.removals.emplace_back(alike, twin);
+        pass.log.logCardKeptTwiceAs(made->againstBase, cardReference(pass.index.at(x).name, true).c_str(),
+                                    cardReference(pass.index.at(twin).name).c_str());
+        return alike;
     }
+    // Two lines of merges that each kept both versions of a card, in opposite roles: the
+    // card's version stands already under the number the other line gave it, as a listed copy
+    // of it (or its source). Numbered again, it would be that version twice.
+    if (!made)
+        for (const int64_t id : {y, x})
+            if (const int64_t numbered =
+                    numberedTwinOf(pass.local, pass.remote, id, key, pass.sameName, pass.folded, pass.copies);
+                numbered && pass.copies.copyAndSource(id, numbered)) {
+                alike = id;
+                twin = numbered;
+                break;
+            }
+    if (!twin)
+        return std::nullopt;
+    pass.folded.insert(alike);
+    pass.removals.emplace_back(alike, twin);
+    pass.afterCommit.afterCommitOf({&pass.local, &pass.remote},
+                                   [removed = cardReference(pass.index.at(alike).name, true),
+                                    kept = cardReference(pass.index.at(twin).name)](BaseLog& out) {
+                                       out.logNumberedVersionRemoved(removed.c_str(), kept.c_str());
+                                   });
+    return alike;
+}
+
+// Two different cards of one name: the older id (x) gets a numbered name on both sides.
+void numberOlderCard(SameNamePass& pass, int64_t x, ConflictCopies::MadeCopy* made)
+{
+    const CardInfo& info = pass.index.at(x);
+    std::wstring candidate;
+    for (int n = 2;; ++n) {
+        candidate = info.name + L" " + std::to_wstring(n);
+        if (!pass.sameName.count(nameKey(info.categoryId, candidate)))
+            break;
+    }
+    BufferedCard renamed;
+    pass.local.getCard(x, renamed);
+    const std::wstring reference = renamed.reference(true);
+    // Two versions of one card, or two cards that only share a name.
+    if (made) {
+        made->told = true;
+        if (made->againstBase)
+            pass.log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
+        else
+            pass.log.logCardKeptWithoutBase(reference.c_str(), candidate.c_str());
+    } else if (!pass.copies.heldNumbered(x, candidate)) {
+        pass.log.logCardsOfOneName(reference.c_str(), candidate.c_str());
+    }
+    for (WalletView* side : {&pass.local, &pass.remote}) {
+        side->getCard(x, renamed);
+        if (const uint32_t code = renamed.SetCharField(DDCardRec::NAME, candidate.c_str()))
+            throw SyncException(IDS_SYNCEXCEPTION_BUFFEREDCARD, static_cast<int>(code), L"SetCharField");
+        side->addCard(renamed);
+    }
+    pass.sameName[nameKey(info.categoryId, candidate)].push_back(x);
+}
+
+// Removes from both sides the cards the pass found twice, their shortcuts led to the card kept.
+void removeCardsFoundTwice(SameNamePass& pass)
+{
     std::map<int64_t, std::vector<int64_t>> shortcutsTo;
-    for (const auto& [id, info] : index)
+    for (const auto& [id, info] : pass.index)
         if (info.shortcutSourceId != 0)
             shortcutsTo[info.shortcutSourceId].push_back(id);
     // Named as they were before any goes.
     std::map<int64_t, std::wstring> names;
-    for (const auto& [removed, kept] : removals)
+    for (const auto& [removed, kept] : pass.removals)
         for (const int64_t id : {removed, kept})
-            names.emplace(id, index.at(id).name);
-    for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
+            names.emplace(id, pass.index.at(id).name);
+    for (auto removal = pass.removals.rbegin(); removal != pass.removals.rend(); ++removal) {
         const auto [removed, kept] = *removal;
         if (const auto shortcuts = shortcutsTo.find(removed); shortcuts != shortcutsTo.end()) {
             for (const int64_t id : shortcuts->second) {
-                for (WalletView* side : {&local, &remote}) {
+                for (WalletView* side : {&pass.local, &pass.remote}) {
                     BufferedCard shortcut;
                     side->getCard(id, shortcut);
                     if (const uint32_t code = shortcut.SetShortcutSourceId(static_cast<uint64_t>(kept)))
@@ -688,15 +699,55 @@ bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, 
                 }
             }
         }
-        if (!folded.count(removed))
-            afterCommit.afterCommitOf({&local, &remote}, [removed = cardReference(names.at(removed), true),
-                                                          kept = cardReference(names.at(kept))](BaseLog& log) {
-                log.logSameCardRemoved(removed.c_str(), kept.c_str());
-            });
-        local.removeCard(removed);
-        remote.removeCard(removed);
+        if (!pass.folded.count(removed))
+            pass.afterCommit.afterCommitOf(
+                {&pass.local, &pass.remote},
+                [removed = cardReference(names.at(removed), true), kept = cardReference(names.at(kept))](BaseLog& log) {
+                    log.logSameCardRemoved(removed.c_str(), kept.c_str());
+                });
+        pass.local.removeCard(removed);
+        pass.remote.removeCard(removed);
     }
-    return keptTwice;
+}
+
+} // namespace
+
+bool resolveDuplicateCardNames(WalletView& local, WalletView& remote, Log& log, ConflictCopies& copies,
+                               HeldLogLines& afterCommit)
+{
+    SameNamePass pass{local, remote, log, copies, afterCommit, local.cardIndex(), {}, {}, {}, false};
+    const CardIndex& index = pass.index;
+    for (const auto& [id, info] : index)
+        pass.sameName[nameKey(info.categoryId, info.name)].push_back(id);
+    for (auto x = index.begin(); x != index.end(); ++x) {
+        if (pass.folded.count(x->first))
+            continue;
+        const NameKey key = nameKey(x->second.categoryId, x->second.name);
+        const std::vector<int64_t>& group = pass.sameName[key];
+        for (auto later = std::upper_bound(group.begin(), group.end(), x->first); later != group.end(); ++later) {
+            if (pass.folded.count(*later))
+                continue;
+            const auto y = index.find(*later);
+            if (alikeButTheName(local, remote, x->first, y->first)) {
+                if (sortsFirst(x->second.name, y->second.name))
+                    pass.removals.emplace_back(x->first, y->first);
+                else
+                    pass.removals.emplace_back(y->first, x->first);
+                continue;
+            }
+            ConflictCopies::MadeCopy* made = copies.madeOfPair(x->first, y->first);
+            if (const std::optional<int64_t> alike = foldIntoNumberedTwin(pass, made, x->first, y->first, key)) {
+                if (*alike == x->first)
+                    break;
+                continue;
+            }
+            numberOlderCard(pass, x->first, made);
+            // Its new name matches no other card.
+            break;
+        }
+    }
+    removeCardsFoundTwice(pass);
+    return pass.keptTwice;
 }
 
 void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)

@@ -9,33 +9,30 @@ namespace Sync {
 namespace {
 
 constexpr uint8_t kCarriedTag[4] = {'K', 'C', 'C', '1'};
+constexpr StoredListPart<1> kCarriedPart(kCarriedTag, CarriedMarks::kKept);
+
+// Each mark set and listed once.
+bool isSoundMark(const StoredListPart<1>::Entry& mark, const std::vector<StoredListPart<1>::Entry>& before)
+{
+    return mark[0] != 0 && std::find(before.begin(), before.end(), mark) == before.end();
+}
 
 } // namespace
 
 CarriedMarks CarriedMarks::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     CarriedMarks carried;
-    size_t count = 0;
-    const uint8_t* entries = listPartEntries(bytes, size, kCarriedTag, newest, 8, kKept, count);
-    if (!entries)
-        return carried;
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t mark = readStoredWord(entries + i * 8);
-        if (mark == 0 || carried.contains(mark))
-            return {};
+    for (const auto& [mark] : kCarriedPart.read(bytes, size, newest, isSoundMark))
         carried.m_marks.push_back(mark);
-    }
     return carried;
 }
 
 std::vector<uint8_t> CarriedMarks::toBytes(uint64_t newest) const
 {
-    if (m_marks.empty())
-        return {};
-    std::vector<uint8_t> bytes = listPartHeader(kCarriedTag, newest, m_marks.size());
+    std::vector<StoredListPart<1>::Entry> entries;
     for (const uint64_t mark : m_marks)
-        appendStoredWord(bytes, mark);
-    return bytes;
+        entries.push_back({mark});
+    return kCarriedPart.write(newest, entries);
 }
 
 bool CarriedMarks::contains(uint64_t mark) const

@@ -9,7 +9,7 @@ namespace Sync {
 namespace {
 
 constexpr uint8_t kFreshTag[4] = {'K', 'C', 'F', '1'};
-constexpr size_t kFreshPairSize = 16;
+constexpr StoredListPart<2> kFreshPart(kFreshTag, FreshWriters::kKept);
 
 bool listed(const std::vector<uint64_t>& ids, uint64_t id)
 {
@@ -21,30 +21,17 @@ bool listed(const std::vector<uint64_t>& ids, uint64_t id)
 FreshWriters FreshWriters::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     FreshWriters fresh;
-    size_t count = 0;
-    const uint8_t* entries = listPartEntries(bytes, size, kFreshTag, newest, kFreshPairSize, kKept, count);
-    if (!entries)
-        return fresh;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries + i * kFreshPairSize;
-        const Pair pair{readStoredWord(entry), readStoredWord(entry + 8)};
-        if (pair.writer == 0 || pair.former == 0 || pair.writer == pair.former)
-            return {};
-        fresh.m_pairs.push_back(pair);
-    }
+    for (const auto& [writer, former] : kFreshPart.read(bytes, size, newest, isSoundPair))
+        fresh.m_pairs.push_back({writer, former});
     return fresh;
 }
 
 std::vector<uint8_t> FreshWriters::toBytes(uint64_t newest) const
 {
-    if (m_pairs.empty())
-        return {};
-    std::vector<uint8_t> bytes = listPartHeader(kFreshTag, newest, m_pairs.size());
-    for (const Pair& pair : m_pairs) {
-        appendStoredWord(bytes, pair.writer);
-        appendStoredWord(bytes, pair.former);
-    }
-    return bytes;
+    std::vector<StoredListPart<2>::Entry> entries;
+    for (const Pair& pair : m_pairs)
+        entries.push_back({pair.writer, pair.former});
+    return kFreshPart.write(newest, entries);
 }
 
 FreshWriters FreshWriters::joinedWith(const FreshWriters& front) const

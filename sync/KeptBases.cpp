@@ -184,12 +184,17 @@ bool keptAsOwnWrite(LastSyncView& lastSync, const DescentEvidence& last, const C
     return false;
 }
 
-// The local wallet holds just what the write of its newest mark left, and the copy descends from it
-// or from a copy whose very cards that write holds.
+// The copy descends from the write of the local wallet's newest mark, or from a copy whose very cards
+// that write holds.
+bool copyDescendsFromLocalsWrite(const CopyMarks& copy, const CopyMarks& local)
+{
+    return copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs()));
+}
+
+// The local wallet holds just what the write of its newest mark left, and the copy descends from it.
 bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
 {
-    return local.unchangedSinceNewest() &&
-           (copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs())));
+    return local.unchangedSinceNewest() && copyDescendsFromLocalsWrite(copy, local);
 }
 
 // The digests of the write marked `mark`, recorded by this link's last sync or a kept earlier base when
@@ -208,117 +213,131 @@ std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_
     return std::nullopt;
 }
 
-} // namespace
-
-Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
-{
-    Descent descent;
-    const CopyMarks copy = remote.copyMarks();
-    const bool withoutMarks = remote.hasWritersWithoutMarks();
-    const std::optional<DescentEvidence> last = lastSync.descentEvidence();
-    // Counts set by two computers under one id prove nothing: the marks decide.
-    descent.sharedWriter = last && last->writerSharedIn(copy, local) && !keptAsOwnWrite(lastSync, *last, copy);
-    if (descent.sharedWriter)
-        lastSync.takeFreshWriter();
-    // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
-    // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
-    // data folder lost): that copy is the state both had, not nothing.
-    // Only while the copy holds just what that write left: a state its mark names, its cards are not.
-    if (copyTakenByLocal(copy, local, withoutMarks) && (!last || last->copyMark != copy.newest()) &&
-        (!copy.changedSinceNewest() || localIsCopysAncestor(copy, local))) {
-        const bool copyAsItWas = !copy.changedSinceNewest();
-        descent.ancestry = copyAsItWas ? Ancestry::CopyIsBase : Ancestry::LocalIsBase;
-        descent.known = copyAsItWas ? copy.counts() : WriterCounts();
-        // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
-        // put back from an older version, and the base in force may be what both still share.
-        descent.staleBase = last.has_value() && !heldAfter(local, last->copyMark, copy.newest());
-        return descent;
-    }
-    // A computer that syncs this wallet with another location too may have carried that location's
-    // state into the copy: the newest state both hold, where it is none of this link's writes.
-    const uint64_t shared = newestHeldByBoth(copy, local);
-    // Also a write of this copy's own that the local wallet holds only as carried (a third computer's,
-    // never read here).
-    const std::wstring otherBase = shared && !(copy.contains(shared) && local.contains(shared))
-                                       ? otherLinkBaseOf(lastSync, shared, local)
-                                       : std::wstring();
-    // A later state of the copy's own that the local wallet holds too (carried, as the local wallet
-    // may hold the other state's very cards again since) is past that base: what it changed and the
-    // local wallet undid since reads as the copy's change.
-    auto fromOtherLink = [&] {
-        descent.ancestry = Ancestry::OtherLinkBase;
-        descent.earlierPath = otherBase;
-        descent.newerStateNotKept =
-            newerStateBothHold(copy, local, shared, LastSyncView::carriedIn(otherBase, lastSync.keepsFileSections()));
-        return descent;
-    };
-    // This link's first sync: that state rather than none.
-    if (lastSync.wasCreated()) {
-        if (!otherBase.empty())
-            return fromOtherLink();
-        // The local wallet holds just what a write the copy descends from left in it (the link
-        // removed and added again, or its sync data folder lost, before any change here): that is
-        // the state both had, record or none.
-        if (localIsCopysAncestor(copy, local)) {
-            descent.ancestry = Ancestry::LocalIsBase;
-            return descent;
-        }
-        // A write of this copy's own that the local wallet took, since written over: the record of
-        // it is lost (the sync data folder), and the union brings back what either side deleted
-        // since and keeps what both changed twice.
-        descent.ancestry = copy.newestAlsoIn(local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
-        // A state both hold, carried in from the other location, that no kept base is: the union
-        // brings back what either side deleted since, as any other union.
-        descent.stateNotKept = descent.ancestry == Ancestry::LastBase && shared != 0;
-        return descent;
-    }
+// What the search for the base reads of the pair, each once.
+struct AncestryFacts {
+    LastSyncView& lastSync;
+    const CopyMarks copy;
+    const CopyMarks& local;
+    const bool withoutMarks;
+    const std::optional<DescentEvidence> last;
+    // The newest state both hold, and another link's kept base of it (see findAncestry).
+    uint64_t shared = 0;
+    std::wstring otherBase;
     // A count of this link's writer whose write nothing shows may be a copied home's: the marks decide.
-    const bool countsTrusted = !descent.sharedWriter && !(last && last->ownCountUnshownIn(copy));
-    const uint64_t linkWriter = last ? last->writer : 0;
-    auto serves = [&](const DescentEvidence& evidence) {
-        return evidence.isAncestorOf(copy, withoutMarks, countsTrusted) &&
-               !evidence.olderThanShared(local, copy, linkWriter);
-    };
-    // A later write of this copy's own that the local wallet holds only as carried: where another
-    // link's base holds its cards, that base is nearer than the last-sync copy.
-    if (last) {
-        const std::wstring nearer = otherLinkBaseOfLaterWrite(lastSync, copy, local, last->copyMark, shared);
-        if (!nearer.empty()) {
-            descent.ancestry = Ancestry::OtherLinkBase;
-            descent.earlierPath = nearer;
-            return descent;
-        }
-    }
-    // The copy carries the state the last-sync copy names, which is not among its own writes: the
-    // wallet that wrote it held that state (a home restored with its replica wrote over the older
-    // file from a wallet that took it), so the copy descends from it as surely as by its own marks.
-    auto carriedByCopy = [&](const DescentEvidence& evidence) {
-        return countsTrusted && !withoutMarks && !copy.contains(evidence.copyMark) &&
-               copy.carried().contains(evidence.copyMark) && !evidence.olderThanShared(local, copy, linkWriter);
-    };
-    if (last && (serves(*last) || carriedByCopy(*last))) {
-        // The other link's state both hold holds this link's last state (its writer's wallet held
-        // it): that state is the nearer base, and against the last-sync copy what it changed reads
-        // as changed on both sides.
-        if (!otherBase.empty() &&
-            LastSyncView::carriedIn(otherBase, lastSync.keepsFileSections()).contains(last->copyMark))
-            return fromOtherLink();
-        descent.ancestry = Ancestry::LastBase;
-        descent.baseCarried = !serves(*last);
-        descent.newerStateNotKept = newerStateBothHold(copy, local, last->copyMark, lastSync.recordedCarried());
-        descent.known = last->copyCounts;
-        descent.knownMark = last->copyMark;
+    bool countsTrusted = false;
+};
+
+// The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
+// the copy is the base (the local wallet, where the copy changed since and descends from it).
+Descent copyOrLocalAsBase(const AncestryFacts& facts, Descent descent)
+{
+    const bool copyAsItWas = !facts.copy.changedSinceNewest();
+    descent.ancestry = copyAsItWas ? Ancestry::CopyIsBase : Ancestry::LocalIsBase;
+    descent.known = copyAsItWas ? facts.copy.counts() : WriterCounts();
+    // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
+    // put back from an older version, and the base in force may be what both still share.
+    descent.staleBase = facts.last.has_value() && !heldAfter(facts.local, facts.last->copyMark, facts.copy.newest());
+    return descent;
+}
+
+// A later state of the copy's own that the local wallet holds too (carried, as the local wallet
+// may hold the other state's very cards again since) is past that base: what it changed and the
+// local wallet undid since reads as the copy's change.
+Descent fromOtherLink(const AncestryFacts& facts, Descent descent)
+{
+    descent.ancestry = Ancestry::OtherLinkBase;
+    descent.earlierPath = facts.otherBase;
+    descent.newerStateNotKept =
+        newerStateBothHold(facts.copy, facts.local, facts.shared,
+                           LastSyncView::carriedIn(facts.otherBase, facts.lastSync.keepsFileSections()));
+    return descent;
+}
+
+// This link's first sync: that state rather than none.
+Descent onFirstSync(const AncestryFacts& facts, Descent descent)
+{
+    if (!facts.otherBase.empty())
+        return fromOtherLink(facts, descent);
+    // The local wallet holds just what a write the copy descends from left in it (the link
+    // removed and added again, or its sync data folder lost, before any change here): that is
+    // the state both had, record or none.
+    if (localIsCopysAncestor(facts.copy, facts.local)) {
+        descent.ancestry = Ancestry::LocalIsBase;
         return descent;
     }
-    descent.staleBase = last && last->isAncestorOf(copy, withoutMarks, countsTrusted);
+    // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
+    // as its own newest write left it, descends from that write: that write's cards, each from the
+    // side that still holds its record, are the state both had.
+    if (!facts.withoutMarks && facts.local.writeDigests() && facts.copy.unchangedSinceNewest() &&
+        copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = facts.local.writeDigests();
+        return descent;
+    }
+    // A write of this copy's own that the local wallet took, since written over: the record of
+    // it is lost (the sync data folder), and the union brings back what either side deleted
+    // since and keeps what both changed twice.
+    descent.ancestry = facts.copy.newestAlsoIn(facts.local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+    // A state both hold, carried in from the other location, that no kept base is: the union
+    // brings back what either side deleted since, as any other union.
+    descent.stateNotKept = descent.ancestry == Ancestry::LastBase && facts.shared != 0;
+    return descent;
+}
+
+// Whether a kept base's evidence serves as the base: the copy descends from it, and it is not
+// older than a state both sides hold.
+bool serves(const AncestryFacts& facts, const DescentEvidence& evidence)
+{
+    const uint64_t linkWriter = facts.last ? facts.last->writer : 0;
+    return evidence.isAncestorOf(facts.copy, facts.withoutMarks, facts.countsTrusted) &&
+           !evidence.olderThanShared(facts.local, facts.copy, linkWriter);
+}
+
+// The copy carries the state the last-sync copy names, which is not among its own writes: the
+// wallet that wrote it held that state (a home restored with its replica wrote over the older
+// file from a wallet that took it), so the copy descends from it as surely as by its own marks.
+bool carriedByCopy(const AncestryFacts& facts, const DescentEvidence& evidence)
+{
+    const uint64_t linkWriter = facts.last ? facts.last->writer : 0;
+    return facts.countsTrusted && !facts.withoutMarks && !facts.copy.contains(evidence.copyMark) &&
+           facts.copy.carried().contains(evidence.copyMark) &&
+           !evidence.olderThanShared(facts.local, facts.copy, linkWriter);
+}
+
+// The last-sync copy serves.
+Descent againstLastBase(const AncestryFacts& facts, Descent descent)
+{
+    const DescentEvidence& last = *facts.last;
+    // The other link's state both hold holds this link's last state (its writer's wallet held
+    // it): that state is the nearer base, and against the last-sync copy what it changed reads
+    // as changed on both sides.
+    if (!facts.otherBase.empty() &&
+        LastSyncView::carriedIn(facts.otherBase, facts.lastSync.keepsFileSections()).contains(last.copyMark))
+        return fromOtherLink(facts, descent);
+    descent.ancestry = Ancestry::LastBase;
+    descent.newerStateNotKept =
+        newerStateBothHold(facts.copy, facts.local, last.copyMark, facts.lastSync.recordedCarried());
+    descent.known = last.copyCounts;
+    descent.knownMark = last.copyMark;
+    return descent;
+}
+
+// The last-sync copy does not serve: a kept earlier base, the other link's, or none.
+Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
+{
+    const CopyMarks& copy = facts.copy;
+    const std::optional<DescentEvidence>& last = facts.last;
+    const bool countsTrusted = facts.countsTrusted;
+    descent.staleBase = last && last->isAncestorOf(copy, facts.withoutMarks, countsTrusted);
     // Also those older than a state both sides hold, of which two such states may be merged.
     std::vector<KeptBase> serving, ancestors;
     for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
-        const std::wstring path = lastSync.earlierBasePath(n);
-        const std::optional<DescentEvidence> earlier = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
-        if (earlier && serves(*earlier))
+        const std::wstring path = facts.lastSync.earlierBasePath(n);
+        const std::optional<DescentEvidence> earlier =
+            LastSyncView::evidenceIn(path, facts.lastSync.keepsFileSections());
+        if (earlier && serves(facts, *earlier))
             serving.push_back({path, *earlier});
-        if (earlier && earlier->isAncestorOf(copy, withoutMarks, countsTrusted))
+        if (earlier && earlier->isAncestorOf(copy, facts.withoutMarks, countsTrusted))
             ancestors.push_back({path, *earlier});
     }
     // Of the bases that serve, the newest: one whose counts follow the other's, or, where the counts
@@ -334,14 +353,14 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
             chosen = &base;
     // Rather than an earlier base of this link's, the other link's state where the local wallet took
     // that one later (the marks stay in the order their states were first held).
-    if (!otherBase.empty() && (!chosen || heldBefore(local, shared, chosen->evidence.copyMark)))
-        return fromOtherLink();
+    if (!facts.otherBase.empty() && (!chosen || heldBefore(facts.local, facts.shared, chosen->evidence.copyMark)))
+        return fromOtherLink(facts, descent);
     if (chosen) {
         descent.ancestry = Ancestry::EarlierBase;
         descent.newerStateNotKept =
-            newerStateBothHold(copy, local, chosen->evidence.copyMark,
-                               LastSyncView::carriedIn(chosen->path, lastSync.keepsFileSections()));
-        if (const KeptBase* apart = countsTrusted ? servingApartFrom(serving, *chosen, local) : nullptr) {
+            newerStateBothHold(copy, facts.local, chosen->evidence.copyMark,
+                               LastSyncView::carriedIn(chosen->path, facts.lastSync.keepsFileSections()));
+        if (const KeptBase* apart = countsTrusted ? servingApartFrom(serving, *chosen, facts.local) : nullptr) {
             descent.apartPath = apart->path;
             if (const KeptBase* common = newestHeldByBothOf(ancestors, *chosen, *apart))
                 descent.commonPath = common->path;
@@ -353,16 +372,64 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     }
     // The newest state both hold is a write of this copy's own that the local wallet took only as
     // changed since by a writer that adds no mark: its cards, as that write kept their digests.
-    if (last && countsTrusted && shared != 0 && copy.contains(shared) && local.contains(shared)) {
-        descent.rebuilt = changedWriteRecorded(lastSync, shared);
+    if (last && countsTrusted && facts.shared != 0 && copy.contains(facts.shared) &&
+        facts.local.contains(facts.shared)) {
+        descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared);
         if (descent.rebuilt) {
             descent.ancestry = Ancestry::RebuiltBase;
             return descent;
         }
     }
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
-    descent.pastItsRecord = last && countsTrusted && !withoutMarks && last->copyPastItsRecord(copy);
+    descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
     return descent;
+}
+
+} // namespace
+
+Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
+{
+    Descent descent;
+    AncestryFacts facts{
+        lastSync, remote.copyMarks(), local, remote.hasWritersWithoutMarks(), lastSync.descentEvidence(), 0, {}, false};
+    const CopyMarks& copy = facts.copy;
+    const std::optional<DescentEvidence>& last = facts.last;
+    // Counts set by two computers under one id prove nothing: the marks decide.
+    descent.sharedWriter = last && last->writerSharedIn(copy, local) && !keptAsOwnWrite(lastSync, *last, copy);
+    if (descent.sharedWriter)
+        lastSync.takeFreshWriter();
+    // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
+    // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
+    // data folder lost): that copy is the state both had, not nothing.
+    // Only while the copy holds just what that write left: a state its mark names, its cards are not.
+    if (copyTakenByLocal(copy, local, facts.withoutMarks) && (!last || last->copyMark != copy.newest()) &&
+        (!copy.changedSinceNewest() || localIsCopysAncestor(copy, local)))
+        return copyOrLocalAsBase(facts, descent);
+    // A computer that syncs this wallet with another location too may have carried that location's
+    // state into the copy: the newest state both hold, where it is none of this link's writes.
+    facts.shared = newestHeldByBoth(copy, local);
+    // Also a write of this copy's own that the local wallet holds only as carried (a third computer's,
+    // never read here).
+    if (facts.shared && !(copy.contains(facts.shared) && local.contains(facts.shared)))
+        facts.otherBase = otherLinkBaseOf(lastSync, facts.shared, local);
+    if (lastSync.wasCreated())
+        return onFirstSync(facts, descent);
+    facts.countsTrusted = !descent.sharedWriter && !(last && last->ownCountUnshownIn(copy));
+    // A later write of this copy's own that the local wallet holds only as carried: where another
+    // link's base holds its cards, that base is nearer than the last-sync copy.
+    if (last) {
+        const std::wstring nearer = otherLinkBaseOfLaterWrite(lastSync, copy, local, last->copyMark, facts.shared);
+        if (!nearer.empty()) {
+            descent.ancestry = Ancestry::OtherLinkBase;
+            descent.earlierPath = nearer;
+            return descent;
+        }
+    }
+    if (last && (serves(facts, *last) || carriedByCopy(facts, *last))) {
+        descent.baseCarried = !serves(facts, *last);
+        return againstLastBase(facts, descent);
+    }
+    return againstEarlierBase(facts, descent);
 }
 
 } // namespace Sync

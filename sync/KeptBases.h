@@ -38,7 +38,8 @@ enum class Ancestry {
     // The newest state both sides hold is a write whose file a writer that adds no mark had changed
     // when this computer read it, so no kept base is that write's state; the digests that write kept
     // of its cards were recorded then (`rebuilt`): the base is that write's cards, each taken from the
-    // side that still holds its very record.
+    // side that still holds its very record. So too with no record of the link, where the copy descends
+    // from the local wallet's newest write, changed here since, which kept its cards' digests.
     RebuiltBase,
     // The last-sync copy has evidence, and the copy descends from no base that serves.
     NotShown,

@@ -356,7 +356,7 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
     copyContentOf(remote);
 }
 
-void LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
+bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -367,6 +367,7 @@ void LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
             other != remoteCategories.end() && WalletFileCommit::categoriesEqual(entry, other->second))
             alike.emplace(id, entry);
     setCategories(alike);
+    bool everyCardTaken = true;
     for (const auto& [id, digest] : write.digests())
         for (WalletView* side : {&local, &remote})
             if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
@@ -380,12 +381,15 @@ void LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 if (other.cardIndex().count(id)) {
                     BufferedCard otherCard;
                     other.getCard(id, otherCard);
-                    if ((card.hasFileIds() || otherCard.hasFileIds()) && !BufferedCard::cardsEqual(card, otherCard))
+                    if ((card.hasFileIds() || otherCard.hasFileIds()) && !BufferedCard::cardsEqual(card, otherCard)) {
+                        everyCardTaken = false;
                         break;
+                    }
                 }
                 addCard(card);
                 break;
             }
+    return everyCardTaken;
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)

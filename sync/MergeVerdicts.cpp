@@ -182,7 +182,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::RebuiltBase)
-        log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice);
+        log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
     if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks ||

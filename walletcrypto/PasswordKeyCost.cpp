@@ -3,11 +3,14 @@
 #include "walletcrypto/Pbkdf2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <time.h>
 
 namespace {
+
+std::atomic<uint32_t> g_testingIterations{0};
 
 // This thread's processor time in milliseconds: a busy machine must not make the count smaller.
 double threadMilliseconds()
@@ -46,6 +49,8 @@ uint32_t timedPasswordKeyIterations(uint32_t milliseconds)
 
 uint32_t passwordKeyIterations()
 {
+    if (const uint32_t testing = g_testingIterations)
+        return testing;
     uint32_t milliseconds = kPasswordKeyMilliseconds;
     if (const char* given = std::getenv("KESTRIN_PASSWORD_KEY_MS"); given && *given) {
         char* end = nullptr;
@@ -57,3 +62,12 @@ uint32_t passwordKeyIterations()
         return kMinPasswordKeyIterations;
     return timedPasswordKeyIterations(milliseconds);
 }
+
+uint32_t publicPasswordKeyIterations()
+{
+    if (const uint32_t testing = g_testingIterations)
+        return testing;
+    return kMinPasswordKeyIterations;
+}
+
+void setPasswordKeyIterationsForTesting(uint32_t iterations) { g_testingIterations = iterations; }

@@ -16,3 +16,11 @@ uint32_t timedPasswordKeyIterations(uint32_t milliseconds);
 // in KESTRIN_PASSWORD_KEY_MS when that is set (the test suites set 0, the minimum, so that their
 // thousands of unlocks stay fast).
 uint32_t passwordKeyIterations();
+
+// The count for the key of a no-password wallet, whose password is public: the minimum.
+uint32_t publicPasswordKeyIterations();
+
+// Test support, never called by the program: new password keys (public ones too) take this count,
+// down to 1, the least a stored count may be; 0 goes back to the counts above. Tests that are not
+// about the count spend most of their processor time deriving keys at 20000 rounds.
+void setPasswordKeyIterationsForTesting(uint32_t iterations);

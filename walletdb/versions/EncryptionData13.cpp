@@ -292,7 +292,7 @@ uint32_t EncryptionData13::makeKeyRecords(const wchar_t* password, const uint8_t
         return DBW_ENCRYPTION_NOT_INITIALIZED;
     // The no-password wallet's password is public: stretching it would only slow every open.
     const bool noPassword = std::wcscmp(password ? password : L"", defaultWalletPassword()) == 0;
-    const uint32_t iterations = noPassword ? kMinPasswordKeyIterations : passwordKeyIterations();
+    const uint32_t iterations = noPassword ? publicPasswordKeyIterations() : passwordKeyIterations();
     uint8_t verifier[kVerifierSize];
     if (uint32_t result =
             computePasswordVerifier(password, iterations, salt, sizeof salt, block, made.passwordKey, verifier))

@@ -18,6 +18,7 @@
 #include "sync/run/SyncMain.h"
 #include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestSyncDelegate.h"
+#include "walletcrypto/PasswordKeyCost.h"
 
 #include "base/qt/ErrorObject.h"
 
@@ -109,6 +110,9 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
+    // Like the tests that run it, a computer makes its wallets' keys at the least count: what the
+    // model checks does not depend on it.
+    setPasswordKeyIterationsForTesting(1);
     const QString wallet = QString::fromLocal8Bit(argv[1]);
     const std::wstring password = QString::fromLocal8Bit(argv[2]).toStdWString();
     const uint64_t killAt = std::strtoull(argv[3], nullptr, 10);

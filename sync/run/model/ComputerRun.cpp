@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -108,8 +109,12 @@ std::vector<fs::path> readBeforeWriting(const std::vector<FileSeen>& seen, const
 
 std::string bytesOf(const fs::path& file)
 {
+    // In blocks: a character at a time, the model's own checks spent more processor time reading
+    // the files than on anything else.
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream all;
+    all << in.rdbuf();
+    return std::move(all).str();
 }
 
 ComputerRunOutcome runComputer(const ComputerRunRequest& request)

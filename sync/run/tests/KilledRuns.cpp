@@ -43,6 +43,14 @@ void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::s
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << when;
 }
 
+std::vector<uint64_t> flushesOfPart(uint64_t flushes, int part, int parts)
+{
+    std::vector<uint64_t> picked;
+    for (uint64_t n = uint64_t(part) + 1; n <= flushes; n += uint64_t(parts))
+        picked.push_back(n);
+    return picked;
+}
+
 SavedFolders::SavedFolders(std::vector<fs::path> folders, fs::path keep)
     : m_folders(std::move(folders)), m_keep(std::move(keep))
 {

@@ -20,6 +20,11 @@ runCountingFlushes(const std::function<void()>& run, uint64_t killAt = 0,
 void runKilledAtFlush(const std::function<void()>& run, uint64_t n, const std::string& when,
                       synctesting::KillingPlatform::Counted counted = synctesting::KillingPlatform::Counted::Flushes);
 
+// The flushes, of a run's `flushes`, that part `part` of `parts` kills at: every `parts`th from
+// the `part + 1`th, so that each part reaches from the run's first flush to its last, and the parts
+// together kill at every one. A case that kills a run at every flush runs in parts, a process each.
+std::vector<uint64_t> flushesOfPart(uint64_t flushes, int part, int parts);
+
 // Folders copied aside as they are now, put back as they were at will.
 class SavedFolders {
 public:

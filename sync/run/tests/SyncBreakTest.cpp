@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,24 +152,33 @@ protected:
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"};
 };
 
-// The wallet's list of ids taken in place of others ("KCF1", last in its section, stored with its
-// newest mark) made `count` pairs long, built byte by byte: `first` + i taken in place of `first` +
-// 0x100 + i.
+// The wallet's list of ids taken in place of others ("KCF1", after the marks below the counts,
+// stored with its newest mark) made `count` pairs long, built byte by byte: `first` + i taken in
+// place of `first` + 0x100 + i.
 void listFreshWriters(const std::wstring& path, uint64_t first, size_t count)
 {
     const std::vector<uint8_t> bytes = syncmodel::settingsSectionOf(fs::path(runtest::pathOf(path)), L"secret");
     const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(bytes.data(), bytes.size());
     ASSERT_NE(marks.newest(), 0u);
     std::vector<uint8_t> section = marks.toBytes();
-    section.resize(section.size() - marks.fresh().toBytes(marks.newest()).size());
-    section.insert(section.end(), {'K', 'C', 'F', '1'});
+    // The list goes where the write's own list was: before its commit count and its cards' digests.
+    std::vector<uint8_t> newest(8);
     for (int i = 0; i < 8; ++i)
-        section.push_back(static_cast<uint8_t>(marks.newest() >> (8 * i)));
-    section.insert(section.end(), {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+        newest[i] = static_cast<uint8_t>(marks.newest() >> (8 * i));
+    std::vector<uint8_t> after = {'K', 'C', 'N', '1'};
+    after.insert(after.end(), newest.begin(), newest.end());
+    const std::vector<uint8_t> own = marks.fresh().toBytes(marks.newest());
+    auto at = own.empty() ? std::search(section.begin(), section.end(), after.begin(), after.end())
+                          : std::search(section.begin(), section.end(), own.begin(), own.end());
+    at = section.erase(at, at + static_cast<std::ptrdiff_t>(own.size()));
+    std::vector<uint8_t> list = {'K', 'C', 'F', '1'};
+    list.insert(list.end(), newest.begin(), newest.end());
+    list.insert(list.end(), {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
     for (size_t n = 0; n < count; ++n)
         for (const uint64_t id : {first + n, first + 0x100 + n})
             for (int i = 0; i < 8; ++i)
-                section.push_back(static_cast<uint8_t>(id >> (8 * i)));
+                list.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    section.insert(at, list.begin(), list.end());
     {
         TestWallet wallet(path);
         ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);

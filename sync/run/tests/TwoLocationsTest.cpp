@@ -127,7 +127,14 @@ void carry(const TwoLinkComputer& from, const TwoLinkComputer& to, size_t n) { s
 
 constexpr size_t kShared = 0, kSecond = 1;
 
+// Cases that kill a run at each of its flushes, in parts of a process each: in one process they
+// took longer than a test may on a machine loaded to six times its cores.
+constexpr int kKilledRunParts = 3;
+class TwoLocationsKilledAtEachFlush : public ::testing::TestWithParam<int> {};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Parts, TwoLocationsKilledAtEachFlush, ::testing::Range(0, kKilledRunParts));
 
 // B edits a card and syncs both locations; A takes the edit from Shared and carries it into its
 // Second, whose upload the service keeps in place of B's. B then sets the notes back and syncs: its
@@ -379,7 +386,7 @@ TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
 // twice) with the untrue cause that the sync data folder was put back. Where it left Second as it
 // was, C's Second carries Shared's state that A took before the kill, and that state holds A's
 // Second base: merged against that base, older than both, the card was kept twice.
-TEST(TwoLocations, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
+TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
 {
     ScratchFolder scratch, kept;
     TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
@@ -402,7 +409,9 @@ TEST(TwoLocations, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
     int secondTookIt = 0, secondLeft = 0;
-    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+    for (const uint64_t n : runtest::flushesOfPart(flushes, GetParam(), kKilledRunParts)) {
+        if (HasFailure())
+            break;
         saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
@@ -474,7 +483,7 @@ TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSays
 // had committed named a write Shared never took: a stop there left nothing of the state both hold,
 // and A's next run merged as on a first sync, kept the card twice and said the sync data folder
 // had been put back.
-TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
+TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
 {
     ScratchFolder scratch, kept;
     TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false};
@@ -493,7 +502,9 @@ TEST(TwoLocations, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
     const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
-    for (uint64_t n = 1; n <= flushes && !::testing::Test::HasFailure(); ++n) {
+    for (const uint64_t n : runtest::flushesOfPart(flushes, GetParam(), kKilledRunParts)) {
+        if (HasFailure())
+            break;
         saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));

@@ -33,11 +33,19 @@ public:
     CloudServiceCache& operator=(const CloudServiceCache&) = delete;
 
     // By the numbered kind 0 iCloud Drive, 1 Dropbox, 2 Google Drive, 3 OneDrive: the cache of the
-    // drive's row in the drives' table (which defines this, synclocations/drivetable/); null for
-    // Dropbox and iCloud Drive, which have caches of their own, and for any other number.
+    // drive's row in the drives' table (which defines these three, synclocations/drivetable/); null
+    // for Dropbox and iCloud Drive, which have caches of their own, and for any other number.
     static std::shared_ptr<CloudServiceCache> createCloudServiceCache(const Sync::CloudDriveCacheMakers& makers,
                                                                       uint32_t kind,
                                                                       std::shared_ptr<CloudTarget> target);
+    // By the target class's name as a stored set-up keeps it ("GDriveTarget", ...), matched
+    // exactly: the cache of the drive of that class; null for Dropbox, iCloud Drive and any other.
+    static std::shared_ptr<CloudServiceCache>
+    createCloudServiceCacheWithTargetClass(const Sync::CloudDriveCacheMakers& makers, const QString& targetClass,
+                                           std::shared_ptr<CloudTarget> target);
+    // The service's name in the windows for a target class: a drive's own ("Google Drive"), else
+    // the class name with every "Target" removed ("DropboxTarget" gives "Dropbox").
+    static QString serviceNameForClass(const QString& targetClass);
 
     std::shared_ptr<CloudTarget> cloudTarget() const { return m_cloudTarget; }
     void setCloudTarget(std::shared_ptr<CloudTarget> target) { m_cloudTarget = std::move(target); }

@@ -110,6 +110,35 @@ TEST(CloudServiceCache, ByNumberedKindOnlyTheTwoDrivesHaveACache)
         std::dynamic_pointer_cast<OneDriveCacheWrapper>(CloudServiceCache::createCloudServiceCache({}, 3, target)));
 }
 
+// By the class name a stored set-up keeps: only the two drives' classes, matched exactly, have a
+// cache; every class has the service name its targets give.
+TEST(CloudServiceCache, ByTargetClassOnlyTheTwoDrivesHaveACacheAndEachClassItsServiceName)
+{
+    kestrintesting::ensureQtApplication();
+    const auto target = std::make_shared<GDriveTarget>("p", "t", "n");
+    const auto google = CloudServiceCache::createCloudServiceCacheWithTargetClass({}, target->className(), target);
+    EXPECT_TRUE(std::dynamic_pointer_cast<GDriveCacheWrapper>(google));
+    EXPECT_EQ(google->cloudTarget(), target);
+    EXPECT_TRUE(std::dynamic_pointer_cast<OneDriveCacheWrapper>(
+        CloudServiceCache::createCloudServiceCacheWithTargetClass({}, "OneDriveTarget", target)));
+    for (const char* other :
+         {"DropboxTarget", "iCloudTarget", "FolderTarget", "CloudTarget", "gdrivetarget", "GDriveTargetX", ""})
+        EXPECT_FALSE(CloudServiceCache::createCloudServiceCacheWithTargetClass({}, other, target)) << other;
+
+    const struct {
+        const char* targetClass;
+        const char* name;
+    } names[] = {{"GDriveTarget", "Google Drive"}, {"OneDriveTarget", "OneDrive"},
+                 {"DropboxTarget", "Dropbox"},     {"iCloudTarget", "iCloud"},
+                 {"FolderTarget", "Folder"},       {"AndroidWirelessTarget", "AndroidWireless"},
+                 {"TargetXTarget", "X"},           {"", ""}};
+    for (const auto& [targetClass, name] : names)
+        EXPECT_EQ(CloudServiceCache::serviceNameForClass(targetClass), name) << targetClass;
+    const FolderTarget folder;
+    for (const Target* made : {static_cast<const Target*>(target.get()), static_cast<const Target*>(&folder)})
+        EXPECT_EQ(CloudServiceCache::serviceNameForClass(made->className()), made->serviceName());
+}
+
 TEST(CloudServiceCache, EveryRequestOfThePlainCacheAnswersNotImplementedLater)
 {
     kestrintesting::ensureQtApplication();

@@ -228,6 +228,35 @@ TEST(EncryptionData13, ANewPasswordKeyTakesTheTimedCountAndAnyStoredCountStillOp
     wallet.expectCardsReadable();
 }
 
+TEST(EncryptionData13, KeysMadeAtTheTestingCountHoldItAndOpenOnlyWithTheirPassword)
+{
+    Format13Wallet wallet("ed13-testing-count");
+    PasswordKeyTime minimum("0");
+    struct LeastCount {
+        LeastCount() { setPasswordKeyIterationsForTesting(1); }
+        ~LeastCount() { setPasswordKeyIterationsForTesting(0); }
+    };
+    {
+        LeastCount least;
+        ASSERT_EQ(wallet.db->setPassword(L"pässwörd"), 0u);
+        EXPECT_EQ(storedIterations(*wallet.db), 1u);
+        wallet.reopen();
+        EXPECT_EQ(wallet.db->providePassword(L"passwörd"), DBW_INCORRECT_PASSWORD);
+        ASSERT_EQ(wallet.db->providePassword(L"pässwörd"), 0u);
+        wallet.expectCardsReadable();
+        ASSERT_EQ(wallet.db->setNoPassword(), 0u);
+        EXPECT_EQ(storedIterations(*wallet.db), 1u);
+        wallet.reopen();
+        EXPECT_TRUE(wallet.db->isUnlocked());
+        wallet.expectCardsReadable();
+    }
+    // Back to the program's counts once the test support lets go.
+    ASSERT_EQ(wallet.db->setPassword(L"pässwörd"), 0u);
+    EXPECT_EQ(storedIterations(*wallet.db), kMinPasswordKeyIterations);
+    ASSERT_EQ(wallet.db->setNoPassword(), 0u);
+    EXPECT_EQ(storedIterations(*wallet.db), kMinPasswordKeyIterations);
+}
+
 TEST(EncryptionData13, PasswordLocksTheReopenedWalletAndOnlyTheRightOneOpensIt)
 {
     Format13Wallet wallet("ed13-password");

@@ -1,0 +1,107 @@
+// B's link is removed and added again (or its sync data folder lost), and B's user changes the wallet
+// before the re-added link's first sync, while A edits and deletes and syncs. No record of the link
+// is kept, but B's last sync kept the digests of the cards it left, and the folder's file descends
+// from that write: every change of either side is taken once and every deletion applied, where a
+// union brought A's deletion back and kept A's edit beside the value it replaced.
+#include "SyncComputers.h"
+
+#include "base/qt/ErrorObject.h"
+#include "sync/SyncStringKeys.h"
+#include "sync/testing/WalletContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+// Named apart: the test programs compile several sources as one.
+namespace relinkedchangedwallet {
+
+namespace fs = std::filesystem;
+
+enum class RecordLost { LinkReAdded, SyncDataLost };
+
+class RelinkedChangedWallet : public ::testing::TestWithParam<RecordLost>, public runtest::TwoComputers {
+protected:
+    // B's record of the link is gone, the way the case says.
+    void loseRecord()
+    {
+        if (GetParam() == RecordLost::SyncDataLost) {
+            fs::remove_all(runtest::syncDataOf(b));
+            return;
+        }
+        SyncSetup& setup = *b.setup;
+        WalletTargetLink link = setup.walletTargetLinks().getAll().front();
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(3, &link, nullptr), 0);
+        ASSERT_TRUE(setup.walletTargetLinks().getAll().empty());
+        ASSERT_FALSE(fs::exists(runtest::syncDataOf(b) / "Home.wlt.lastsync"));
+        b.target = std::make_shared<FolderTarget>(b.folder, QStringLiteral("Shared"));
+        ErrorObject error;
+        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
+            b.target, QString::fromStdWString(b.home), nullptr, &error);
+        ASSERT_TRUE(made.target);
+        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+    }
+};
+
+TEST_P(RelinkedChangedWallet, TakesEveryChangeOfBothSidesOnce)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    ASSERT_NO_FATAL_FAILURE(loseRecord());
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.home, L"Lime"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"on A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet())
+        runtest::expectExactly(path, {{L"Visa", L"on B"}, {L"Amex", L"on A"}, {L"Lime", L"new"}}, where);
+}
+
+// A card both changed since B's last sync is kept in both versions, and the run says so; what only
+// one side did is still taken once.
+TEST_P(RelinkedChangedWallet, KeepsACardBothChangedInBothVersions)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    ASSERT_NO_FATAL_FAILURE(loseRecord());
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+
+    EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
+    EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content cards = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(cards.size(), 3u) << where << "\n" << runtest::listed(cards);
+        EXPECT_FALSE(cards.contains(L"Library")) << where << "\n" << runtest::listed(cards);
+        EXPECT_FALSE(cards.contains(L"Gym")) << where << "\n" << runtest::listed(cards);
+        ASSERT_TRUE(cards.contains(L"Amex")) << where << "\n" << runtest::listed(cards);
+        std::multiset<std::wstring> visas;
+        for (const auto& [name, card] : cards)
+            if (name.starts_with(L"Visa"))
+                visas.insert(card.second);
+        EXPECT_EQ(visas, (std::multiset<std::wstring>{L"on A", L"on B"})) << where << "\n" << runtest::listed(cards);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RelinkedChangedWallet,
+                         ::testing::Values(RecordLost::LinkReAdded, RecordLost::SyncDataLost),
+                         [](const ::testing::TestParamInfo<RecordLost>& info) {
+                             return std::string(info.param == RecordLost::LinkReAdded ? "LinkReAdded" : "SyncDataLost");
+                         });
+
+} // namespace relinkedchangedwallet
