@@ -231,7 +231,7 @@ struct AncestryFacts {
 // the copy is the base (the local wallet, where the copy changed since and descends from it).
 Descent copyOrLocalAsBase(const AncestryFacts& facts, Descent descent)
 {
-    const bool copyAsItWas = !facts.copy.changedSinceNewest();
+    const bool copyAsItWas = facts.copy.unchangedSinceNewest();
     descent.ancestry = copyAsItWas ? Ancestry::CopyIsBase : Ancestry::LocalIsBase;
     descent.known = copyAsItWas ? facts.copy.counts() : WriterCounts();
     // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
@@ -401,9 +401,10 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
     // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
     // data folder lost): that copy is the state both had, not nothing.
-    // Only while the copy holds just what that write left: a state its mark names, its cards are not.
+    // Only while the copy is shown to hold just what that write left: a state its mark names, its
+    // cards are not. A write that kept no commit count (an older version's) shows nothing.
     if (copyTakenByLocal(copy, local, facts.withoutMarks) && (!last || last->copyMark != copy.newest()) &&
-        (!copy.changedSinceNewest() || localIsCopysAncestor(copy, local)))
+        (copy.unchangedSinceNewest() || localIsCopysAncestor(copy, local)))
         return copyOrLocalAsBase(facts, descent);
     // A computer that syncs this wallet with another location too may have carried that location's
     // state into the copy: the newest state both hold, where it is none of this link's writes.
