@@ -145,10 +145,12 @@ class DirectEditWithRecord : public InStep, public ::testing::WithParamInterface
 
 TEST_P(DirectEditWithRecord, IsKeptEverywhere)
 {
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&b, &a}));
     const fs::path backup = scratch.path() / "backup";
     fs::copy(runtest::syncDataOf(a), backup, fs::copy_options::recursive);
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&b}));
+    // A writes the folder's file last.
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
     const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(a.copy), L"secret");
     ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
     if (std::get<LastWriter>(GetParam()) == LastWriter::OlderVersion)
@@ -158,9 +160,18 @@ TEST_P(DirectEditWithRecord, IsKeptEverywhere)
     fs::remove_all(runtest::syncDataOf(a));
     if (std::get<RecordOnA>(GetParam()) == RecordOnA::OneSyncOld)
         fs::copy(backup, runtest::syncDataOf(a), fs::copy_options::recursive);
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a, &b, &a}));
+    // The older version's write keeps no mark of its count: A's next run may warn that another
+    // computer wrote under its record, as nothing tells them apart.
+    const bool olderVersion = std::get<LastWriter>(GetParam()) == LastWriter::OlderVersion;
+    for (Computer* computer : {&a, &b, &a}) {
+        const SyncResult result = computer->sync();
+        if (olderVersion)
+            ASSERT_NE(result, SyncResult::Failed) << runtest::newestRun().toStdString();
+        else
+            ASSERT_EQ(result, SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    }
     for (const auto& [where, path] : everyWallet())
-        expectDirectEdit(path, L"B", where);
+        expectDirectEdit(path, L"A", where);
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectEdit, DirectEditWithRecord,
