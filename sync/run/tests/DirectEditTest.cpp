@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(DirectEdit, DirectEditWithRecord,
                                             ::testing::Values(LastWriter::ThisVersion, LastWriter::OlderVersion)),
                          [](const ::testing::TestParamInfo<std::tuple<RecordOnA, LastWriter>>& info) {
                              return std::string(std::get<RecordOnA>(info.param) == RecordOnA::Lost ? "Lost"
-                                                                                                 : "OneSyncOld") +
+                                                                                                   : "OneSyncOld") +
                                     (std::get<LastWriter>(info.param) == LastWriter::OlderVersion ? "AfterOlderVersion"
-                                                                                                   : "");
+                                                                                                  : "");
                          });
 
 // A second location made by copying the folder's file by hand, edited there, then linked.

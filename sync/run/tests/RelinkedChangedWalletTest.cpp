@@ -122,7 +122,8 @@ TEST_P(RelinkedChangedWallet, KeepsACardAddedDirectlyAfterAnOlderVersionWroteThe
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     for (const auto& [where, path] : everyWallet())
         runtest::expectExactly(
-            path, {{L"Visa", L"on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}, {L"Lime", L"new"}},
+            path,
+            {{L"Visa", L"on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}, {L"Lime", L"new"}},
             where);
 }
 
