@@ -1,8 +1,9 @@
-// The wallets and cloud wallets these tests make derive their keys at the least count: what the
-// tests prove does not depend on it, and a cloud wallet's 500,000 rounds were nine tenths of a
-// password change's time under the sanitizers.
-#include "sync/testing/LeastKeyCount.h"
+// The cloud wallets these tests make derive their keys at the least count, as their wallets do
+// (kestrin_least_key_count): what the tests prove does not depend on it, and a cloud wallet's
+// 500,000 rounds were nine tenths of a password change's time under the sanitizers.
 #include "synclocations/clouddrive/CloudWalletView.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,7 +18,5 @@ public:
 
 } // namespace
 
-[[maybe_unused]] static testing::Environment* const g_leastKeyCount =
-    testing::AddGlobalTestEnvironment(new synctesting::LeastKeyCount);
 [[maybe_unused]] static testing::Environment* const g_leastCloudWalletCount =
     testing::AddGlobalTestEnvironment(new LeastCloudWalletCount);
