@@ -991,8 +991,8 @@ void World::judgeEnd()
                 mixed("the other wallet at " + each->name + "'s linked path changed");
             continue;
         }
-        if (const std::string wrong = m_otherWalletPasswords.empty() ? std::string()
-                                                                      : anotherWalletIn(each->wallet(), each->password);
+        if (const std::string wrong =
+                m_otherWalletPasswords.empty() ? std::string() : anotherWalletIn(each->wallet(), each->password);
             !wrong.empty())
             mixed(each->name + "'s wallet " + wrong);
         const WalletContent& wallet = content(*each);

@@ -696,7 +696,6 @@ TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
     }
 }
 
-
 // A's user copies the Shared file from A's replica into another folder by hand, adds, edits and
 // deletes cards there directly (no sync), then links that folder, while A's wallet changes another
 // card. The copy is this wallet's own data, past the state A's base of Shared holds: its first sync
