@@ -841,6 +841,7 @@ void World::copyHome(Computer& from, const std::string& name)
     fs::copy(from.home(), to.home(), fs::copy_options::recursive);
     to.password = from.password;
     to.knowledge = from.knowledge;
+    to.anotherWallet = from.anotherWallet;
     for (const std::string& folder : from.links)
         link(to, folder);
     ++m_homesCopied;
@@ -854,6 +855,7 @@ void World::copyWallet(Computer& from, const std::string& name)
     m_walletPutBack = true;
     to.password = from.password;
     to.knowledge = from.knowledge;
+    to.anotherWallet = from.anotherWallet;
     for (const std::string& folder : from.links)
         link(to, folder);
     ++m_walletsCopied;
