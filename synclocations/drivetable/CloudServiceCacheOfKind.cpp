@@ -1,5 +1,5 @@
-#include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
+#include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/drivetable/CloudDrives.h"
 
 #include <algorithm>
