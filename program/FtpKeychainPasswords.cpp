@@ -108,8 +108,9 @@ void forget(UntilQuit& untilQuit, const QString& account)
 Sync::FtpPasswords make()
 {
     const auto untilQuit = std::make_shared<UntilQuit>();
-    return {[untilQuit](const QString& account, const QString& password,
-                        QString* why) { return keep(*untilQuit, account, password, why); },
+    return {[untilQuit](const QString& account, const QString& password, QString* why) {
+                return keep(*untilQuit, account, password, why);
+            },
             [untilQuit](const QString& account, QString* why) { return find(*untilQuit, account, why); },
             [untilQuit](const QString& account) { forget(*untilQuit, account); },
             [untilQuit](const QString& account, const QString& password) { untilQuit->keep(account, password); }};
