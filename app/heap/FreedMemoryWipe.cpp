@@ -129,7 +129,7 @@ void freeOther(void* block)
 void wipeAndFree(void* block)
 {
     if (!heap::isMappedBlock(block)) {
-        if (const size_t usable = heap::checkedBlock(block, cacheKey.load(std::memory_order_relaxed)).usable)
+        if (const size_t usable = heap::checkedUsableSize(block, cacheKey.load(std::memory_order_relaxed)))
             heap::wipeBytes(block, usable);
     }
     __libc_free(block);

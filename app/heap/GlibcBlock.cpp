@@ -63,16 +63,30 @@ bool soundInHeap(const void* block, Neighbour& above)
     return true;
 }
 
+bool passesChecks(const void* block, std::uint64_t cacheKey, Neighbour& above)
+{
+    if (!soundInHeap(block, above))
+        return false;
+    return !cacheKey || wordAt(reinterpret_cast<std::uintptr_t>(block) + word) != cacheKey;
+}
+
 } // namespace
 
 bool isMappedBlock(const void* block) { return sizeField(headerOf(block)) & mapped; }
 
+size_t checkedUsableSize(const void* block, std::uint64_t cacheKey)
+{
+    Neighbour above;
+    if (!passesChecks(block, cacheKey, above))
+        return 0;
+    // The caller's bytes run on into the first word of the block above, unused while this one is.
+    return (sizeField(headerOf(block)) & ~flags) - word;
+}
+
 CheckedBlock checkedBlock(const void* block, std::uint64_t cacheKey)
 {
     Neighbour above;
-    if (!soundInHeap(block, above))
-        return {};
-    if (cacheKey && wordAt(reinterpret_cast<std::uintptr_t>(block) + word) == cacheKey)
+    if (!passesChecks(block, cacheKey, above))
         return {};
     const size_t current = sizeField(headerOf(block)) & ~flags;
     const std::uintptr_t beyond = above.chunk + above.size;
@@ -81,7 +95,6 @@ CheckedBlock checkedBlock(const void* block, std::uint64_t cacheKey)
         inPlace = current + above.size - minimumSize;
     else if (beyond <= above.heapEnd - header && !(sizeField(beyond) & previousInUse))
         inPlace = current + above.size;
-    // The caller's bytes run on into the first word of the block above, unused while this one is.
     return {current - word, inPlace - word};
 }
 
