@@ -21,8 +21,8 @@ bool shareACard(WalletView& local, WalletView& remote)
 // has deleted every card since (a wallet copied before its first sync and emptied there).
 bool madeWithOneKey(WalletView& local, WalletView& remote)
 {
-    return local.getKeyType() == kKeyTypeKeyRing &&
-           remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId();
+    return local.getKeyType() == kKeyTypeKeyRing && remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 &&
+           local.getKeyId() == remote.getKeyId();
 }
 
 bool writtenBySync(WalletView& local, WalletView& remote)

@@ -180,8 +180,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     // warning above says so instead. So too where a copied folder may have written out of sight.
     // Not where the state both had then is not the newest both hold: the warning above says so.
     // Nor where a change no sync recorded may be all the local wallet's card differs by.
-    const bool pastChangedWrite =
-        watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange));
+    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange));
     const bool mayHoldCopiedPast =
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
     if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)

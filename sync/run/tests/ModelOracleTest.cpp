@@ -339,9 +339,10 @@ TEST(ModelOracle, ALineOfWhatAMergeKeptIsReadWithItsPairsLocation)
 // a card changed on both sides and its result among them, are not the killed run's (plain seed 30114).
 TEST(ModelOracle, AKilledRunHasOnlyTheLinesAboveTheRunBeforeIt)
 {
-    const std::string killed = "<hr>\n<span>Sync Starting at 15 Dec 2026 14:02:00</span><br/>"
-                               "<span>Syncing <span>/m/A/home/wallet/Home.wlt</span> with <span>Shared</span></span><br/>"
-                               "<span>The wallet Home.wlt on Shared was updated.</span><br/>";
+    const std::string killed =
+        "<hr>\n<span>Sync Starting at 15 Dec 2026 14:02:00</span><br/>"
+        "<span>Syncing <span>/m/A/home/wallet/Home.wlt</span> with <span>Shared</span></span><br/>"
+        "<span>The wallet Home.wlt on Shared was updated.</span><br/>";
     const std::string finished =
         "<hr>\n<span>Sync Starting at 15 Dec 2026 14:00:00</span><br/>"
         "<span>Syncing <span>/m/A/home/wallet/Home.wlt</span> with <span>Shared</span></span><br/>"
