@@ -349,6 +349,13 @@ void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwi
     logKey(kLogInformation, 1, key, escape(location));
 }
 
+void BaseLog::logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDREADKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDREAD,
+           escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)
