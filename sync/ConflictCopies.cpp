@@ -268,7 +268,8 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
         // edit brings it back as the one card, holding all the copy held that was not changed.
         if (sourceThere) {
             const bool filesKnown = other.keepsFileSections();
-            if (theirs.versionDigest() == kept.versionDigest() && (!filesKnown || BufferedCard::filesEqual(theirs, kept)))
+            if (theirs.versionDigest() == kept.versionDigest() &&
+                (!filesKnown || BufferedCard::filesEqual(theirs, kept)))
                 continue;
             const BufferedCard& merged = holdsCard(sideIds, origin.sourceId) ? mine : theirs;
             const CopySides sides{copy, kept, theirs, merged, filesKnown};

@@ -18,12 +18,9 @@ constexpr size_t kWriteDigestEntrySize = 12;
 const uint8_t* writeDigestsTag(WriteDigests::Kept kept)
 {
     switch (kept) {
-    case WriteDigests::Kept::WithMarks:
-        return kWriteDigestsWithMarksTag;
-    case WriteDigests::Kept::WithBase:
-        return kWriteDigestsWithBaseTag;
-    case WriteDigests::Kept::Taken:
-        break;
+    case WriteDigests::Kept::WithMarks: return kWriteDigestsWithMarksTag;
+    case WriteDigests::Kept::WithBase: return kWriteDigestsWithBaseTag;
+    case WriteDigests::Kept::Taken: break;
     }
     return kWriteDigestsTakenTag;
 }

@@ -770,14 +770,17 @@ TEST(CopyMarks, KeepTheDigestsOfTheCopyTheirWriteTookAfterTheirOwn)
 {
     // Local write 0x21 took in copy 0x30, whose own write listed card 7 (digest 0x11223344); write
     // 0x21 left card 5 (digest 1).
-    const std::vector<uint8_t> taken{'K', 'C', 'T', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 0x30, 0, 0, 0, 0,    0,    0,
-                                     0,   1,   0,   0,   0,    7, 0, 0, 0, 0, 0, 0, 0,    0x44, 0x33, 0x22, 0x11};
+    const std::vector<uint8_t> taken{'K', 'C', 'T', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 0x30, 0, 0,    0,    0,    0,
+                                     0,   0,   1,   0,   0,    0, 7, 0, 0, 0, 0, 0, 0,    0, 0x44, 0x33, 0x22, 0x11};
     const std::map<int64_t, uint32_t> ownCards{{5, 1}}, copyCards{{7, 0x11223344}};
-    const CopyMarks written =
-        CopyMarks()
-            .after(CopyWrite{.mark = 0x21, .writer = 77, .count = 1, .taken = 0x30, .takenDigests = Sync::WriteDigests(0x30, copyCards)})
-            .committedAs(7)
-            .withWriteDigests(ownCards);
+    const CopyMarks written = CopyMarks()
+                                  .after(CopyWrite{.mark = 0x21,
+                                                   .writer = 77,
+                                                   .count = 1,
+                                                   .taken = 0x30,
+                                                   .takenDigests = Sync::WriteDigests(0x30, copyCards)})
+                                  .committedAs(7)
+                                  .withWriteDigests(ownCards);
     const std::vector<uint8_t> bytes = written.toBytes();
     ASSERT_GT(bytes.size(), taken.size());
     EXPECT_TRUE(std::equal(taken.begin(), taken.end(), bytes.end() - long(taken.size())));
