@@ -274,7 +274,18 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.rebuilt = facts.local.writeDigests();
         return descent;
     }
-    // The copy does not descend from that write (another computer's upload replaced it, or the run
+    // A file copied by hand from another location of this wallet, or written by a computer that took
+    // that location's state: where that location's kept base holds the newest write of the copy's that
+    // the local wallet took, both descend from it.
+    const uint64_t newestTaken = facts.copy.newestAlsoIn(facts.local);
+    if (const std::wstring other = newestTaken ? otherLinkBaseOf(facts.lastSync, newestTaken, facts.local) : L"";
+        !other.empty()) {
+        AncestryFacts found = facts;
+        found.shared = newestTaken;
+        found.otherBase = other;
+        return fromOtherLink(found, descent);
+    }
+    // The copy does not descend from the local wallet's newest write (another upload replaced it, or the run
     // that made it stopped before the copy took it), but from the copy the write took in, whose own
     // write listed its cards: those cards, each from the side that still holds its record, are the
     // state both had.
@@ -289,7 +300,7 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.
-    descent.ancestry = facts.copy.newestAlsoIn(facts.local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+    descent.ancestry = newestTaken != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
     // A state both hold, carried in from the other location, that no kept base is: the union
     // brings back what either side deleted since, as any other union.
     descent.stateNotKept = descent.ancestry == Ancestry::LastBase && facts.shared != 0;
