@@ -354,6 +354,13 @@ void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));
 }
 
+void BaseLog::logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDREADKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDREAD,
+           escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

@@ -157,6 +157,9 @@ public:
     // the copy's line may or may not hold that change: a card it touched was kept past the copy's
     // deletion, or kept in both versions.
     virtual void logMergedPastChangedWrite(const wchar_t* location);
+    // No record of the link is kept; the copy descends not from the local wallet's newest write but
+    // from the copy that write took in, whose cards' digests it kept: merged against those cards.
+    virtual void logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

@@ -373,6 +373,12 @@ bool BufferedCard::cardsEqual(const BufferedCard& a, const BufferedCard& b)
     return true;
 }
 
+bool BufferedCard::filesEqual(const BufferedCard& a, const BufferedCard& b)
+{
+    return fieldsEqual(a.findField(PICTURE_ID), b.findField(PICTURE_ID)) &&
+           fieldsEqual(a.findField(ATTACHMENT_ID), b.findField(ATTACHMENT_ID));
+}
+
 CardDigest BufferedCard::versionDigest(const AttachedFileManager* files) const
 {
     auto fields = syncedFields(false);

@@ -81,6 +81,8 @@ public:
 
     static bool fieldsEqual(const uint16_t* fieldA, const uint16_t* fieldB);
     static bool cardsEqual(const BufferedCard& a, const BufferedCard& b);
+    // Whether both hold the same picture and attachment: ids of one manager name alike files alike.
+    static bool filesEqual(const BufferedCard& a, const BufferedCard& b);
     // The same for cards that cardsEqual takes as equal, whatever wallet or merge they were read in
     // (the picture and attachment ids are the merge's own, so they are left out). With `files`, the
     // pair's manager, it also covers each file the card carries, by its name and bytes: a picture or

@@ -76,13 +76,6 @@ bool holdsValueOfItsOwn(const CopySides& sides)
     return false;
 }
 
-bool sameFiles(const BufferedCard& a, const BufferedCard& b)
-{
-    return BufferedCard::fieldsEqual(a.findField(BufferedCard::PICTURE_ID), b.findField(BufferedCard::PICTURE_ID)) &&
-           BufferedCard::fieldsEqual(a.findField(BufferedCard::ATTACHMENT_ID),
-                                     b.findField(BufferedCard::ATTACHMENT_ID));
-}
-
 // Whether each file of the copy is the version's, or one its own side's source holds: the merge
 // that made the copy gave it what that side alone changed.
 bool filesOfVersionOrSide(const BufferedCard& copy, const BufferedCard& version, const BufferedCard& mine)
@@ -275,7 +268,8 @@ std::vector<CopyVerdict> ConflictCopies::dropSuperseded(WalletView& local, Walle
         // edit brings it back as the one card, holding all the copy held that was not changed.
         if (sourceThere) {
             const bool filesKnown = other.keepsFileSections();
-            if (theirs.versionDigest() == kept.versionDigest() && (!filesKnown || sameFiles(theirs, kept)))
+            if (theirs.versionDigest() == kept.versionDigest() &&
+                (!filesKnown || BufferedCard::filesEqual(theirs, kept)))
                 continue;
             const BufferedCard& merged = holdsCard(sideIds, origin.sourceId) ? mine : theirs;
             const CopySides sides{copy, kept, theirs, merged, filesKnown};

@@ -66,9 +66,15 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
             marks.m_fresh = FreshWriters::fromBytes(bytes + digestsAt, size - digestsAt, marks.newest());
             digestsAt += marks.m_fresh.toBytes(marks.newest()).size();
         }
-        // Last of all, the same write's.
+        // Last of all, the same write's, then those of the copy it took in.
         marks.m_writeDigests =
             WriteDigests::fromBytes(bytes + digestsAt, size - digestsAt, WriteDigests::Kept::WithMarks, marks.newest());
+        if (marks.m_writeDigests) {
+            const size_t takenAt =
+                digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())->size();
+            marks.m_takenDigests =
+                WriteDigests::fromBytes(bytes + takenAt, size - takenAt, WriteDigests::Kept::Taken, marks.newest());
+        }
     }
     return marks;
 }
@@ -101,8 +107,12 @@ std::vector<uint8_t> CopyMarks::toBytes() const
         appendStoredWord(bytes, *m_committedAt, 4);
         appendStoredWord(bytes, m_sameCardsAs);
         if (m_writeDigests && m_writeDigests->mark() == newest())
-            if (const auto digests = m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, newest()))
+            if (const auto digests = m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, newest())) {
                 bytes.insert(bytes.end(), digests->begin(), digests->end());
+                if (m_takenDigests)
+                    if (const auto taken = m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest()))
+                        bytes.insert(bytes.end(), taken->begin(), taken->end());
+            }
     }
     return bytes;
 }
@@ -148,6 +158,8 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_alike = m_alike.joinedWith(write.alike);
     next.m_fresh = m_fresh.joinedWith(write.fresh);
     next.m_sameCardsAs = write.sameCardsAs;
+    if (write.takenDigests && write.takenDigests->mark() == write.taken)
+        next.m_takenDigests = write.takenDigests;
     return next;
 }
 

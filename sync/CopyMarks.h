@@ -40,6 +40,9 @@ struct CopyWrite {
     // The write put another file's cards in place of the file's own: the file no longer holds the
     // states its earlier marks, counts and carried marks show.
     bool replaces = false;
+    // The digests the copy taken in (`taken`) kept of its own write's cards, where it held just
+    // what that write left: the cards of the state the write made this file descend from.
+    std::optional<WriteDigests> takenDigests{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -109,6 +112,9 @@ public:
     // The digests of the cards' records the write of the newest mark left; none where it kept none
     // (a version that keeps none wrote last, or too many cards).
     const std::optional<WriteDigests>& writeDigests() const { return m_writeDigests; }
+    // The digests of the cards of the copy the write of the newest mark took in, as that copy's own
+    // write kept them (`CopyWrite::takenDigests`); none where it kept none.
+    const std::optional<WriteDigests>& takenDigests() const { return m_takenDigests; }
     // These marks with the digests of the records their newest write leaves.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests) const;
     // These marks as stored by a write the file's commit count is `count` after.
@@ -136,7 +142,7 @@ private:
     FreshWriters m_fresh;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
-    std::optional<WriteDigests> m_writeDigests;
+    std::optional<WriteDigests> m_writeDigests, m_takenDigests;
     // The commit count of the file these marks were read from; none for marks not read from a file.
     std::optional<uint32_t> m_readAt;
 };

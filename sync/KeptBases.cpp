@@ -285,6 +285,18 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         found.otherBase = other;
         return fromOtherLink(found, descent);
     }
+    // The copy does not descend from the local wallet's newest write (another upload replaced it, or the run
+    // that made it stopped before the copy took it), but from the copy the write took in, whose own
+    // write listed its cards: those cards, each from the side that still holds its record, are the
+    // state both had.
+    if (const std::optional<WriteDigests>& taken = facts.local.takenDigests();
+        !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
+        facts.copy.contains(taken->mark())) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = taken;
+        descent.rebuiltFromTaken = true;
+        return descent;
+    }
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.

@@ -82,8 +82,10 @@ struct Descent {
     // is held by it (both sides hold the merge of the two, which no sync kept), and the newest kept
     // base both hold; empty where there is none.
     std::wstring apartPath, commonPath;
-    // RebuiltBase: the digests of the cards of the write both sides hold.
+    // RebuiltBase: the digests of the cards of the write both sides hold; `rebuiltFromTaken` where
+    // they are those of the copy the local wallet's newest write took in, not of that write.
     std::optional<WriteDigests> rebuilt;
+    bool rebuiltFromTaken = false;
 };
 
 // Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are

@@ -375,13 +375,14 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 BufferedCard card;
                 side->getCard(id, card);
                 // The digest leaves out where the card's picture and attachment lie, and a change of
-                // them alone may keep the record: where the other side's card differs and either has
-                // them, this one is not proven the write's, and both versions are kept.
+                // them alone may keep the record: where the other side's files differ, this side's
+                // are not proven the write's, and both versions are kept. Files alike on both sides
+                // are the write's, or a change both made.
                 WalletView& other = side == &local ? remote : local;
                 if (other.cardIndex().count(id)) {
                     BufferedCard otherCard;
                     other.getCard(id, otherCard);
-                    if ((card.hasFileIds() || otherCard.hasFileIds()) && !BufferedCard::cardsEqual(card, otherCard)) {
+                    if (!BufferedCard::filesEqual(card, otherCard)) {
                         everyCardTaken = false;
                         break;
                     }

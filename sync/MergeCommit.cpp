@@ -38,6 +38,14 @@ bool keptAsRead(WalletView& side, const CardIds& idsRead, const CategoryMap& cat
     side.getCategories(categories);
     return WalletFileCommit::categoryMapsEqual(categories, categoriesRead);
 }
+std::optional<WriteDigests> takenDigestsOf(const CopyMarks& marks, bool withoutMarks)
+{
+    if (withoutMarks || !marks.unchangedSinceNewest() || !marks.writeDigests() ||
+        marks.writeDigests()->mark() != marks.newest())
+        return std::nullopt;
+    return marks.writeDigests();
+}
+
 MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const ChosenBase& chosen,
                             const BaseStanding& standing, const MergedSides& merged)
 {
@@ -90,6 +98,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
         localWrite.sameCardsAs = remoteMarks.newest();
+    localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     local.markNextCommit(localWrite, !writes.localAsLeft);
     return writes;
 }

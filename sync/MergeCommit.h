@@ -7,6 +7,7 @@
 #include "sync/WriterCounts.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Sync {
 
@@ -63,5 +64,10 @@ CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks,
 
 // Whether the merge leaves the side's cards and categories as they were read.
 bool keptAsRead(WalletView& side, const CardIds& idsRead, const CategoryMap& categoriesRead);
+
+// The digests the copy's newest write kept of its cards, where the copy as read (`marks`) holds just
+// what that write left: a local wallet that takes the copy in keeps them as the state it then shared
+// with the location. None where a writer that adds or keeps no mark may have changed it since.
+std::optional<WriteDigests> takenDigestsOf(const CopyMarks& marks, bool withoutMarks);
 
 } // namespace Sync

@@ -187,7 +187,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::RebuiltBase)
+    if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
+        log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
+    else if (ancestry == Ancestry::RebuiltBase)
         log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
     if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,

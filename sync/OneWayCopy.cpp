@@ -109,6 +109,8 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     // very cards (a write that kept no commit count shows nothing).
     if (!localIsSource && source.copyMarks().unchangedSinceNewest() && !source.hasWritersWithoutMarks())
         destinationWrite.sameCardsAs = source.copyMarks().newest();
+    if (!localIsSource)
+        destinationWrite.takenDigests = takenDigestsOf(source.copyMarks(), source.hasWritersWithoutMarks());
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;

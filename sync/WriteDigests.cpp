@@ -10,13 +10,19 @@ namespace {
 
 constexpr uint8_t kWriteDigestsWithMarksTag[4] = {'K', 'C', 'D', '1'};
 constexpr uint8_t kWriteDigestsWithBaseTag[4] = {'K', 'S', 'W', '1'};
+constexpr uint8_t kWriteDigestsTakenTag[4] = {'K', 'C', 'T', '1'};
 // Tag, the mark it is tied to, the write's mark, how many.
 constexpr size_t kWriteDigestsHeaderSize = 4 + 8 + 8 + 4;
 constexpr size_t kWriteDigestEntrySize = 12;
 
 const uint8_t* writeDigestsTag(WriteDigests::Kept kept)
 {
-    return kept == WriteDigests::Kept::WithMarks ? kWriteDigestsWithMarksTag : kWriteDigestsWithBaseTag;
+    switch (kept) {
+    case WriteDigests::Kept::WithMarks: return kWriteDigestsWithMarksTag;
+    case WriteDigests::Kept::WithBase: return kWriteDigestsWithBaseTag;
+    case WriteDigests::Kept::Taken: break;
+    }
+    return kWriteDigestsTakenTag;
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace Sync {
 // tool) keeps the mark but not the records: which of the file's records are still that write's, and
 // which cards it held that the file lacks now, the list tells. Stored last with the file's marks
 // ("KCD1", tied to the newest mark), and beside a base whose merge read such a changed file ("KSW1",
-// tied to that base's copy mark), where older versions pass over it.
+// tied to that base's copy mark), where older versions pass over it. A local wallet's write also keeps
+// the list of the copy it took in, as that copy's own write left it ("KCT1", after "KCD1").
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
@@ -24,6 +25,9 @@ public:
         WithMarks,
         // Beside a kept base, tied to the mark of the copy its evidence names.
         WithBase,
+        // In a local wallet, after its own write's: the list of the copy that write took, tied to
+        // the wallet's newest mark.
+        Taken,
     };
 
     WriteDigests(uint64_t mark, std::map<int64_t, uint32_t> digests) : m_mark(mark), m_digests(std::move(digests)) {}

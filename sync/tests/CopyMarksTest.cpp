@@ -765,3 +765,46 @@ TEST(CopyMarks, KeepTheDigestsOfTheirNewestWritesCardsLast)
     // The next write lists its own cards, not these.
     EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAs(8).writeDigests());
 }
+
+TEST(CopyMarks, KeepTheDigestsOfTheCopyTheirWriteTookAfterTheirOwn)
+{
+    // Local write 0x21 took in copy 0x30, whose own write listed card 7 (digest 0x11223344); write
+    // 0x21 left card 5 (digest 1).
+    const std::vector<uint8_t> taken{'K', 'C', 'T', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 0x30, 0, 0,    0,    0,    0,
+                                     0,   0,   1,   0,   0,    0, 7, 0, 0, 0, 0, 0, 0,    0, 0x44, 0x33, 0x22, 0x11};
+    const std::map<int64_t, uint32_t> ownCards{{5, 1}}, copyCards{{7, 0x11223344}};
+    const CopyMarks written = CopyMarks()
+                                  .after(CopyWrite{.mark = 0x21,
+                                                   .writer = 77,
+                                                   .count = 1,
+                                                   .taken = 0x30,
+                                                   .takenDigests = Sync::WriteDigests(0x30, copyCards)})
+                                  .committedAs(7)
+                                  .withWriteDigests(ownCards);
+    const std::vector<uint8_t> bytes = written.toBytes();
+    ASSERT_GT(bytes.size(), taken.size());
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), bytes.end() - long(taken.size())));
+    const CopyMarks stored = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(stored.takenDigests());
+    EXPECT_EQ(stored.takenDigests()->mark(), 0x30u);
+    EXPECT_EQ(stored.takenDigests()->digests(), copyCards);
+    EXPECT_EQ(stored.writeDigests()->digests(), ownCards);
+
+    // A version before this part reads the write's own list and stops there.
+    const size_t partAt = bytes.size() - taken.size();
+    EXPECT_EQ(CopyMarks::fromBytes(bytes.data(), partAt).writeDigests()->digests(), ownCards);
+    EXPECT_FALSE(CopyMarks::fromBytes(bytes.data(), partAt).takenDigests());
+    // Cut short, or tied to another write: none, the write's own list as it was.
+    std::vector<uint8_t> otherTie = bytes;
+    otherTie[partAt + 4] = 0x22;
+    for (const std::vector<uint8_t>& other : {std::vector<uint8_t>(bytes.begin(), bytes.end() - 1), otherTie}) {
+        const CopyMarks read = CopyMarks::fromBytes(other.data(), other.size());
+        EXPECT_FALSE(read.takenDigests());
+        EXPECT_EQ(read.writeDigests()->digests(), ownCards);
+    }
+    // Digests of another copy than the one taken are not kept, nor do they pass to the next write.
+    EXPECT_FALSE(CopyMarks()
+                     .after(CopyWrite{.mark = 0x21, .taken = 0x31, .takenDigests = Sync::WriteDigests(0x30, copyCards)})
+                     .takenDigests());
+    EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAs(8).takenDigests());
+}

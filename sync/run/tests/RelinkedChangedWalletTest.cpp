@@ -3,6 +3,7 @@
 // is kept, but B's last sync kept the digests of the cards it left, and the folder's file descends
 // from that write: every change of either side is taken once and every deletion applied, where a
 // union brought A's deletion back and kept A's edit beside the value it replaced.
+#include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 // Named apart: the test programs compile several sources as one.
 namespace relinkedchangedwallet {
@@ -125,6 +128,37 @@ TEST_P(RelinkedChangedWallet, KeepsACardAddedDirectlyAfterAnOlderVersionWroteThe
             path,
             {{L"Visa", L"on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}, {L"Lime", L"new"}},
             where);
+}
+
+// Cards with a picture or an attachment, each changed on one side only: their files are alike on
+// both sides, so the write's cards are rebuilt whole and the changes taken once, files kept. A card
+// with files left out of the rebuilt base was kept twice, or the whole merge fell back to the union.
+TEST_P(RelinkedChangedWallet, TakesChangesOfCardsWithFilesOnce)
+{
+    using DBWallet::DDCardRec;
+    const std::vector<uint8_t> picture{0x89, 'P', 'N', 'G', 1, 2, 3}, attachment{'%', 'P', 'D', 'F', 9, 8};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, picture, L"card.png"));
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Amex", DDCardRec::SLOT_ATTACHMENT, attachment, L"terms.pdf"));
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    ASSERT_NO_FATAL_FAILURE(loseRecord());
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"on A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        runtest::expectExactly(path, {{L"Visa", L"on B"}, {L"Amex", L"on A"}}, where);
+        for (const runtest::CardValues& card : runtest::valuesOf(path)) {
+            EXPECT_EQ(card.picture, card.name == L"Visa" ? picture : std::vector<uint8_t>{}) << where;
+            EXPECT_EQ(card.attachment, card.name == L"Amex" ? attachment : std::vector<uint8_t>{}) << where;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RelinkedChangedWallet,
