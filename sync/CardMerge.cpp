@@ -387,6 +387,20 @@ int64_t heldCopyOfVersion(WalletView& local, WalletView& remote, WalletView& las
     return 0;
 }
 
+// Whether `holder` keeps `version` of the card `source` already as a copy beside a version of its own,
+// which the other side and the base lack: a merge there kept both versions, so that side's card is no
+// change over what `holder` holds, whatever the base (an older base than that merge's can hold the
+// other version, set back since, and would take this one over it, the copy then alike and removed).
+bool versionHeldAsCopy(WalletView& holder, WalletView& other, WalletView& lastSync, int64_t source,
+                       const BufferedCard& version, const ConflictCopies& copies)
+{
+    for (const int64_t copy : copies.copiesOfVersion(source, version.versionDigest()))
+        if (holder.cardExists(copy) && !other.cardExists(copy) && !lastSync.cardExists(copy) &&
+            holdsWholeVersion(holder, copy, version))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void keepBothCards(WalletView& local, WalletView& remote, WalletView& lastSync, BufferedCard& a, BufferedCard& b,
@@ -474,6 +488,12 @@ void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, Wall
     local.getCard(id, a);
     remote.getCard(id, b);
     loadBaseCard(lastSync, id, base);
+    for (auto [side, other, kept] : {std::tuple{&local, &remote, &b}, std::tuple{&remote, &local, &a}})
+        if (versionHeldAsCopy(*other, *side, lastSync, id, side == &local ? a : b, copies)) {
+            lastSync.addCard(*kept);
+            side->addCard(*kept);
+            return;
+        }
     const bool againstBase = base.findField(BufferedCard::CARD_ID) != nullptr;
     const FileIds filesOfA = fileIdsOf(a), filesOfB = fileIdsOf(b);
     if (a.IsShortcut() != b.IsShortcut())

@@ -383,6 +383,26 @@ TEST(ConflictCopies, FaultTwoLinesThatKeptBothVersionsInOppositeRolesKeepEachOnc
     }
 }
 
+// A home folder was copied while card 10 held 2222, a change since the base's 1111. The original set
+// it back to 1111 and merged the copy's upload of 2222, keeping both versions: card 10 (1111,
+// numbered) beside copy 20 of 2222. A second copy of the home, whose base still holds 1111, merges
+// that: its 2222 is no change over a file that keeps that very version as a copy, so the set-back
+// stays beside it, whichever side holds the file.
+TEST(ConflictCopies, FaultAVersionTheOtherSideKeepsAsACopyIsNoChangeOverItsSetBack)
+{
+    const Sync::CardDigest kept = makeCard(visa(10, L"2222"))->versionDigest();
+    const WalletSpec merged =
+        walletWith({{10, 1, L"Visa 2", {{kCardNumber, L"1111"}}}, {20, 1, L"Visa", {{kCardNumber, L"2222"}}}});
+    const WalletSpec copied = walletWith({visa(10, L"2222")});
+    for (const bool mergedLocal : {true, false}) {
+        SCOPED_TRACE(mergedLocal ? "merged file local" : "merged file remote");
+        Trio c(mergedLocal ? merged : copied, mergedLocal ? copied : merged, walletWith({visa(10, L"1111")}));
+        c.copies.add(Sync::CopyOrigin{20, 10, kept, kept});
+        c.merge();
+        EXPECT_EQ(agreedNumbers(c), (std::vector<std::wstring>{L"1111", L"2222"}));
+    }
+}
+
 // A renamed card 10 and changed its number; B, which had changed the number too, took the rename and
 // kept A's version as a copy: the same-name pass numbered B's card ("Visa Gold 2") beside the copy.
 // C, which had A's number from the start and took A's rename by another location, merges B's upload:
