@@ -368,6 +368,11 @@ void BaseLog::logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const 
            escape(replacedOn), passwordTimeText(replacedSetAt).c_str());
 }
 
+void BaseLog::logPasswordKeptUntilQuit(const wchar_t* folder, const wchar_t* why)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_PASSWORDKEPTUNTILQUIT, escape(folder), escape(why));
+}
+
 void BaseLog::logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2)
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_DIFFERENTVERSIONS, escape(name1), version1, escape(name2), version2);

@@ -50,6 +50,9 @@ public:
     // was set (seconds since 1970 by the clock of the computer it was set on; 0 when not known).
     virtual void logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const wchar_t* replacedOn,
                                  int64_t replacedSetAt);
+    // The password of the FTP folder the user typed could not be kept where passwords are kept
+    // (`why`): it is kept until the program quits.
+    virtual void logPasswordKeptUntilQuit(const wchar_t* folder, const wchar_t* why);
     virtual void logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2);
     virtual void logExceptionAsWarning(const SyncException& exception);
     virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);

@@ -274,10 +274,21 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.rebuilt = facts.local.writeDigests();
         return descent;
     }
+    // A file copied by hand from another location of this wallet, or written by a computer that took
+    // that location's state: where that location's kept base holds the newest write of the copy's that
+    // the local wallet took, both descend from it.
+    const uint64_t newestTaken = facts.copy.newestAlsoIn(facts.local);
+    if (const std::wstring other = newestTaken ? otherLinkBaseOf(facts.lastSync, newestTaken, facts.local) : L"";
+        !other.empty()) {
+        AncestryFacts found = facts;
+        found.shared = newestTaken;
+        found.otherBase = other;
+        return fromOtherLink(found, descent);
+    }
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.
-    descent.ancestry = facts.copy.newestAlsoIn(facts.local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+    descent.ancestry = newestTaken != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
     // A state both hold, carried in from the other location, that no kept base is: the union
     // brings back what either side deleted since, as any other union.
     descent.stateNotKept = descent.ancestry == Ancestry::LastBase && facts.shared != 0;

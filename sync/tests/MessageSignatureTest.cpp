@@ -159,6 +159,7 @@ const std::map<std::string, std::string> kKeyArguments = {
     {"IDS_SYNCLOG_WALLETREENCRYPTEDBYSYNC", "ls"},
     {"IDS_SYNCLOG_WALLETPASSWORDUPDATED", "ls"},
     {"IDS_SYNCLOG_PASSWORDKEPT", "ls,ls,ls,ls"},
+    {"IDS_SYNCLOG_PASSWORDKEPTUNTILQUIT", "ls,ls"},
     {"IDS_SYNCLOG_DIFFERENTVERSIONS", "ls,u,ls,u"},
     {"IDS_SYNCLOG_WALLETUPGRADED", "ls,u"},
     {"IDS_SYNCLOG_WALLETUPGRADEDCARDSSKIPPED", "ls,u"},
