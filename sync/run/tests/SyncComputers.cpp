@@ -17,28 +17,28 @@ namespace runtest {
 
 namespace fs = std::filesystem;
 
-Computer::Computer(const fs::path& root, const char* name, const QString& sharedFolder) : m_root(root / name)
+Computer::Computer(const fs::path& root, const char* name, const QString& sharedFolder)
 {
-    fs::create_directories(m_root / "wallet");
-    home = QString::fromStdString((m_root / "wallet" / "Home.wlt").string()).toStdWString();
+    fs::create_directories(root / name / "wallet");
+    home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
     if (sharedFolder.isEmpty()) {
-        fs::create_directories(m_root / "replica");
-        folder = QString::fromStdString((m_root / "replica").string());
+        fs::create_directories(root / name / "replica");
+        folder = QString::fromStdString((root / name / "replica").string());
     } else {
         folder = sharedFolder;
     }
     copy = folder.toStdWString() + L"/Home.wlt";
     target = std::make_shared<FolderTarget>(folder, QStringLiteral("Shared"));
+    fs::create_directories(root / name / "Second");
+    secondFolder = QString::fromStdString((root / name / "Second").string());
+    secondCopy = secondFolder.toStdWString() + L"/Home.wlt";
     knowPassword(L"secret");
     link(target);
 }
 
 void Computer::linkSecond()
 {
-    fs::create_directories(m_root / "Second");
-    const QString second = QString::fromStdString((m_root / "Second").string());
-    secondCopy = second.toStdWString() + L"/Home.wlt";
-    secondTarget = std::make_shared<FolderTarget>(second, QStringLiteral("Second"));
+    secondTarget = std::make_shared<FolderTarget>(secondFolder, QStringLiteral("Second"));
     link(secondTarget);
 }
 

@@ -41,7 +41,8 @@ struct Computer {
     std::wstring home, copy;
     QString folder;
     std::shared_ptr<FolderTarget> target;
-    // Second's replica file and location, once linked.
+    // The computer's replica of Second and its file; its location once linked.
+    QString secondFolder;
     std::wstring secondCopy;
     std::shared_ptr<FolderTarget> secondTarget;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
@@ -49,9 +50,6 @@ struct Computer {
 
 private:
     void link(const std::shared_ptr<FolderTarget>& location);
-
-    // The computer's own folder, which holds its wallet and its replicas.
-    std::filesystem::path m_root;
 };
 
 // A wallet's cards by name, as synctesting::contentOf reads them.

@@ -628,30 +628,30 @@ TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
 TEST(TwoLocations, AFileCopiedByHandFromTheOtherLocationKeepsEveryChangeOnce)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A", false}, b{scratch.path(), "B", false};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    carry(b, a);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
 
-    fs::copy_file(pathOf(a.copies[kShared]), pathOf(a.copies[kSecond]));
-    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.copies[kSecond], L"Added there"));
-    ASSERT_NO_FATAL_FAILURE(edit(a.copies[kSecond], L"Visa", L"edited there"));
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copies[kSecond], L"Library"));
+    fs::copy_file(runtest::pathOf(a.copy), runtest::pathOf(a.secondCopy));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.secondCopy, L"Added there"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.secondCopy, L"Visa", L"edited there"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.secondCopy, L"Library"));
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited here"));
-    a.link(kSecond);
+    a.linkSecond();
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
 
     const std::map<std::wstring, std::wstring> expected{
         {L"Visa", L"edited there"}, {L"Amex", L"edited here"}, {L"Gym", L"first"}, {L"Added there", L"new"}};
-    carry(a, b, kShared);
+    carry(a, b);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    for (const auto& [where, path] : {std::pair{"A", a.home}, std::pair{"A's Shared", a.copies[kShared]},
-                                      std::pair{"A's copy", a.copies[kSecond]}, std::pair{"B", b.home}})
+    for (const auto& [where, path] : {std::pair{"A", a.home}, std::pair{"A's Shared", a.copy},
+                                      std::pair{"A's copy", a.secondCopy}, std::pair{"B", b.home}})
         runtest::expectExactly(path, expected, where);
 }
 
