@@ -349,6 +349,11 @@ void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwi
     logKey(kLogInformation, 1, key, escape(location));
 }
 
+void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

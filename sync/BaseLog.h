@@ -153,6 +153,10 @@ public:
     // record of the link is kept, and the copy descends from the local wallet's newest write, whose
     // cards' digests it kept.
     virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord);
+    // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
+    // the copy's line may or may not hold that change: a card it touched was kept past the copy's
+    // deletion, or kept in both versions.
+    virtual void logMergedPastChangedWrite(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

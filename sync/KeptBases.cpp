@@ -438,9 +438,13 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     }
     if (last && (serves(facts, *last) || carriedByCopy(facts, *last))) {
         descent.baseCarried = !serves(facts, *last);
-        return againstLastBase(facts, descent);
+        descent = againstLastBase(facts, descent);
+    } else {
+        descent = againstEarlierBase(facts, descent);
     }
-    return againstEarlierBase(facts, descent);
+    const bool ofAKeptBase = descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase;
+    descent.baseReadChanged = ofAKeptBase && changedWriteRecorded(lastSync, descent.knownMark).has_value();
+    return descent;
 }
 
 } // namespace Sync
