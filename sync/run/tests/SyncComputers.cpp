@@ -29,10 +29,24 @@ Computer::Computer(const fs::path& root, const char* name, const QString& shared
     }
     copy = folder.toStdWString() + L"/Home.wlt";
     target = std::make_shared<FolderTarget>(folder, QStringLiteral("Shared"));
+    fs::create_directories(root / name / "Second");
+    secondFolder = QString::fromStdString((root / name / "Second").string());
+    secondCopy = secondFolder.toStdWString() + L"/Home.wlt";
     knowPassword(L"secret");
+    link(target);
+}
+
+void Computer::linkSecond()
+{
+    secondTarget = std::make_shared<FolderTarget>(secondFolder, QStringLiteral("Second"));
+    link(secondTarget);
+}
+
+void Computer::link(const std::shared_ptr<FolderTarget>& location)
+{
     ErrorObject error;
     WalletTargetLink made =
-        setup->walletTargetLinks().createTargetLinkFromTarget(target, QString::fromStdWString(home), nullptr, &error);
+        setup->walletTargetLinks().createTargetLinkFromTarget(location, QString::fromStdWString(home), nullptr, &error);
     EXPECT_TRUE(made.target);
     EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
 }
@@ -41,7 +55,7 @@ SyncResult Computer::sync(bool createMissing)
 {
     synctesting::TestSyncDelegate delegate;
     if (createMissing)
-        delegate.createAnswers = {true};
+        delegate.createAnswers.assign(setup->walletTargetLinks().getAll().size(), true);
     const SyncResult result = sync(delegate);
     EXPECT_TRUE(delegate.mergeQuestions.empty());
     return result;
@@ -51,6 +65,20 @@ SyncResult Computer::sync(synctesting::TestSyncDelegate& delegate)
 {
     return SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(), &delegate, setup, nullptr,
                                         passwords);
+}
+
+SyncResult Computer::syncOnly(const std::shared_ptr<FolderTarget>& location)
+{
+    std::vector<WalletTargetLink> inReach;
+    for (const WalletTargetLink& made : setup->walletTargetLinks().getAll())
+        if (pathOf(made.target->location().toStdWString()) == pathOf(location->location().toStdWString()))
+            inReach.push_back(made);
+    EXPECT_EQ(inReach.size(), 1u) << "no link with " << location->location().toStdString();
+    synctesting::TestSyncDelegate delegate;
+    const SyncResult result =
+        SyncMain::performSyncOnLinks(folderKinds(), inReach, &delegate, setup, nullptr, passwords);
+    EXPECT_TRUE(delegate.mergeQuestions.empty());
+    return result;
 }
 
 void Computer::knowPassword(const wchar_t* password)
@@ -64,10 +92,14 @@ fs::path Computer::identity() const
                   L"/Home.wlt.lastsync.identity");
 }
 
-void carry(const Computer& from, const Computer& to)
+void serviceKeeps(const std::wstring& from, const std::wstring& to)
 {
-    fs::copy_file(pathOf(from.copy), pathOf(to.copy), fs::copy_options::overwrite_existing);
+    fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
 }
+
+void carry(const Computer& from, const Computer& to) { serviceKeeps(from.copy, to.copy); }
+
+void carrySecond(const Computer& from, const Computer& to) { serviceKeeps(from.secondCopy, to.secondCopy); }
 
 void share(Computer& first, const std::vector<Computer*>& others)
 {

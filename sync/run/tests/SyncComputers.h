@@ -18,14 +18,21 @@ namespace runtest {
 // One computer: its wallet, its folder of the shared wallet ("Shared") and its own set-up, whose
 // sync data (the last-sync copy and its record, the backups) is its own. The folder is the
 // computer's replica of a file-sync service's folder, or, when given, a folder every computer
-// reaches.
+// reaches. The wallet may be linked with a second location too: the computer's replica of another
+// service's folder, "Second".
 struct Computer {
     Computer(const std::filesystem::path& root, const char* name, const QString& sharedFolder = QString());
 
-    // Sync Now, which must ask nothing; the user agrees to make a missing wallet when asked to.
+    // Links the wallet two-way with this computer's replica of Second.
+    void linkSecond();
+    // Sync Now, which must ask nothing; the user agrees to make a missing wallet, at each location,
+    // when asked to.
     SyncResult sync(bool createMissing = false);
     // Sync Now with the delegate's answers.
     SyncResult sync(synctesting::TestSyncDelegate& delegate);
+    // Sync Now with only this location in reach (the other's drive left out): the other link is kept
+    // and not synced.
+    SyncResult syncOnly(const std::shared_ptr<FolderTarget>& location);
     // The password the application closed the wallet with, from now on.
     void knowPassword(const wchar_t* password);
     // The record kept beside this computer's last-sync copy.
@@ -34,8 +41,15 @@ struct Computer {
     std::wstring home, copy;
     QString folder;
     std::shared_ptr<FolderTarget> target;
+    // The computer's replica of Second and its file; its location once linked.
+    QString secondFolder;
+    std::wstring secondCopy;
+    std::shared_ptr<FolderTarget> secondTarget;
     std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
     std::shared_ptr<Sync::SyncPasswordCache> passwords;
+
+private:
+    void link(const std::shared_ptr<FolderTarget>& location);
 };
 
 // A wallet's cards by name, as synctesting::contentOf reads them.
@@ -60,8 +74,12 @@ void expectExactly(const std::wstring& path, const std::map<std::wstring, std::w
 // notes set to "edited on <who>" and one card deleted.
 void work(const std::wstring& path, const wchar_t* who, const wchar_t* edited, const wchar_t* deleted);
 
+// The file-sync service keeps the file `from` in place of `to`.
+void serviceKeeps(const std::wstring& from, const std::wstring& to);
 // The file-sync service carries one replica's file over the other's.
 void carry(const Computer& from, const Computer& to);
+// The same for the computers' replicas of Second.
+void carrySecond(const Computer& from, const Computer& to);
 // The first computer's wallet, made already, makes the folder's copy; the service carries it to
 // each of the others, whose wallets are made from it.
 void share(Computer& first, const std::vector<Computer*>& others);

@@ -5,9 +5,7 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "base/qt/ErrorObject.h"
 #include "sync/CopyMarks.h"
-#include "sync/SyncDataFolder.h"
 #include "sync/SyncStringKeys.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -29,103 +27,14 @@ namespace twolocations {
 namespace {
 
 namespace fs = std::filesystem;
+using runtest::carry;
+using runtest::carrySecond;
+using runtest::Computer;
 using runtest::Content;
 using runtest::edit;
-using runtest::folderKinds;
 using runtest::listed;
 using runtest::logTells;
-using runtest::pathOf;
-using runtest::TestPasswordCache;
-
-// One computer with a replica of its own of each of two file-sync services' folders, "Shared" and
-// "Second", both linked two-way with its wallet (or Shared alone).
-struct TwoLinkComputer {
-    TwoLinkComputer(const fs::path& root, const char* name, bool linksSecond = true)
-    {
-        fs::create_directories(root / name / "wallet");
-        home = QString::fromStdString((root / name / "wallet" / "Home.wlt").string()).toStdWString();
-        for (const char* location : {"Shared", "Second"}) {
-            fs::create_directories(root / name / location);
-            copies.push_back(QString::fromStdString((root / name / location).string()).toStdWString() + L"/Home.wlt");
-            if (linksSecond || copies.size() == 1)
-                link(copies.size() - 1);
-        }
-        passwords = std::make_shared<TestPasswordCache>(QString::fromStdWString(home), L"secret");
-    }
-
-    // Links the wallet two-way with the replica of location `n` (0 Shared, 1 Second).
-    void link(size_t n)
-    {
-        const fs::path folder = pathOf(copies[n]).parent_path();
-        const auto target = std::make_shared<FolderTarget>(QString::fromStdString(folder.string()),
-                                                           QString::fromStdString(folder.filename().string()));
-        ErrorObject error;
-        WalletTargetLink made = setup->walletTargetLinks().createTargetLinkFromTarget(
-            target, QString::fromStdWString(home), nullptr, &error);
-        EXPECT_TRUE(made.target);
-        EXPECT_EQ(setup->walletTargetLinks().setDirection(0, &made, nullptr), 0);
-    }
-
-    // Sync Now; a missing wallet is made when asked.
-    SyncResult sync()
-    {
-        synctesting::TestSyncDelegate delegate;
-        return sync(delegate);
-    }
-
-    // Sync Now with the delegate's answers; a missing wallet is made when asked.
-    SyncResult sync(synctesting::TestSyncDelegate& delegate)
-    {
-        delegate.createAnswers = {true, true};
-        const SyncResult result = SyncMain::performSyncOnLinks(folderKinds(), setup->walletTargetLinks().getAll(),
-                                                               &delegate, setup, nullptr, passwords);
-        EXPECT_TRUE(delegate.mergeQuestions.empty());
-        return result;
-    }
-
-    // The link with the location of replica `n`.
-    WalletTargetLink linkOf(size_t n) const
-    {
-        for (const WalletTargetLink& link : setup->walletTargetLinks().getAll())
-            if (pathOf(link.target->location().toStdWString()) == pathOf(copies[n]).parent_path())
-                return link;
-        ADD_FAILURE() << "no link with " << pathOf(copies[n]);
-        return {};
-    }
-
-    // Sync Now with only location `n` in reach (the other's drive left out): the other link is kept
-    // and not synced.
-    SyncResult syncOnly(size_t n)
-    {
-        synctesting::TestSyncDelegate delegate;
-        const SyncResult result =
-            SyncMain::performSyncOnLinks(folderKinds(), {linkOf(n)}, &delegate, setup, nullptr, passwords);
-        EXPECT_TRUE(delegate.mergeQuestions.empty());
-        return result;
-    }
-
-    fs::path syncDataOf(size_t n) const
-    {
-        return pathOf(Sync::makeSyncDataFolder(linkOf(n).target->syncDataFolderName().toStdWString()));
-    }
-
-    std::wstring home;
-    // The replicas' files: Shared's, then Second's.
-    std::vector<std::wstring> copies;
-    std::shared_ptr<SyncSetup> setup = std::make_shared<SyncSetup>(folderKinds().targetClasses);
-    std::shared_ptr<Sync::SyncPasswordCache> passwords;
-};
-
-// The service keeps the replica file `from` in place of `to`.
-void service(const std::wstring& from, const std::wstring& to)
-{
-    fs::copy_file(pathOf(from), pathOf(to), fs::copy_options::overwrite_existing);
-}
-
-// The service carries one replica's file of location `n` over the other's.
-void carry(const TwoLinkComputer& from, const TwoLinkComputer& to, size_t n) { service(from.copies[n], to.copies[n]); }
-
-constexpr size_t kShared = 0, kSecond = 1;
+using runtest::serviceKeeps;
 
 // Cases that kill a run at each of its flushes, in parts of a process each: in one process they
 // took longer than a test may on a machine loaded to six times its cores.
@@ -144,27 +53,29 @@ INSTANTIATE_TEST_SUITE_P(Parts, TwoLocationsKilledAtEachFlush, ::testing::Range(
 TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    a.linkSecond();
+    b.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    carry(a, b, kSecond);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
-    carry(b, a, kSecond);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    carrySecond(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    carry(b, a);
+    carrySecond(b, a);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    carry(b, a);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kSecond);
+    carrySecond(a, b);
 
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"first"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     const QString log = runtest::newestRun();
     EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE)) << log.toStdString();
-    for (const std::wstring& path : {b.home, b.copies[kShared], b.copies[kSecond]}) {
+    for (const std::wstring& path : {b.home, b.copy, b.secondCopy}) {
         const Content content = synctesting::contentOf(path, L"secret");
         ASSERT_EQ(content.count(L"Visa"), 1u) << listed(content);
         EXPECT_EQ(content.at(L"Visa").second, L"first") << listed(content);
@@ -183,16 +94,18 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
 TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
-    runtest::Computer b{scratch.path(), "B"};
+    Computer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    a.linkSecond();
+    c.linkSecond();
+    Computer b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    serviceKeeps(a.copy, b.copy);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     // C's wallet is Shared's file as it came (its first sync of Second would find no wallet yet).
-    service(a.copies[kShared], c.copies[kShared]);
-    service(a.copies[kShared], c.home);
-    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    serviceKeeps(a.copy, c.copy);
+    serviceKeeps(a.copy, c.home);
+    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(c.home, L"Visa", L"edited on C"));
     ASSERT_EQ(c.sync(), SyncResult::Succeeded);
 
@@ -200,11 +113,11 @@ TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
     // The service keeps A's Second and B's Shared over C's uploads.
-    service(b.copy, a.copies[kShared]);
+    serviceKeeps(b.copy, a.copy);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    service(a.copies[kSecond], c.copies[kSecond]);
-    service(b.copy, c.copies[kShared]);
+    serviceKeeps(a.secondCopy, c.secondCopy);
+    serviceKeeps(b.copy, c.copy);
 
     const SyncResult last = c.sync();
     const QString log = runtest::newestRun();
@@ -231,23 +144,25 @@ TEST(TwoLocations, AMergePastAStateCarriedAcrossWarns)
 TEST(TwoLocations, AFirstSyncUnionThatTakesBackARemovedPictureWarns)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
-    runtest::Computer b{scratch.path(), "B"};
+    Computer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    a.linkSecond();
+    c.linkSecond();
+    Computer b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    serviceKeeps(a.copy, b.copy);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE,
                                              synctesting::sampleBytes(300, 7), L"receipt.png"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::removeFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE));
-    service(b.copy, a.copies[kShared]);
+    serviceKeeps(b.copy, a.copy);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    service(a.copies[kSecond], c.copies[kSecond]);
-    service(b.copy, c.copies[kShared]);
+    serviceKeeps(a.secondCopy, c.secondCopy);
+    serviceKeeps(b.copy, c.copy);
 
-    const SyncResult last = c.sync();
+    const SyncResult last = c.sync(true);
     const QString log = runtest::newestRun();
     ASSERT_NE(last, SyncResult::Failed) << log.toStdString();
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(c.home);
@@ -266,26 +181,28 @@ TEST(TwoLocations, AFirstSyncUnionThatTakesBackARemovedPictureWarns)
 TEST(TwoLocations, APictureRemovedPastAStateCarriedAcrossWarnsWhenBackInOneCard)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C"};
-    runtest::Computer b{scratch.path(), "B"};
+    Computer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+    a.linkSecond();
+    c.linkSecond();
+    Computer b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    service(a.copies[kShared], b.copy);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    serviceKeeps(a.copy, b.copy);
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    service(a.copies[kShared], c.copies[kShared]);
-    service(a.copies[kShared], c.home);
-    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    serviceKeeps(a.copy, c.copy);
+    serviceKeeps(a.copy, c.home);
+    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE,
                                              synctesting::sampleBytes(300, 7), L"receipt.png"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::removeFile(b.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE));
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
-    service(b.copy, a.copies[kShared]);
+    serviceKeeps(b.copy, a.copy);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    service(a.copies[kSecond], c.copies[kSecond]);
-    service(b.copy, c.copies[kShared]);
+    serviceKeeps(a.secondCopy, c.secondCopy);
+    serviceKeeps(b.copy, c.copy);
 
     const SyncResult last = c.sync();
     const QString log = runtest::newestRun();
@@ -312,33 +229,35 @@ TEST(TwoLocations, AThirdComputersSecondEditIsTakenWhereItsFirstCameByTheOtherLo
     for (const bool firstSyncOfC : {true, false}) {
         SCOPED_TRACE(firstSyncOfC ? "C's first sync" : "C synced both before");
         ScratchFolder scratch;
-        TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+        Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+        a.linkSecond();
+        c.linkSecond();
         runtest::makeStartingWallet(a.home);
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        carry(a, b, kShared);
-        ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        carry(a, b);
+        ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
         if (!firstSyncOfC) {
-            carry(a, c, kShared);
-            carry(a, c, kSecond);
-            ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+            carry(a, c);
+            carrySecond(a, c);
+            ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
         }
 
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-        carry(b, a, kShared);
+        carry(b, a);
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-        carry(b, c, kShared);
-        carry(a, c, kSecond);
+        carry(b, c);
+        carrySecond(a, c);
 
-        const SyncResult result = c.sync();
+        const SyncResult result = c.sync(firstSyncOfC);
         const QString log = runtest::newestRun();
         EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
         EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKBASE)) << log.toStdString();
         const std::map<std::wstring, std::wstring> expected{
             {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
-        for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]})
+        for (const std::wstring& path : {c.home, c.copy, c.secondCopy})
             runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
     }
 }
@@ -351,30 +270,32 @@ TEST(TwoLocations, AThirdComputersSecondEditIsTakenWhereItsFirstCameByTheOtherLo
 TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+    a.linkSecond();
+    c.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    carry(a, c, kShared);
-    carry(a, c, kSecond);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    carry(a, c);
+    carrySecond(a, c);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's first"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    carry(b, a);
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"B's second"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, c, kShared);
+    carry(b, c);
     ASSERT_EQ(c.sync(), SyncResult::Succeeded);
-    carry(c, a, kSecond);
+    carrySecond(c, a);
 
     const SyncResult result = a.sync();
     const QString log = runtest::newestRun();
     EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
     const std::map<std::wstring, std::wstring> expected{
         {L"Visa", L"B's second"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
-    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+    for (const std::wstring& path : {a.home, a.copy, a.secondCopy})
         runtest::expectExactly(path, expected, QString::fromStdWString(path).toStdString());
 }
 
@@ -389,22 +310,21 @@ TEST(TwoLocations, AThirdComputersFirstEditMetAfterItsSecondIsTakenAsOlder)
 TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTheStateBothHold)
 {
     ScratchFolder scratch, kept;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false}, c{scratch.path(), "C"};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+    a.linkSecond();
+    c.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(a, c, kShared);
-    carry(a, c, kSecond);
-    ASSERT_EQ(c.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    carry(a, c);
+    carrySecond(a, c);
+    ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    carry(b, a);
 
-    const fs::path syncFolder =
-        pathOf(Sync::makeSyncDataFolder(
-                   a.setup->walletTargetLinks().getAll().front().target->syncDataFolderName().toStdWString()))
-            .parent_path();
+    const fs::path syncFolder = runtest::syncDataOf(a).parent_path();
     const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
@@ -415,23 +335,23 @@ TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTh
         saved.putBack();
         const std::string when = "after a kill at flush " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
-        const Content second = synctesting::contentOf(a.copies[kSecond], L"secret");
+        const Content second = synctesting::contentOf(a.secondCopy, L"secret");
         const bool tookIt = second.count(L"Visa") && second.at(L"Visa").second == L"edited on B";
         secondTookIt += tookIt ? 1 : 0;
         secondLeft += tookIt ? 0 : 1;
-        carry(a, c, kSecond);
+        carrySecond(a, c);
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when;
-        carry(b, c, kShared);
+        carry(b, c);
         ASSERT_NE(c.sync(), SyncResult::Failed) << when;
-        carry(c, a, kSecond);
+        carrySecond(c, a);
 
         EXPECT_NE(a.sync(), SyncResult::Failed) << when;
         const QString log = runtest::newestRun();
         EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << when << "\n" << log.toStdString();
         const std::map<std::wstring, std::wstring> expected{
             {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
-        for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+        for (const std::wstring& path : {a.home, a.copy, a.secondCopy})
             runtest::expectExactly(path, expected, when + " in " + QString::fromStdWString(path).toStdString());
     }
     EXPECT_GT(secondTookIt, 0);
@@ -446,24 +366,26 @@ TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledAtAnyFlushOfItsTwoSweepsLeavesTh
 TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSaysIsTheBase)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    a.linkSecond();
+    b.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    carry(a, b, kSecond);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    carrySecond(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"changed on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kSecond);
+    carrySecond(b, a);
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    carry(b, a);
 
     const SyncResult result = a.sync();
     const QString log = runtest::newestRun();
     EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
-    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+    for (const std::wstring& path : {a.home, a.copy, a.secondCopy}) {
         const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
         const auto visas = std::count_if(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
             return card.name.rfind(L"Visa", 0) == 0;
@@ -486,19 +408,17 @@ TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSays
 TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledBeforeTheLocationTookItsWriteLeavesTheCopyItRead)
 {
     ScratchFolder scratch, kept;
-    TwoLinkComputer a{scratch.path(), "A"}, b{scratch.path(), "B", false};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    a.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    carry(b, a);
 
-    const fs::path syncFolder =
-        pathOf(Sync::makeSyncDataFolder(
-                   a.setup->walletTargetLinks().getAll().front().target->syncDataFolderName().toStdWString()))
-            .parent_path();
+    const fs::path syncFolder = runtest::syncDataOf(a).parent_path();
     const runtest::SavedFolders saved({scratch.path(), syncFolder}, kept.path() / "saved");
     const auto run = [&] { a.sync(); };
     const uint64_t flushes = runtest::runCountingFlushes(run);
@@ -510,14 +430,14 @@ TEST_P(TwoLocationsKilledAtEachFlush, ARunKilledBeforeTheLocationTookItsWriteLea
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when));
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited again on B"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when;
-        carry(b, a, kShared);
+        carry(b, a);
 
         EXPECT_NE(a.sync(), SyncResult::Failed) << when;
         const QString log = runtest::newestRun();
         EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << when << "\n" << log.toStdString();
         const std::map<std::wstring, std::wstring> expected{
             {L"Visa", L"edited again on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}};
-        for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]})
+        for (const std::wstring& path : {a.home, a.copy, a.secondCopy})
             runtest::expectExactly(path, expected, when + " in " + QString::fromStdWString(path).toStdString());
     }
 }
@@ -530,9 +450,10 @@ TEST(TwoLocations, AWalletWrittenPastItsRecordSaysSoNotThatItWasPutBack)
 {
     for (const size_t writes : {size_t{1000}, Sync::WriterCounts::kLineDepth}) {
         ScratchFolder scratch;
-        TwoLinkComputer a{scratch.path(), "A"};
+        Computer a{scratch.path(), "A"};
+        a.linkSecond();
         runtest::makeStartingWallet(a.home);
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
         ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
         std::vector<uint64_t> writers;
@@ -553,7 +474,7 @@ TEST(TwoLocations, AWalletWrittenPastItsRecordSaysSoNotThatItWasPutBack)
         EXPECT_EQ(logTells(log, Sync::IDS_SYNCLOG_LOCALPASTITSRECORD), !proven) << writes << log.toStdString();
         if (proven) {
             EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
-            for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
+            for (const std::wstring& path : {a.home, a.copy, a.secondCopy}) {
                 const Content content = synctesting::contentOf(path, L"secret");
                 EXPECT_EQ(content.count(L"Amex"), 0u) << listed(content);
             }
@@ -575,8 +496,9 @@ TEST(TwoLocations, AVersionAThirdComputerNumberedIsKeptOnceByAComputerAtBoth)
     for (const std::time_t clockOff : {std::time_t{-86400}, std::time_t{86400}}) {
         SCOPED_TRACE(clockOff < 0 ? "the source's id the older" : "the copy's id the older");
         ScratchFolder scratch;
-        TwoLinkComputer a{scratch.path(), "A"}, c{scratch.path(), "C", false};
-        runtest::Computer b{scratch.path(), "B"};
+        Computer a{scratch.path(), "A"}, c{scratch.path(), "C"};
+        a.linkSecond();
+        Computer b{scratch.path(), "B"};
         {
             synctesting::TestWallet wallet(a.home);
             const uint64_t id = uint64_t(std::time(nullptr) + clockOff) << 32 | 1;
@@ -586,19 +508,19 @@ TEST(TwoLocations, AVersionAThirdComputerNumberedIsKeptOnceByAComputerAtBoth)
                                      }),
                       id);
         }
-        ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        service(a.copies[kShared], b.copy);
+        ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+        serviceKeeps(a.copy, b.copy);
         ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
         // C's first sync makes its wallet from Shared; Second holds no wallet of C's replica yet.
-        service(a.copies[kShared], c.copies[kShared]);
-        ASSERT_EQ(c.sync(), SyncResult::Succeeded);
-        c.link(kSecond);
+        serviceKeeps(a.copy, c.copy);
+        ASSERT_EQ(c.sync(true), SyncResult::Succeeded);
+        c.linkSecond();
 
         ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Web", L"changed on A"));
         ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Web", L"Web B"));
         ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Web B", L"edited on B"));
         ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-        service(a.copies[kShared], b.copy);
+        serviceKeeps(a.copy, b.copy);
         ASSERT_EQ(b.sync(), SyncResult::FinishedWithMessages);
         // The pass numbered the older id: B's own version where the source's id is the older.
         const std::vector<runtest::CardValues> ofB = runtest::valuesOf(b.home);
@@ -606,14 +528,14 @@ TEST(TwoLocations, AVersionAThirdComputerNumberedIsKeptOnceByAComputerAtBoth)
                                            [](const runtest::CardValues& card) { return card.name == L"Web B 2"; });
         ASSERT_NE(numbered, ofB.end()) << runtest::listed(ofB);
         ASSERT_EQ(numbered->notes, clockOff < 0 ? L"edited on B" : L"first") << runtest::listed(ofB);
-        service(b.copy, c.copies[kShared]);
-        service(a.copies[kSecond], c.copies[kSecond]);
+        serviceKeeps(b.copy, c.copy);
+        serviceKeeps(a.secondCopy, c.secondCopy);
 
         const SyncResult result = c.sync();
         const QString log = runtest::newestRun();
         EXPECT_NE(result, SyncResult::Failed) << log.toStdString();
         using Version = std::pair<std::wstring, std::wstring>; // password, notes
-        for (const std::wstring& path : {c.home, c.copies[kShared], c.copies[kSecond]}) {
+        for (const std::wstring& path : {c.home, c.copy, c.secondCopy}) {
             const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
             std::set<std::wstring> names;
             std::set<Version> versions;
@@ -639,18 +561,19 @@ TEST(TwoLocations, AVersionAThirdComputerNumberedIsKeptOnceByAComputerAtBoth)
 TEST(TwoLocations, ALocationTakingTheOtherLocationsUnionSaysNoComputerCarriedIt)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"};
+    Computer a{scratch.path(), "A"};
+    a.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Amex"));
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", L"edited while Second was away"));
-    ASSERT_EQ(a.syncOnly(kShared), SyncResult::Succeeded);
+    ASSERT_EQ(a.syncOnly(a.target), SyncResult::Succeeded);
     // Shared's many syncs: the wallet's writes under its writer, then one sync that records them.
-    const uint64_t sharedWriter = runtest::writerIn(a.syncDataOf(kShared));
+    const uint64_t sharedWriter = runtest::writerOf(a);
     ASSERT_NE(sharedWriter, 0u);
     ASSERT_NO_FATAL_FAILURE(runtest::writtenMoreOften(a.home, {sharedWriter}, Sync::WriterCounts::kLineDepth));
-    ASSERT_NE(a.syncOnly(kShared), SyncResult::Failed);
+    ASSERT_NE(a.syncOnly(a.target), SyncResult::Failed);
 
     EXPECT_NE(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
@@ -661,7 +584,7 @@ TEST(TwoLocations, ALocationTakingTheOtherLocationsUnionSaysNoComputerCarriedIt)
         EXPECT_FALSE(logTells(log, untrue)) << QString::fromWCharArray(untrue).toStdString() << log.toStdString();
     const Content home = synctesting::contentOf(a.home, L"secret");
     EXPECT_EQ(home.count(L"Amex"), 1u) << listed(home);
-    for (const std::wstring& path : a.copies)
+    for (const std::wstring& path : {a.copy, a.secondCopy})
         EXPECT_EQ(synctesting::contentOf(path, L"secret"), home) << listed(home);
 }
 
@@ -672,14 +595,15 @@ TEST(TwoLocations, ALocationTakingTheOtherLocationsUnionSaysNoComputerCarriedIt)
 TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A"};
+    Computer a{scratch.path(), "A"};
+    a.linkSecond();
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
     for (const auto& [copy, password, setAt] :
-         {std::tuple{kSecond, L"middle", now + 3600}, std::tuple{kShared, L"newer", now + 7200}}) {
-        synctesting::TestWallet file(a.copies[copy], 13, nullptr);
+         {std::tuple{a.secondCopy, L"middle", now + 3600}, std::tuple{a.copy, L"newer", now + 7200}}) {
+        synctesting::TestWallet file(copy, 13, nullptr);
         ASSERT_EQ(file.wallet.providePassword(L"secret"), 0u);
         ASSERT_EQ(file.changePassword(password, setAt), 0u);
     }
@@ -689,10 +613,11 @@ TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
     const SyncResult result = a.sync(delegate);
     const QString log = runtest::newestRun();
     EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(delegate.mergeQuestions.empty());
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCEXCEPTION_LOCKEDFORCHECKS)) << log.toStdString();
-    for (const std::wstring& path : {a.home, a.copies[kShared], a.copies[kSecond]}) {
-        EXPECT_TRUE(synctesting::opensWith(path, L"newer")) << pathOf(path);
-        EXPECT_FALSE(synctesting::opensWith(path, L"secret")) << pathOf(path);
+    for (const std::wstring& path : {a.home, a.copy, a.secondCopy}) {
+        EXPECT_TRUE(synctesting::opensWith(path, L"newer")) << runtest::pathOf(path);
+        EXPECT_FALSE(synctesting::opensWith(path, L"secret")) << runtest::pathOf(path);
     }
 }
 
@@ -703,30 +628,30 @@ TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
 TEST(TwoLocations, AFileCopiedByHandFromTheOtherLocationKeepsEveryChangeOnce)
 {
     ScratchFolder scratch;
-    TwoLinkComputer a{scratch.path(), "A", false}, b{scratch.path(), "B", false};
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
-    carry(a, b, kShared);
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
-    carry(b, a, kShared);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+    carry(b, a);
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
 
-    fs::copy_file(pathOf(a.copies[kShared]), pathOf(a.copies[kSecond]));
-    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.copies[kSecond], L"Added there"));
-    ASSERT_NO_FATAL_FAILURE(edit(a.copies[kSecond], L"Visa", L"edited there"));
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copies[kSecond], L"Library"));
+    fs::copy_file(runtest::pathOf(a.copy), runtest::pathOf(a.secondCopy));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.secondCopy, L"Added there"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.secondCopy, L"Visa", L"edited there"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.secondCopy, L"Library"));
     ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited here"));
-    a.link(kSecond);
+    a.linkSecond();
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
 
     const std::map<std::wstring, std::wstring> expected{
         {L"Visa", L"edited there"}, {L"Amex", L"edited here"}, {L"Gym", L"first"}, {L"Added there", L"new"}};
-    carry(a, b, kShared);
+    carry(a, b);
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    for (const auto& [where, path] : {std::pair{"A", a.home}, std::pair{"A's Shared", a.copies[kShared]},
-                                      std::pair{"A's copy", a.copies[kSecond]}, std::pair{"B", b.home}})
+    for (const auto& [where, path] : {std::pair{"A", a.home}, std::pair{"A's Shared", a.copy},
+                                      std::pair{"A's copy", a.secondCopy}, std::pair{"B", b.home}})
         runtest::expectExactly(path, expected, where);
 }
 
