@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 // Named apart: the test programs compile several sources as one.
@@ -49,13 +48,10 @@ void addManyCards(const std::wstring& path)
 void expectNothingLost(const std::wstring& path, SyncResult merge, const std::string& where)
 {
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-    std::multimap<std::wstring, runtest::CardValues> byName;
-    for (const runtest::CardValues& card : cards)
-        byName.emplace(card.name, card);
-    const auto hasOne = [&](const wchar_t* name, auto matches) {
-        const auto [from, to] = byName.equal_range(name);
-        for (auto at = from; at != to; ++at)
-            if (matches(at->second))
+    // A card kept in two versions has one renamed "<name> 2".
+    const auto hasOne = [&](const std::wstring& name, auto matches) {
+        for (const runtest::CardValues& card : cards)
+            if ((card.name == name || card.name.starts_with(name + L" ")) && matches(card))
                 return true;
         return false;
     };
@@ -64,8 +60,8 @@ void expectNothingLost(const std::wstring& path, SyncResult merge, const std::st
     EXPECT_TRUE(hasOne(L"Amex", [](const auto& card) { return card.notes == L"direct"; })) << where;
     EXPECT_TRUE(hasOne(L"Gym", [](const auto& card) { return card.notes == L"B 9"; })) << where;
     size_t many = 0;
-    for (const auto& [name, card] : byName)
-        many += name.starts_with(L"Many ");
+    for (const runtest::CardValues& card : cards)
+        many += card.name.starts_with(L"Many ");
     EXPECT_EQ(many, kMany) << where;
     const size_t expected = kMany + 4; // Visa, Amex, Gym, Quince
     if (cards.size() != expected)
