@@ -349,6 +349,11 @@ void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwi
     logKey(kLogInformation, 1, key, escape(location));
 }
 
+void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)
@@ -366,6 +371,11 @@ void BaseLog::logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const 
 {
     logKey(kLogInformation, 1, IDS_SYNCLOG_PASSWORDKEPT, escape(keptFrom), passwordTimeText(keptSetAt).c_str(),
            escape(replacedOn), passwordTimeText(replacedSetAt).c_str());
+}
+
+void BaseLog::logPasswordKeptUntilQuit(const wchar_t* folder, const wchar_t* why)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_PASSWORDKEPTUNTILQUIT, escape(folder), escape(why));
 }
 
 void BaseLog::logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2)

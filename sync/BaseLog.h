@@ -50,6 +50,9 @@ public:
     // was set (seconds since 1970 by the clock of the computer it was set on; 0 when not known).
     virtual void logPasswordKept(const wchar_t* keptFrom, int64_t keptSetAt, const wchar_t* replacedOn,
                                  int64_t replacedSetAt);
+    // The password of the FTP folder the user typed could not be kept where passwords are kept
+    // (`why`): it is kept until the program quits.
+    virtual void logPasswordKeptUntilQuit(const wchar_t* folder, const wchar_t* why);
     virtual void logDifferentVersions(const wchar_t* name1, uint32_t version1, const wchar_t* name2, uint32_t version2);
     virtual void logExceptionAsWarning(const SyncException& exception);
     virtual void logWalletUpgraded(const wchar_t* name, uint32_t version);
@@ -150,6 +153,10 @@ public:
     // record of the link is kept, and the copy descends from the local wallet's newest write, whose
     // cards' digests it kept.
     virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord);
+    // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
+    // the copy's line may or may not hold that change: a card it touched was kept past the copy's
+    // deletion, or kept in both versions.
+    virtual void logMergedPastChangedWrite(const wchar_t* location);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

@@ -17,10 +17,12 @@ bool shareACard(WalletView& local, WalletView& remote)
     return false;
 }
 
+// A data key is made with its wallet: one both sides hold is a past they share, even where one side
+// has deleted every card since (a wallet copied before its first sync and emptied there).
 bool madeWithOneKey(WalletView& local, WalletView& remote)
 {
-    return !local.cardIndex().empty() && local.getKeyType() == kKeyTypeKeyRing &&
-           remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 && local.getKeyId() == remote.getKeyId();
+    return local.getKeyType() == kKeyTypeKeyRing && remote.getKeyType() == kKeyTypeKeyRing && local.getKeyId() != 0 &&
+           local.getKeyId() == remote.getKeyId();
 }
 
 bool writtenBySync(WalletView& local, WalletView& remote)

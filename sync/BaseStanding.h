@@ -42,8 +42,8 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
 // Whether both sides hold a card of one id: wallets with a past in common, whatever their marks.
 bool shareACard(WalletView& local, WalletView& remote);
 
-// Whether a local wallet that holds cards was made with the copy's own data key: one wallet, copied by
-// other means, whose shared cards one side may all have deleted since.
+// Whether the local wallet was made with the copy's own data key: one wallet, copied by other means,
+// whose shared cards one side may all have deleted since (the local wallet may hold none).
 bool madeWithOneKey(WalletView& local, WalletView& remote);
 
 // Whether a sync ever wrote either side (its marks, or counts an older version kept without them): a

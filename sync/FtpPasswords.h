@@ -16,6 +16,9 @@ struct FtpPasswords {
     // `why` says what stood in the way (a locked or missing keyring); it stays empty for none kept.
     std::function<QString(const QString& account, QString* why)> find;
     std::function<void(const QString& account)> forget;
+    // Keeps a password `keep` could not keep until the program quits: `find` answers it first from
+    // then on, and `forget` drops it with the kept one.
+    std::function<void(const QString& account, const QString& password)> keepUntilQuit;
 };
 
 // An address split at the password of its log-in: the address without ":password", and the

@@ -231,7 +231,7 @@ struct AncestryFacts {
 // the copy is the base (the local wallet, where the copy changed since and descends from it).
 Descent copyOrLocalAsBase(const AncestryFacts& facts, Descent descent)
 {
-    const bool copyAsItWas = !facts.copy.changedSinceNewest();
+    const bool copyAsItWas = facts.copy.unchangedSinceNewest();
     descent.ancestry = copyAsItWas ? Ancestry::CopyIsBase : Ancestry::LocalIsBase;
     descent.known = copyAsItWas ? facts.copy.counts() : WriterCounts();
     // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
@@ -274,10 +274,21 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.rebuilt = facts.local.writeDigests();
         return descent;
     }
+    // A file copied by hand from another location of this wallet, or written by a computer that took
+    // that location's state: where that location's kept base holds the newest write of the copy's that
+    // the local wallet took, both descend from it.
+    const uint64_t newestTaken = facts.copy.newestAlsoIn(facts.local);
+    if (const std::wstring other = newestTaken ? otherLinkBaseOf(facts.lastSync, newestTaken, facts.local) : L"";
+        !other.empty()) {
+        AncestryFacts found = facts;
+        found.shared = newestTaken;
+        found.otherBase = other;
+        return fromOtherLink(found, descent);
+    }
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.
-    descent.ancestry = facts.copy.newestAlsoIn(facts.local) != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+    descent.ancestry = newestTaken != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
     // A state both hold, carried in from the other location, that no kept base is: the union
     // brings back what either side deleted since, as any other union.
     descent.stateNotKept = descent.ancestry == Ancestry::LastBase && facts.shared != 0;
@@ -401,9 +412,10 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
     // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
     // data folder lost): that copy is the state both had, not nothing.
-    // Only while the copy holds just what that write left: a state its mark names, its cards are not.
+    // Only while the copy is shown to hold just what that write left: a state its mark names, its
+    // cards are not. A write that kept no commit count (an older version's) shows nothing.
     if (copyTakenByLocal(copy, local, facts.withoutMarks) && (!last || last->copyMark != copy.newest()) &&
-        (!copy.changedSinceNewest() || localIsCopysAncestor(copy, local)))
+        (copy.unchangedSinceNewest() || localIsCopysAncestor(copy, local)))
         return copyOrLocalAsBase(facts, descent);
     // A computer that syncs this wallet with another location too may have carried that location's
     // state into the copy: the newest state both hold, where it is none of this link's writes.
@@ -427,9 +439,13 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     }
     if (last && (serves(facts, *last) || carriedByCopy(facts, *last))) {
         descent.baseCarried = !serves(facts, *last);
-        return againstLastBase(facts, descent);
+        descent = againstLastBase(facts, descent);
+    } else {
+        descent = againstEarlierBase(facts, descent);
     }
-    return againstEarlierBase(facts, descent);
+    const bool ofAKeptBase = descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase;
+    descent.baseReadChanged = ofAKeptBase && changedWriteRecorded(lastSync, descent.knownMark).has_value();
+    return descent;
 }
 
 } // namespace Sync

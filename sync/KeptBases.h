@@ -70,6 +70,9 @@ struct Descent {
     // that wrote it (a file put back from before that state, written over by a wallet that held it):
     // the base's mark is none of the copy's own.
     bool baseCarried = false;
+    // LastBase or EarlierBase: this computer read the base's write changed since by a writer that adds
+    // no mark and took that change; nothing tells whether the copy's line held it.
+    bool baseReadChanged = false;
     // NotShown, only because the copy holds more writes since the last sync than its record of them
     // reaches back through.
     bool pastItsRecord = false;

@@ -136,6 +136,9 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.remoteIdsBefore = cardIdsOf(remote.cardIndex());
     }
     watch.deletedHere = deletedHereHeldThere(local, remote, lastSync);
+    watch.pastChangedWrite = descent.baseReadChanged && !otherWallet && localShown && !localOlder && !remoteOlder;
+    if (watch.pastChangedWrite)
+        watch.deletedPastChange = deletedThere(local, remote, lastSync);
     return watch;
 }
 
@@ -176,7 +179,10 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead. So too where a copied folder may have written out of sight.
     // Not where the state both had then is not the newest both hold: the warning above says so.
-    const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds;
+    // Nor where a change no sync recorded may be all the local wallet's card differs by.
+    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange));
+    const bool mayHoldCopiedPast =
+        descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
     if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
@@ -189,6 +195,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
                                    uncounted == UncountedWrites::MarksBegunSince);
     if (watch.formerWriterAdds)
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
+    if (pastChangedWrite)
+        log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync

@@ -38,6 +38,10 @@ struct MergeWatch {
     std::optional<SidesBefore> sidesBefore;
     CardIds apartFromBase, localIdsBefore, remoteIdsBefore;
     CardIds deletedHere;
+    // Merged against a base read changed since (`Descent::baseReadChanged`); the cards the local wallet
+    // and that base hold that the copy deleted: the change may be all the local wallet differs by.
+    bool pastChangedWrite = false;
+    CardIds deletedPastChange;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.

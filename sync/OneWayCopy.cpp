@@ -105,9 +105,9 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
         destinationWrite.taken = source.copyMarks().newest();
-    // A local wallet made from a copy that holds just what its newest write left holds that write's
-    // very cards.
-    if (!localIsSource && !source.copyMarks().changedSinceNewest() && !source.hasWritersWithoutMarks())
+    // A local wallet made from a copy shown to hold just what its newest write left holds that write's
+    // very cards (a write that kept no commit count shows nothing).
+    if (!localIsSource && source.copyMarks().unchangedSinceNewest() && !source.hasWritersWithoutMarks())
         destinationWrite.sameCardsAs = source.copyMarks().newest();
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.

@@ -138,7 +138,7 @@ public:
 
     void setPrompter(WalletPasswordPrompter* prompter) { m_prompter = prompter; }
     void setCancelFlag(const std::atomic<bool>* cancelFlag) { m_cancelFlag = cancelFlag; }
-    void setLog(Log* log) { m_log = log; }
+    virtual void setLog(Log* log) { m_log = log; }
     Log* getLog() const { return m_log; }
     // The attached file manager of the pair being merged, handed in for the merge (null outside
     // one): the cards this view reads carry their picture and attachment as its ids.

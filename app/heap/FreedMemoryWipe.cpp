@@ -142,21 +142,23 @@ void* wipingRealloc(void* block, size_t size)
 {
     if (heap::isMappedBlock(block))
         return __libc_realloc(block, size);
-    const size_t usable = heap::checkedUsableSize(block, cacheKey.load(std::memory_order_relaxed));
+    const std::uint64_t key = cacheKey.load(std::memory_order_relaxed);
+    const heap::CheckedBlock checked = heap::checkedBlock(block, key);
+    const size_t usable = checked.usable;
     if (!usable)
         return __libc_realloc(block, size);
     if (size <= usable) {
         heap::wipeBytes(static_cast<char*>(block) + size, usable - size);
         return __libc_realloc(block, size);
     }
-    if (heap::growsInPlace(block, size))
+    if (size <= checked.usableInPlace)
         return __libc_realloc(block, size);
     // As glibc's: a new block, which joins the old one when drawn from the top block just above it
     // (given back, it leaves the top block the room).
     void* moved = __libc_malloc(size);
     if (moved && heap::liesJustAbove(block, moved)) {
         __libc_free(moved);
-        if (heap::growsInPlace(block, size))
+        if (size <= heap::checkedBlock(block, key).usableInPlace)
             return __libc_realloc(block, size);
         moved = __libc_malloc(size);
     }

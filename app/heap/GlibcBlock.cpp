@@ -63,10 +63,11 @@ bool soundInHeap(const void* block, Neighbour& above)
     return true;
 }
 
-size_t blockSize(size_t request)
+bool passesChecks(const void* block, std::uint64_t cacheKey, Neighbour& above)
 {
-    const size_t padded = request + word + alignment - 1;
-    return padded < minimumSize ? minimumSize : padded & ~(alignment - 1);
+    if (!soundInHeap(block, above))
+        return false;
+    return !cacheKey || wordAt(reinterpret_cast<std::uintptr_t>(block) + word) != cacheKey;
 }
 
 } // namespace
@@ -76,27 +77,25 @@ bool isMappedBlock(const void* block) { return sizeField(headerOf(block)) & mapp
 size_t checkedUsableSize(const void* block, std::uint64_t cacheKey)
 {
     Neighbour above;
-    if (!soundInHeap(block, above))
-        return 0;
-    if (cacheKey && wordAt(reinterpret_cast<std::uintptr_t>(block) + word) == cacheKey)
+    if (!passesChecks(block, cacheKey, above))
         return 0;
     // The caller's bytes run on into the first word of the block above, unused while this one is.
     return (sizeField(headerOf(block)) & ~flags) - word;
 }
 
-bool growsInPlace(const void* block, size_t size)
+CheckedBlock checkedBlock(const void* block, std::uint64_t cacheKey)
 {
     Neighbour above;
-    if (size > UINTPTR_MAX / 2 || !soundInHeap(block, above))
-        return false;
+    if (!passesChecks(block, cacheKey, above))
+        return {};
     const size_t current = sizeField(headerOf(block)) & ~flags;
-    const size_t wanted = blockSize(size);
     const std::uintptr_t beyond = above.chunk + above.size;
-    // The top block gives what it has while a minimal block stays on top.
+    size_t inPlace = current;
     if (beyond == above.heapEnd)
-        return current + above.size >= wanted + minimumSize;
-    const bool aboveIsFree = beyond <= above.heapEnd - header && !(sizeField(beyond) & previousInUse);
-    return aboveIsFree && current + above.size >= wanted;
+        inPlace = current + above.size - minimumSize;
+    else if (beyond <= above.heapEnd - header && !(sizeField(beyond) & previousInUse))
+        inPlace = current + above.size;
+    return {current - word, inPlace - word};
 }
 
 bool liesJustAbove(const void* block, const void* other)

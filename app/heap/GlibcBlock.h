@@ -18,9 +18,14 @@ bool isMappedBlock(const void* block);
 // hold `cacheKey`, 0 when glibc keeps no cache). 0 when any fails.
 size_t checkedUsableSize(const void* block, std::uint64_t cacheKey);
 
-// Whether glibc's realloc grows a block that passed checkedUsableSize to `size` bytes where it lies:
-// the top block or a free block above it has the room.
-bool growsInPlace(const void* block, size_t size);
+// The same for realloc, with `usableInPlace`: the most glibc's realloc gives the block where it
+// lies, taking the top block's room (while a minimal block stays on top) or a free block's above
+// it. Reads one header more than checkedUsableSize, which free has no use for.
+struct CheckedBlock {
+    size_t usable = 0;
+    size_t usableInPlace = 0;
+};
+CheckedBlock checkedBlock(const void* block, std::uint64_t cacheKey);
 
 // Whether `other` lies right above `block`, as a block drawn from the top block just above it does.
 bool liesJustAbove(const void* block, const void* other);

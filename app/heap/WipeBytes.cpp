@@ -50,6 +50,20 @@ private:
     size_t length = 0;
 };
 
+// Zeroes from the end back, a stretch at a time: the block's last bytes, written last, are the likeliest
+// still in the processor's cache, and its first bytes, which the next block carved here uses first,
+// are left there.
+void zeroBackward(void* start, size_t length)
+{
+    constexpr size_t stretch = size_t(64) << 10;
+    auto* bytes = static_cast<char*>(start);
+    while (length > stretch) {
+        length -= stretch;
+        explicit_bzero(bytes + length, stretch);
+    }
+    explicit_bzero(bytes, length);
+}
+
 // Pages in swap are handed back to the system (which gives zeroed pages if they are used again);
 // those that cannot be (locked ones) are written.
 void giveBack(void* pages, size_t length)
@@ -67,7 +81,7 @@ bool wipePages(char* start, size_t pages, size_t pageSize)
     std::uint64_t entries[pagesAtOnce];
     size_t done = 0;
     {
-        Run inMemory(pageSize, explicit_bzero);
+        Run inMemory(pageSize, zeroBackward);
         Run inSwap(pageSize, giveBack);
         while (done < pages) {
             const size_t count = pages - done < pagesAtOnce ? pages - done : pagesAtOnce;

@@ -1,3 +1,4 @@
+#include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/drivetable/CloudDrives.h"
 

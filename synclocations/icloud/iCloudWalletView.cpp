@@ -39,8 +39,19 @@ std::wstring iCloudWalletView::getWalletName()
 std::wstring iCloudWalletView::getLocationDetail()
 {
     const QString folder = iCloudDriveFolder::path();
-    if (QFileInfo(folder).isDir())
-        return WorkingCopyView::getLocationDetail();
+    if (QFileInfo(folder).isDir()) {
+        // The folder's identity file names the account whose iCloud Drive it holds now.
+        const iCloudClient* client = m_client.get();
+        const QString setUpWith = client ? client->token() : QString();
+        const QString current = iCloudClient::iCloudIdentity();
+        if (setUpWith.isEmpty() || current.isEmpty() || setUpWith == current)
+            return WorkingCopyView::getLocationDetail();
+        return QStringLiteral("The iCloud Drive folder at %1, which the setting \"%2\" names, now holds another iCloud "
+                              "account than the one this location was set up with, so Kestrin does not sync with it. "
+                              "Set up iCloud again to sync with that account.")
+            .arg(folder, iCloudDriveFolder::preferenceKey)
+            .toStdWString();
+    }
     return QStringLiteral("There is no iCloud Drive folder at %1, where the setting \"%2\" expects it, so iCloud is "
                           "off. Kestrin syncs with iCloud again once the folder is there.")
         .arg(folder, iCloudDriveFolder::preferenceKey)

@@ -33,7 +33,7 @@ public:
     // The local wallet's name, under which the run knows its password.
     std::wstring getWalletName() override;
     // While the cloud-drive folder is missing (iCloud off): where it is expected and the setting
-    // that names it.
+    // that names it; while it holds another account than the location's, that.
     std::wstring getLocationDetail() override;
 
     void prepare() override;

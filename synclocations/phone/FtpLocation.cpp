@@ -14,6 +14,7 @@ Sync::FtpFolderLogin folderLogin(const Sync::FtpPasswords& passwords, const std:
 {
     Sync::FtpFolderLogin login;
     const QString account = Sync::ftpPasswordAccountOfWallet(address);
+    login.folder = account.toStdWString();
     // The address of a set-up that an older version stored, or of one not stored yet, may still
     // hold its password.
     if (passwords.find && Sync::splitFtpPassword(QString::fromStdWString(address)).password.isNull()) {
@@ -38,6 +39,12 @@ Sync::FtpFolderLogin folderLogin(const Sync::FtpPasswords& passwords, const std:
             wipeString(typed);
             why = refusal.toStdWString();
             return kept;
+        };
+    if (passwords.keepUntilQuit)
+        login.keepUntilQuit = [keepUntilQuit = passwords.keepUntilQuit, account](const std::wstring& password) {
+            QString typed = QString::fromStdWString(password);
+            keepUntilQuit(account, typed);
+            wipeString(typed);
         };
     return login;
 }

@@ -3,6 +3,7 @@
 #include "base/PrivateStream.h"
 #include "base/SecureWipe.h"
 #include "base/UnicodeConversions.h"
+#include "sync/Log.h"
 #include "sync/PasswordPrompter.h"
 #include "sync/RunTargets.h"
 #include "sync/SyncDebugLog.h"
@@ -290,8 +291,30 @@ void FtpWalletView::keepTypedPassword(const std::wstring& password)
     if (!m_login.keep)
         return;
     std::wstring why;
-    if (!m_login.keep(password, why))
-        debugLog("Sync", ("The FTP folder's password could not be kept: " + wideToUtf8String(why.c_str())).c_str());
+    if (m_login.keep(password, why))
+        return;
+    debugLog("Sync", ("The FTP folder's password could not be kept: " + wideToUtf8String(why.c_str())).c_str());
+    // The user typed it and the server took it: it is not asked for again in this run of the program.
+    if (m_login.keepUntilQuit) {
+        m_login.keepUntilQuit(password);
+        m_keptUntilQuitBecause = why;
+        logPasswordKeptUntilQuit();
+    }
+}
+
+void FtpWalletView::setLog(Log* log)
+{
+    WalletView::setLog(log);
+    logPasswordKeptUntilQuit();
+}
+
+void FtpWalletView::logPasswordKeptUntilQuit()
+{
+    Log* log = getLog();
+    if (!log || !m_keptUntilQuitBecause)
+        return;
+    log->logPasswordKeptUntilQuit(m_login.folder.c_str(), m_keptUntilQuitBecause->c_str());
+    m_keptUntilQuitBecause.reset();
 }
 
 SyncExceptionEx FtpWalletView::refusedLogIn(const SyncUrl& url)

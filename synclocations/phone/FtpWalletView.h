@@ -21,6 +21,10 @@ struct FtpFolderLogin {
     std::wstring unreadable;
     // False, saying why, when the password cannot be kept.
     std::function<bool(const std::wstring& password, std::wstring& why)> keep;
+    // Keeps one `keep` could not keep until the program quits.
+    std::function<void(const std::wstring& password)> keepUntilQuit;
+    // The folder's address without its password, as the sync log names it.
+    std::wstring folder;
 };
 
 // A wallet on an FTP server ("ftp://user:password@host:port/folder/Name.wlt"), worked on as a local
@@ -35,6 +39,8 @@ public:
     FtpWalletView(const wchar_t* address, const wchar_t* displayName, FtpFolderLogin login = {});
     ~FtpWalletView() override;
 
+    // Also logs why a password typed before the run gave the view its log is kept until quit.
+    void setLog(Log* log) override;
     // Connects and downloads, once; never throws: a failure leaves the location unreachable with
     // its message in lastError().
     void prepare() override;
@@ -96,6 +102,8 @@ private:
     // download.
     int downloadWithTypedPasswords(SyncUrl& url);
     void keepTypedPassword(const std::wstring& password);
+    // Logs why a typed password is kept until quit, once the run gave the view its log.
+    void logPasswordKeptUntilQuit();
     // The refused log-in's message: what the log-in lacked, or that it was wrong.
     SyncExceptionEx refusedLogIn(const SyncUrl& url);
     void buildTransferUrl();
@@ -113,6 +121,8 @@ private:
     std::string m_userPassword;
     FtpFolderLogin m_login;
     bool m_logInRefused = false;
+    // Why the keyring did not keep the password typed, until it is logged.
+    std::optional<std::wstring> m_keptUntilQuitBecause;
 };
 
 } // namespace Sync

@@ -123,8 +123,7 @@ TEST_F(CloudPasswordChangeTest, TheSecurityManagerChangesTheCloudWalletTooAndThe
         apptesting::typeInto(dialog, "newConfirmField", "n3w");
         apptesting::typeInto(dialog, "newHintField", "the new one");
         apptesting::click(dialog, "newPasswordSaveButton");
-        // Each page follows key derivations of 20,000 rounds, slow under the sanitizers on a busy
-        // machine: the bound only ends a test that would otherwise wait forever.
+        // Each page follows key derivations, slow under the sanitizers on a busy machine: the bound only ends a test that would otherwise wait forever.
         ASSERT_TRUE(
             apptesting::waitUntil([&] { return currentPageName(dialog) == "cloudWalletPasswordPage"; }, 300000));
         apptesting::click(dialog, "cloudPasswordYesButton");

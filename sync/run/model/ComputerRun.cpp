@@ -199,9 +199,14 @@ RunLog newestRun(const std::string& before, const std::string& after)
     RunLog run;
     if (after.empty() || after == before)
         return run;
-    // The log puts each run above the older ones, from its start line to its end line.
+    // The log puts each run above the older ones, from its start line to its end line. A killed run
+    // wrote no end line: its lines stop where the run before it starts, whose lines are not its own.
     const size_t ended = after.find("Sync Ended");
-    const size_t end = ended == std::string::npos ? after.size() : after.find('\n', ended);
+    const size_t started = after.find("Sync Starting");
+    const size_t olderRun = started == std::string::npos ? started : after.find("Sync Starting", started + 1);
+    size_t end = ended == std::string::npos ? after.size() : after.find('\n', ended);
+    if (olderRun != std::string::npos && (ended == std::string::npos || olderRun < ended))
+        end = olderRun;
     run.written = true;
     const std::string text = after.substr(0, end);
     std::string location;

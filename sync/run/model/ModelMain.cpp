@@ -55,7 +55,8 @@ void save(Figures figures, const fs::path& file)
     for (const Count* count : countsOf(figures))
         out << ' ' << count->all << ' ' << count->warned;
     out << ' ' << figures.olderPasswords << ' ' << figures.runs << ' ' << figures.kills << ' ' << figures.failedSyncs
-        << ' ' << figures.mergeQuestions << ' ' << figures.unsettled << ' ' << figures.untrueWarnings << '\n';
+        << ' ' << figures.mergeQuestions << ' ' << figures.unsettled << ' ' << figures.untrueWarnings << ' '
+        << figures.otherWalletMixed << '\n';
     for (const std::string& finding : figures.findings)
         out << finding << "\n--\n";
 }
@@ -68,7 +69,7 @@ Figures load(const fs::path& file)
     for (Count* count : countsOf(figures))
         in >> count->all >> count->warned;
     in >> figures.olderPasswords >> figures.runs >> figures.kills >> figures.failedSyncs >> figures.mergeQuestions >>
-        figures.unsettled >> figures.untrueWarnings;
+        figures.unsettled >> figures.untrueWarnings >> figures.otherWalletMixed;
     std::string line, finding;
     std::getline(in, line);
     while (std::getline(in, line)) {

@@ -26,6 +26,9 @@ constexpr std::pair<Slot, int> kSlotWeights[] = {{Slot::Name, 10},     {Slot::Sy
                                                  {Slot::Password, 14}, {Slot::Url, 9},      {Slot::Notes, 15},
                                                  {Slot::Category, 10}, {Slot::Picture, 14}, {Slot::Attachment, 14}};
 
+// The folder a user makes by copying a folder's file into it by hand.
+const std::string kCopiedFolder = "Copied";
+
 } // namespace
 
 std::wstring World::newToken(int lineage, Slot slot) { return token(lineage, slot, ++m_tokens[{lineage, slot}]); }
@@ -46,7 +49,7 @@ void World::randomAdd(const std::string& who)
 void World::randomUserAction(Computer& computer, bool mayChangePassword, const std::string& folder)
 {
     const Desk desk{computer, folder};
-    if (!std::filesystem::exists(deskFile(desk)))
+    if ((folder.empty() && computer.anotherWallet) || !std::filesystem::exists(deskFile(desk)))
         return;
     const WalletContent wallet = deskContent(desk);
     if (!wallet.opened)
@@ -146,6 +149,12 @@ void World::randomStep()
         // A new computer given a copy of the wallet, not of the home.
         if (m_scenario.copiedHome && m_walletsCopied < 1)
             extras.push_back("copywallet " + who + " " + who + "W");
+        // A location made by copying a folder's file by hand: once a seed.
+        if (m_scenario.copiedHome && !chosen.replicas.count(kCopiedFolder) && !m_folders.count(kCopiedFolder))
+            extras.push_back("copyfile " + who + " " + folder + " " + kCopiedFolder);
+        // Another wallet at a linked path, once a seed, where no restore or copy is about.
+        if (m_scenario.plain() && m_otherWalletPasswords.empty() && chance(0.1))
+            extras.push_back("otherwallet " + who + (chance(0.5) ? " q1 " + std::to_string(1 + pick(10)) : ""));
         if (m_scenario.dataRestores) {
             extras.insert(extras.end(), {"savedata " + who, "savedata " + who});
             if (!chosen.dataBackups.empty()) {
@@ -163,6 +172,14 @@ void World::randomStep()
             constexpr size_t kEdits[] = {0, 1, 3, 6, 12, 25, 45};
             for (size_t edits = kEdits[pick(std::size(kEdits))]; edits > 0; --edits)
                 randomUserAction(chosen, false);
+        } else if (extra.rfind("copyfile ", 0) == 0 && chosen.replicas.count(kCopiedFolder)) {
+            // Edited there, as File > Open does, then linked; maybe by another computer too.
+            for (size_t edits = pick(3); edits > 0; --edits)
+                randomUserAction(chosen, false, kCopiedFolder);
+            perform("link " + who + " " + kCopiedFolder);
+            const Computer& other = *m_computers[pick(m_computers.size())];
+            if (&other != &chosen && !other.replicas.count(kCopiedFolder) && chance(0.5))
+                perform("link " + other.name + " " + kCopiedFolder);
         } else if (extra.rfind("copyhome ", 0) == 0 || extra.rfind("copywallet ", 0) == 0) {
             const Computer& copy = *m_computers.back();
             for (const std::string& linked : copy.links)

@@ -336,6 +336,20 @@ bool makeWallet(const fs::path& file, const std::wstring& password, const std::v
     return true;
 }
 
+bool makeAnotherWallet(const fs::path& file, const std::wstring& password, int cards)
+{
+    synctesting::TestWallet wallet(wide(file), 13, password.empty() ? nullptr : password.c_str());
+    if (password.empty() && wallet.change([&] { return wallet.wallet.setNoPassword(); }) != 0)
+        return false;
+    const uint64_t category = wallet.addCategory(L"Mine");
+    if (category == 0)
+        return false;
+    for (int i = 1; i <= cards; ++i)
+        if (wallet.addCard((L"Mine" + std::to_wstring(i)).c_str(), category, L"mine") == 0)
+            return false;
+    return true;
+}
+
 bool addCard(const fs::path& file, const std::wstring& password, const NewCard& card)
 {
     const auto wallet = unlocked(file, password);

@@ -77,6 +77,9 @@ bool addCard(const std::filesystem::path& file, const std::wstring& password, co
 bool setValue(const std::filesystem::path& file, const std::wstring& password, const std::wstring& card, Slot slot,
               const std::wstring& value);
 bool deleteCard(const std::filesystem::path& file, const std::wstring& password, const std::wstring& card);
+// Another wallet, made apart from every model wallet: a category of its own and cards named "Mine1",
+// "Mine2" … (no lineage's), under the password, or with none (empty) as the program makes a new file.
+bool makeAnotherWallet(const std::filesystem::path& file, const std::wstring& password, int cards);
 // The user sets a new password on a computer whose clock says `clock` (seconds since 1970).
 bool changePassword(const std::filesystem::path& file, const std::wstring& password, const std::wstring& next,
                     uint32_t clock);

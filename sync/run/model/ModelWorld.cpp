@@ -2,6 +2,7 @@
 
 #include "sync/run/model/ComputerRun.h"
 #include "sync/run/model/OlderWriters.h"
+#include "walletdb/DefaultWalletPassword.h"
 
 #include <QString>
 
@@ -248,6 +249,10 @@ void World::perform(const std::string& line)
         static const std::string none;
         return i < words.size() ? words[i] : none;
     };
+    // Another wallet at the linked path is not the family's: the model's users change it no more.
+    const bool userChange = verb == "add" || verb == "set" || verb == "delete" || verb == "password";
+    if (userChange && word(1).find(':') == std::string::npos && computer(word(1)).anotherWallet)
+        return note("  (not done: another wallet is at the linked path)");
     if (verb == "computers") {
         for (size_t i = 1; i < words.size(); ++i)
             newComputer(words[i]);
@@ -361,6 +366,10 @@ void World::perform(const std::string& line)
         copyHome(computer(word(1)), word(2));
     } else if (verb == "copywallet") {
         copyWallet(computer(word(1)), word(2));
+    } else if (verb == "copyfile") {
+        copyFile(computer(word(1)), word(2), word(3));
+    } else if (verb == "otherwallet") {
+        anotherWalletAt(computer(word(1)), wide(word(2)), word(3).empty() ? 0 : std::stoi(word(3)));
     } else if (verb == "restorefolder") {
         std::vector<Version>& versions = m_folders[word(1)];
         const size_t older = std::stoul(word(2));
@@ -418,6 +427,7 @@ void World::sync(Computer& computer, uint64_t killAt)
     request.typedPasswords.assign(m_passwords.rbegin(), m_passwords.rend());
 
     const ComputerRunOutcome outcome = runComputer(request);
+    const bool anotherWallet = computer.anotherWallet.has_value();
     ++m_figures.runs;
     m_figures.kills += outcome.killed;
     m_figures.failedSyncs += !outcome.killed && outcome.result != 1 && outcome.result != 2;
@@ -519,6 +529,8 @@ void World::sync(Computer& computer, uint64_t killAt)
     }
     if (m_scenario.plain())
         judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
+    if (anotherWallet)
+        judgeAnotherWalletKept(computer, outcome, replicaBytes, what);
 
     // Each file the run wrote holds every live value it was merged from, and nothing that was gone.
     const size_t run = m_runs.size() - 1;
@@ -728,7 +740,7 @@ std::set<ValueKey> World::heldBesides(const Computer& computer)
         values.insert(held.begin(), held.end());
     };
     for (const auto& other : m_computers) {
-        if (other.get() != &computer && fs::exists(other->wallet()))
+        if (other.get() != &computer && !other->anotherWallet && fs::exists(other->wallet()))
             take(readWallet(other->wallet(), {other->password}));
         for (const std::string& folder : other->links)
             take(replicaContent(*other, folder));
@@ -829,6 +841,7 @@ void World::copyHome(Computer& from, const std::string& name)
     fs::copy(from.home(), to.home(), fs::copy_options::recursive);
     to.password = from.password;
     to.knowledge = from.knowledge;
+    to.anotherWallet = from.anotherWallet;
     for (const std::string& folder : from.links)
         link(to, folder);
     ++m_homesCopied;
@@ -842,9 +855,46 @@ void World::copyWallet(Computer& from, const std::string& name)
     m_walletPutBack = true;
     to.password = from.password;
     to.knowledge = from.knowledge;
+    to.anotherWallet = from.anotherWallet;
     for (const std::string& folder : from.links)
         link(to, folder);
     ++m_walletsCopied;
+}
+
+void World::copyFile(Computer& computer, const std::string& folder, const std::string& into)
+{
+    const auto from = computer.replicas.find(folder);
+    if (from == computer.replicas.end() || !fs::exists(from->second.file) || computer.replicas.count(into) ||
+        m_folders.count(into))
+        return note("  (not done)");
+    Replica copy;
+    copy.file = computer.root / into / "Home.wlt";
+    fs::create_directories(copy.file.parent_path());
+    fs::copy_file(from->second.file, copy.file);
+    // It holds what the file it was copied from held: its values are the users' as they were there.
+    copy.knowledge = from->second.knowledge;
+    computer.replicas[into] = copy;
+}
+
+void World::anotherWalletAt(Computer& computer, const std::wstring& password, int cards)
+{
+    if (computer.anotherWallet || !fs::exists(computer.wallet()))
+        return note("  (not done)");
+    // What the family wallet alone held leaves the syncs' reach with it, by the user's own doing.
+    const WalletContent family = content(computer);
+    const std::set<ValueKey> elsewhere = heldBesides(computer);
+    const int event = m_oracle.event(computer.knowledge);
+    for (const ValueKey& key : family.held())
+        if (!elsewhere.count(key))
+            m_oracle.removed(event, key, Removal::Restore);
+    fs::rename(computer.wallet(), computer.wallet().parent_path() / "Renamed.wlt");
+    if (!makeAnotherWallet(computer.wallet(), password, cards))
+        throw std::runtime_error("the other wallet could not be made");
+    computer.password = password.empty() ? DBWallet::defaultWalletPassword() : password;
+    m_otherWalletPasswords.push_back(computer.password);
+    computer.knowledge.clear();
+    computer.content = readWallet(computer.wallet(), {computer.password});
+    computer.anotherWallet = computer.content;
 }
 
 // Every computer syncs in turn, the service carrying each upload before the next, until a whole
@@ -887,6 +937,36 @@ std::string World::runOf(const std::string& anomaly) const
     return "run #" + std::to_string(found->second + 1) + ", " + m_runs[found->second].what;
 }
 
+void World::judgeAnotherWalletKept(const Computer& computer, const ComputerRunOutcome& outcome,
+                                   const std::map<std::string, std::string>& replicaBytes, const std::string& what)
+{
+    std::string wrong;
+    if (!outcome.killed && !outcome.askedToMergeAnother)
+        wrong += ", asked nothing";
+    if (!sameCards(readWallet(computer.wallet(), {computer.password}), *computer.anotherWallet))
+        wrong += ", changed the other wallet";
+    for (const auto& [folder, bytes] : replicaBytes)
+        if (bytesOf(computer.replicas.at(folder).file) != bytes)
+            wrong += ", wrote its replica of " + folder;
+    if (wrong.empty())
+        return;
+    ++m_figures.otherWalletMixed;
+    m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
+                            ") with another wallet at the linked path" + wrong);
+}
+
+std::string World::anotherWalletIn(const fs::path& file, const std::wstring& password) const
+{
+    for (const std::wstring& other : m_otherWalletPasswords)
+        if (readWallet(file, {other}).opened)
+            return "opens with the other wallet's " +
+                   (other == DBWallet::defaultWalletPassword() ? std::string("built-in key") : narrow(other));
+    for (const ModelCard& card : readAny(file, password).cards)
+        if (card.lineage == 0)
+            return "holds the other wallet's card " + narrow(card.name);
+    return {};
+}
+
 // Once the computers agree: every live value on every computer, nothing gone back, no card twice.
 void World::judgeEnd()
 {
@@ -894,7 +974,29 @@ void World::judgeEnd()
     // backup, its upload dropped by the service) is not there to be taken.
     std::map<std::string, std::string> found; // id -> kind
     std::map<std::string, std::string> where; // id -> computers
+    // Another wallet at a linked path stays as it was made; no family file takes anything of it.
+    const auto mixed = [&](const std::string& what) {
+        ++m_figures.otherWalletMixed;
+        m_runFindings.push_back(what);
+    };
+    for (const auto& [folder, versions] : m_folders) {
+        const fs::path file = m_root / "upload.wlt";
+        if (versions.empty() || m_otherWalletPasswords.empty())
+            continue;
+        writeBytes(file, versions.back().bytes);
+        if (const std::string wrong = anotherWalletIn(file, m_passwords.back()); !wrong.empty())
+            mixed(folder + "'s file " + wrong);
+    }
     for (auto& each : m_computers) {
+        if (each->anotherWallet) {
+            if (!sameCards(content(*each), *each->anotherWallet))
+                mixed("the other wallet at " + each->name + "'s linked path changed");
+            continue;
+        }
+        if (const std::string wrong =
+                m_otherWalletPasswords.empty() ? std::string() : anotherWalletIn(each->wallet(), each->password);
+            !wrong.empty())
+            mixed(each->name + "'s wallet " + wrong);
         const WalletContent& wallet = content(*each);
         if (!wallet.opened) {
             ++m_figures.unsettled;

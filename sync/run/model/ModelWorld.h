@@ -65,6 +65,8 @@ private:
         std::filesystem::path log;
         uint64_t mostFlushes = 0;
         std::optional<WalletContent> content; // as its user last saw it, while no sync ran since
+        // Another wallet at the linked path, as it was made: the family's was renamed beside it.
+        std::optional<WalletContent> anotherWallet;
     };
     struct Run {
         std::string what; // the computer and the run's outcome
@@ -93,6 +95,13 @@ private:
     // A new computer given a copy of the wallet alone (not of the home), linked with the folders the
     // wallet's computer links: its first sync of each starts from no record.
     void copyWallet(Computer& from, const std::string& name);
+    // The user copies the computer's replica of `folder` by hand into a new folder, not linked yet:
+    // the same wallet's data, carrying that location's marks.
+    void copyFile(Computer& computer, const std::string& folder, const std::string& into);
+    // The user renames the linked wallet in its folder and keeps it under the new name (no link
+    // follows it), then makes another wallet at the old path: with no password (empty) or with one
+    // and `cards` cards. The family's wallet is out of this computer's syncs from then on.
+    void anotherWalletAt(Computer& computer, const std::wstring& password, int cards);
     void settle();
 
     // The file a user changes: the computer's wallet, or ("A:Shared") the folder's file in the
@@ -129,6 +138,11 @@ private:
                                  const Knowledge& walletKnew, const std::map<std::string, Knowledge>& replicaKnew,
                                  const std::string& what);
     void judgeEnd();
+    // A run where another wallet is at the linked path: asked about it, and it wrote no file.
+    void judgeAnotherWalletKept(const Computer& computer, const ComputerRunOutcome& outcome,
+                                const std::map<std::string, std::string>& replicaBytes, const std::string& what);
+    // What a file of the family holds of another wallet: its password (or its lack of one), its cards.
+    std::string anotherWalletIn(const std::filesystem::path& file, const std::wstring& password) const;
     bool warnedOf(const std::string& anomaly) const;
     std::string runOf(const std::string& anomaly) const;
 
@@ -170,6 +184,8 @@ private:
     bool m_dataPutBack = false, m_olderVersionWrote = false;
     // A wallet put back from a backup: what a warning that it was may name.
     bool m_walletPutBack = false;
+    // The passwords of the other wallets made at linked paths (the built-in key of one made without).
+    std::vector<std::wstring> m_otherWalletPasswords;
     Figures m_figures;
 };
 

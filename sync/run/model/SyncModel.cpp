@@ -21,6 +21,7 @@ void Figures::add(const Figures& other)
         mine->add(*theirs);
     olderPasswords += other.olderPasswords;
     untrueWarnings += other.untrueWarnings;
+    otherWalletMixed += other.otherWalletMixed;
     runs += other.runs;
     kills += other.kills;
     failedSyncs += other.failedSyncs;
@@ -46,6 +47,7 @@ std::vector<std::string> Figures::breaches(const Scenario& scenario) const
     none("older passwords", olderPasswords);
     none("seeds unsettled", unsettled);
     none("runs whose warning names what did not happen", untrueWarnings);
+    none("times another wallet at a linked path was mixed with the family's", otherWalletMixed);
     if (scenario.plain()) {
         none("deletions back", deletionsBack.all);
         none("edits doubled", editsDoubled.all);
@@ -68,7 +70,7 @@ std::string Figures::summary() const
            std::to_string(runs) + ", kills " + std::to_string(kills) + ", failed syncs " + std::to_string(failedSyncs) +
            ", merge questions " + std::to_string(mergeQuestions) + ", unsettled " + std::to_string(unsettled) +
            ", seeds with findings " + std::to_string(findings.size()) + ", untrue warnings " +
-           std::to_string(untrueWarnings);
+           std::to_string(untrueWarnings) + ", another wallet mixed in " + std::to_string(otherWalletMixed);
 }
 
 std::vector<std::string> scenarioNames() { return {"plain", "restores", "copied-home", "older-writer", "sync-data"}; }

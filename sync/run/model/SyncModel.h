@@ -72,6 +72,9 @@ struct Figures {
     // side changed since both last held it; every change kept once where the run made a value back or a
     // card twice.
     int untrueWarnings = 0;
+    // Another wallet at a linked wallet's path merged with the family's unasked (a run not asked, or
+    // one that wrote a file there), and family files that hold its cards or open with its password.
+    int otherWalletMixed = 0;
     int runs = 0, kills = 0, failedSyncs = 0, mergeQuestions = 0;
     // Seeds that could not reach agreement (a wallet that no known password opens, uploads that go on).
     int unsettled = 0;

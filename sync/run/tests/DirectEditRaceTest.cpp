@@ -4,6 +4,8 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
+#include "sync/SyncStringKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +17,7 @@ namespace directeditrace {
 
 using runtest::CardValues;
 using runtest::Computer;
+using runtest::ReplicasInStep;
 
 class DirectEditRace : public runtest::ReplicasInStep, public ::testing::WithParamInterface<bool> {};
 
@@ -50,6 +53,36 @@ TEST_P(DirectEditRace, KeepsEveryEditOnce)
         EXPECT_EQ(byName[L"Amex"].notes, L"on A") << where << "\n" << runtest::listed(cards);
         EXPECT_EQ(byName[L"Gym"].notes, L"on B") << where << "\n" << runtest::listed(cards);
     }
+}
+
+// The direct change of Visa reaches both replicas and both computers take it; B's upload of it is
+// lost to A's later one, made after A's user deleted Visa. B's copy descends from the write both read
+// changed, but nothing in it tells whether its line held the change, which is all B's Visa differs by:
+// Visa may stay on B only with a line that says a deletion may be back, never with one that says
+// deletions were applied.
+TEST_F(ReplicasInStep, ADeletionOfTheCardBothTookADirectChangeOfIsNeverUndoneUnwarned)
+{
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.copy, L"Visa", L"direct"));
+    runtest::carry(a, b);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    ASSERT_EQ(runtest::byName(runtest::valuesOf(b.home))[L"Visa"].password, L"direct");
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Visa"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    // The service keeps A's upload over B's.
+    runtest::carry(a, b);
+    const SyncResult taken = b.sync();
+    const QString run = runtest::newestRun();
+    EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << run.toStdString();
+    if (runtest::byName(runtest::valuesOf(b.home)).count(L"Visa") == 0)
+        return;
+    EXPECT_NE(taken, SyncResult::Succeeded) << run.toStdString();
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << run.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Service, DirectEditRace, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

@@ -8,6 +8,7 @@
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncDataFolder.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/WalletContent.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -131,27 +133,55 @@ enum class RecordOnA {
     OneSyncOld,
 };
 
-class DirectEditWithRecord : public InStep, public ::testing::WithParamInterface<RecordOnA> {};
+// Who made A's last write of the folder's file before the direct edit.
+enum class LastWriter {
+    ThisVersion,
+    // A version that keeps the counts without their marks, nor the file's commit count with its mark:
+    // nothing then shows the file unchanged since that write, so the file is not the state both had.
+    OlderVersion,
+};
+
+class DirectEditWithRecord : public InStep, public ::testing::WithParamInterface<std::tuple<RecordOnA, LastWriter>> {};
 
 TEST_P(DirectEditWithRecord, IsKeptEverywhere)
 {
-    const fs::path backup = scratch.path() / "backup";
-    fs::copy(runtest::syncDataOf(a), backup, fs::copy_options::recursive);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
     ASSERT_NO_FATAL_FAILURE(syncEach({&b, &a}));
+    const fs::path backup = scratch.path() / "backup";
+    fs::copy(runtest::syncDataOf(a), backup, fs::copy_options::recursive);
+    // A writes the folder's file last.
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(a.copy), L"secret");
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    if (std::get<LastWriter>(GetParam()) == LastWriter::OlderVersion)
+        syncmodel::writeAsCountsOnlyVersion(fs::path(a.copy), L"secret", before);
 
     ASSERT_NO_FATAL_FAILURE(editDirectly(a.copy));
     fs::remove_all(runtest::syncDataOf(a));
-    if (GetParam() == RecordOnA::OneSyncOld)
+    if (std::get<RecordOnA>(GetParam()) == RecordOnA::OneSyncOld)
         fs::copy(backup, runtest::syncDataOf(a), fs::copy_options::recursive);
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a, &b, &a}));
+    // The older version's write keeps no mark of its count: A's next run may warn that another
+    // computer wrote under its record, as nothing tells them apart.
+    const bool olderVersion = std::get<LastWriter>(GetParam()) == LastWriter::OlderVersion;
+    for (Computer* computer : {&a, &b, &a}) {
+        const SyncResult result = computer->sync();
+        if (olderVersion)
+            ASSERT_NE(result, SyncResult::Failed) << runtest::newestRun().toStdString();
+        else
+            ASSERT_EQ(result, SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    }
     for (const auto& [where, path] : everyWallet())
-        expectDirectEdit(path, L"B", where);
+        expectDirectEdit(path, L"A", where);
 }
 
-INSTANTIATE_TEST_SUITE_P(DirectEdit, DirectEditWithRecord, ::testing::Values(RecordOnA::Lost, RecordOnA::OneSyncOld),
-                         [](const ::testing::TestParamInfo<RecordOnA>& info) {
-                             return info.param == RecordOnA::Lost ? "Lost" : "OneSyncOld";
+INSTANTIATE_TEST_SUITE_P(DirectEdit, DirectEditWithRecord,
+                         ::testing::Combine(::testing::Values(RecordOnA::Lost, RecordOnA::OneSyncOld),
+                                            ::testing::Values(LastWriter::ThisVersion, LastWriter::OlderVersion)),
+                         [](const ::testing::TestParamInfo<std::tuple<RecordOnA, LastWriter>>& info) {
+                             return std::string(std::get<RecordOnA>(info.param) == RecordOnA::Lost ? "Lost"
+                                                                                                   : "OneSyncOld") +
+                                    (std::get<LastWriter>(info.param) == LastWriter::OlderVersion ? "AfterOlderVersion"
+                                                                                                  : "");
                          });
 
 // A second location made by copying the folder's file by hand, edited there, then linked.

@@ -335,6 +335,28 @@ TEST(ModelOracle, ALineOfWhatAMergeKeptIsReadWithItsPairsLocation)
     EXPECT_TRUE(keptTwice.keptOnceAt.empty());
 }
 
+// A run killed before its end line leaves its lines above the run before it: the older run's lines,
+// a card changed on both sides and its result among them, are not the killed run's (plain seed 30114).
+TEST(ModelOracle, AKilledRunHasOnlyTheLinesAboveTheRunBeforeIt)
+{
+    const std::string killed =
+        "<hr>\n<span>Sync Starting at 15 Dec 2026 14:02:00</span><br/>"
+        "<span>Syncing <span>/m/A/home/wallet/Home.wlt</span> with <span>Shared</span></span><br/>"
+        "<span>The wallet Home.wlt on Shared was updated.</span><br/>";
+    const std::string finished =
+        "<hr>\n<span>Sync Starting at 15 Dec 2026 14:00:00</span><br/>"
+        "<span>Syncing <span>/m/A/home/wallet/Home.wlt</span> with <span>Shared</span></span><br/>"
+        "<span style=\"color:blue\">The card \"L2n0\" was changed on both sides; one copy was renamed \"L2n0 "
+        "2\".</span><br/><span>SYNC RESULT: SUCCESS</span><br/><span>Sync Ended at 15 Dec 2026 14:00:01</span><br/>\n";
+    const syncmodel::RunLog run = syncmodel::newestRun(finished, killed + finished);
+    EXPECT_TRUE(run.written);
+    EXPECT_TRUE(run.changedOnBothSides.empty());
+    EXPECT_TRUE(run.warnings.empty());
+    EXPECT_TRUE(run.resultLine.empty());
+    // The finished run as the newest keeps its own lines.
+    EXPECT_EQ(syncmodel::newestRun(std::string(), finished).changedOnBothSides.size(), 1u);
+}
+
 // The warnings whose cause the model knows happened or not: another computer under this one's
 // record, and an older version's write; other lines name neither.
 TEST(ModelOracle, AWarningOfAnotherWriterOrAnOlderVersionIsKnownForWhatItNames)

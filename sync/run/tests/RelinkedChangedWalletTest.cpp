@@ -7,6 +7,7 @@
 
 #include "base/qt/ErrorObject.h"
 #include "sync/SyncStringKeys.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,34 @@ TEST_P(RelinkedChangedWallet, KeepsACardBothChangedInBothVersions)
                 visas.insert(card.second);
         EXPECT_EQ(visas, (std::multiset<std::wstring>{L"on A", L"on B"})) << where << "\n" << runtest::listed(cards);
     }
+}
+
+// B's last sync is written as a version that keeps counts without their marks leaves the folder's
+// file (no commit count kept with its mark), and a card is then added to that file directly. Its mark
+// is one B's wallet holds, but nothing shows the file still holds what that write left: B's wallet,
+// just as its own write left it, is the base, and the card is kept everywhere. Taken as the base, the
+// file made the card read as deleted on B, and it was deleted everywhere with no word.
+TEST_P(RelinkedChangedWallet, KeepsACardAddedDirectlyAfterAnOlderVersionWroteTheFile)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
+    const std::vector<uint8_t> before = syncmodel::settingsSectionOf(fs::path(b.copy), L"secret");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    syncmodel::writeAsCountsOnlyVersion(fs::path(b.copy), L"secret", before);
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.copy, L"Lime"));
+    ASSERT_NO_FATAL_FAILURE(loseRecord());
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTLOCALUNRECORDED)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTCOPY)) << log.toStdString();
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet())
+        runtest::expectExactly(
+            path,
+            {{L"Visa", L"on B"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}, {L"Lime", L"new"}},
+            where);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RelinkedChangedWallet,

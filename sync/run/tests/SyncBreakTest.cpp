@@ -811,6 +811,24 @@ TEST(WalletCopiedBeforeItsFirstSync, ACardTheOriginalDeletedComesBackOnlyWithAWa
     expectBackOnlyWithWarning(taken, a2.home, {L"Doomed"}, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST);
 }
 
+// The same copy, whose user deleted every card in it before its first sync: the wallet is empty, but
+// its data key is the original's. What comes back from the folder's copy is what this user deleted,
+// and may come back only with a line saying why (copied-home seed 30031).
+TEST(WalletCopiedBeforeItsFirstSync, EveryCardTheCopyDeletedComesBackOnlyWithAWarning)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, a2{scratch.path(), "A2"};
+    makeWallet(a.home);
+    fs::copy_file(fs::path(a.home), fs::path(a2.home), fs::copy_options::overwrite_existing);
+    for (const wchar_t* name : {L"Visa", L"Amex", L"Doomed"})
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a2.home, name));
+    ASSERT_TRUE(synctesting::contentOf(a2.home, L"secret").empty());
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    runtest::carry(a, a2);
+    const SyncResult taken = a2.sync();
+    expectBackOnlyWithWarning(taken, a2.home, {L"Visa", L"Amex", L"Doomed"}, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST);
+}
+
 // B takes the folder's wallet (no write of B's in it yet), edits Visa and uploads; A, which did not
 // see that upload, edits Visa too, and the service keeps A's. B merges against the copy both had and
 // keeps Visa twice; A's counts show no write of B's, so nothing could have been B's own past, and

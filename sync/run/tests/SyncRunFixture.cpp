@@ -1,5 +1,6 @@
 #include "SyncRunFixture.h"
 
+#include "base/UserDefaults.h"
 #include "base/qt/ErrorObject.h"
 #include "base/testing/PrivateHome.h"
 #include "sync/SyncDataFolder.h"
@@ -53,6 +54,11 @@ SyncRunTest::SyncRunTest()
     home = scratch.file("L/Home.wlt");
     remote = scratch.file("R/Home.wlt");
     target = std::make_shared<FolderTarget>(QString::fromStdWString(scratch.file("R")), QStringLiteral("Backup"));
+    // Every case starts before any run: an earlier case in the same process stored its run's date and
+    // result.
+    const std::unique_ptr<QSettings> defaults = cpplib::openUserDefaults();
+    defaults->remove(SyncMain::lastSyncDateKey);
+    defaults->remove(SyncMain::lastSyncResultKey);
 }
 
 SyncRunTest::~SyncRunTest() = default;

@@ -696,4 +696,38 @@ TEST(TwoLocations, ANewPasswordTakenFromOneLocationOpensTheWalletForTheOther)
     }
 }
 
+// A's user copies the Shared file from A's replica into another folder by hand, adds, edits and
+// deletes cards there directly (no sync), then links that folder, while A's wallet changes another
+// card. The copy is this wallet's own data, past the state A's base of Shared holds: its first sync
+// takes every change once and brings nothing back, and says no record was lost.
+TEST(TwoLocations, AFileCopiedByHandFromTheOtherLocationKeepsEveryChangeOnce)
+{
+    ScratchFolder scratch;
+    TwoLinkComputer a{scratch.path(), "A", false}, b{scratch.path(), "B", false};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carry(a, b, kShared);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a, kShared);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+
+    fs::copy_file(pathOf(a.copies[kShared]), pathOf(a.copies[kSecond]));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.copies[kSecond], L"Added there"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.copies[kSecond], L"Visa", L"edited there"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copies[kSecond], L"Library"));
+    ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"edited here"));
+    a.link(kSecond);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+
+    const std::map<std::wstring, std::wstring> expected{
+        {L"Visa", L"edited there"}, {L"Amex", L"edited here"}, {L"Gym", L"first"}, {L"Added there", L"new"}};
+    carry(a, b, kShared);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : {std::pair{"A", a.home}, std::pair{"A's Shared", a.copies[kShared]},
+                                      std::pair{"A's copy", a.copies[kSecond]}, std::pair{"B", b.home}})
+        runtest::expectExactly(path, expected, where);
+}
+
 } // namespace twolocations

@@ -57,6 +57,12 @@ TEST(FtpFolderWithoutKeyring, TheRunSaysTheKeyringCouldNotGiveThePasswordAndAsks
     TestSyncDelegate answers;
     answers.loginPasswordAnswers = {L"syncpass"};
     answers.createAnswers = {true};
-    EXPECT_EQ(run(answers), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
+    // The password the server took has nowhere to be kept but memory, until Kestrin quits: said so.
+    EXPECT_EQ(run(answers), SyncResult::FinishedWithMessages) << phonetest::readSyncLog().toStdString();
     EXPECT_TRUE(server.hasFile("Home.wlt"));
+    EXPECT_TRUE(phonetest::readSyncLog().contains(
+        QStringLiteral("Kestrin could not keep the password of the FTP folder %1 in the keyring (").arg(folder)));
+    TestSyncDelegate notAsked;
+    EXPECT_EQ(run(notAsked), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
+    EXPECT_EQ(notAsked.loginPasswordQuestions.size(), 0u);
 }

@@ -223,12 +223,45 @@ TEST_F(FtpFolderPassword, AKeyringLockedAtSyncTimeIsNamedAndThePasswordAskedFor)
     synctesting::TestSyncDelegate answers;
     answers.loginPasswordAnswers = {kPassword.toStdWString()};
     answers.createAnswers = {true};
-    EXPECT_EQ(syncTheStoredSetUp(answers), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
+    // Finished with the warning that the keyring did not keep the password.
+    EXPECT_EQ(syncTheStoredSetUp(answers), SyncResult::FinishedWithMessages) << phonetest::readSyncLog().toStdString();
     EXPECT_TRUE(server.hasFile("Home.wlt"));
     EXPECT_EQ(filesHoldingThePassword(), QStringList());
     // The password the server took is not kept over the locked one, nor the keyring asked again.
     EXPECT_EQ(unlocks.count(), 1);
     EXPECT_EQ(keyringItems(), items);
+}
+
+// A password typed while the keyring is locked, which the server takes, is kept until Kestrin quits:
+// the run says the keyring did not keep it, and the next run signs in with it without asking the
+// user or the keyring again. Alone in its process: the keyring stays locked.
+TEST_F(FtpFolderPassword, APasswordTypedWhileTheKeyringIsLockedIsKeptUntilQuit)
+{
+    storeTheFolder();
+    const QByteArray items = keyringItems();
+    ASSERT_TRUE(lockTheKeyring());
+    UnlockRequests unlocks;
+    ASSERT_TRUE(unlocks.ready());
+
+    synctesting::TestSyncDelegate answers;
+    answers.loginPasswordAnswers = {kPassword.toStdWString()};
+    answers.createAnswers = {true};
+    EXPECT_EQ(syncTheStoredSetUp(answers), SyncResult::FinishedWithMessages) << phonetest::readSyncLog().toStdString();
+    const QString log = phonetest::readSyncLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Kestrin could not keep the password of the FTP folder %1 in the keyring "
+                                            "(the keyring is locked). It is kept until Kestrin quits, and asked for "
+                                            "again after.")
+                                 .arg(address(false))))
+        << log.toStdString();
+    EXPECT_EQ(answers.loginPasswordQuestions.size(), 1u);
+    EXPECT_TRUE(server.hasFile("Home.wlt"));
+
+    synctesting::TestSyncDelegate asked;
+    EXPECT_EQ(syncTheStoredSetUp(asked), SyncResult::Succeeded) << phonetest::readSyncLog().toStdString();
+    EXPECT_EQ(asked.loginPasswordQuestions.size(), 0u);
+    EXPECT_EQ(unlocks.count(), 1);
+    EXPECT_EQ(keyringItems(), items);
+    EXPECT_EQ(filesHoldingThePassword(), QStringList());
 }
 
 // At Quit no one may be there to answer: the keyring is not asked to unlock, and the run names it.

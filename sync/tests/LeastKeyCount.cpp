@@ -1,4 +1,0 @@
-#include "sync/testing/LeastKeyCount.h"
-
-[[maybe_unused]] static testing::Environment* const g_leastKeyCount =
-    testing::AddGlobalTestEnvironment(new synctesting::LeastKeyCount);
