@@ -151,3 +151,55 @@ INSTANTIATE_TEST_SUITE_P(NewWallets, ReplacedLinkedWallet,
                          ::testing::Values(NewWallet{"NewFileWithoutPassword", nullptr, 0},
                                            NewWallet{"PasswordAndTenCards", L"mine", 10}),
                          [](const ::testing::TestParamInfo<NewWallet>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The new wallet at the old path has the family's password, and cards of the family's names with
+// other values: nothing but its identity tells it from the family wallet.
+class ReplacedBySamePassword : public ::testing::TestWithParam<bool>, public runtest::TwoComputers {
+protected:
+    void SetUp() override
+    {
+        runtest::makeStartingWallet(a.home);
+        ASSERT_NO_FATAL_FAILURE(syncInStep());
+        family = synctesting::contentOf(a.home, L"secret");
+        renamed = fs::path(runtest::pathOf(a.home)).replace_filename("Family.wlt").wstring();
+        fs::rename(runtest::pathOf(a.home), runtest::pathOf(renamed));
+        {
+            TestWallet wallet(a.home);
+            const uint64_t bank = wallet.addCategory(L"Bank");
+            for (const wchar_t* name : {L"Visa", L"Gym", L"Mine"})
+                ASSERT_NE(wallet.addCard(name, bank, L"mine"), 0u);
+        }
+        mine = synctesting::contentOf(a.home, L"secret");
+        // With the parameter, A's record of its last sync is lost too.
+        if (GetParam())
+            fs::remove_all(runtest::syncDataOf(a));
+    }
+
+    Content family, mine;
+    std::wstring renamed;
+};
+
+} // namespace
+
+TEST_P(ReplacedBySamePassword, IsAskedAboutAndNoChangesNeitherWallet)
+{
+    TestSyncDelegate asked;
+    EXPECT_NE(a.sync(asked), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    EXPECT_EQ(asked.mergeQuestions.size(), 1u) << runtest::newestRun().toStdString();
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    TestSyncDelegate again;
+    EXPECT_NE(a.sync(again), SyncResult::Succeeded);
+    for (const auto& [where, path] :
+         {std::pair{"in the folder", a.copy}, std::pair{"renamed on A", renamed}, std::pair{"on B", b.home}})
+        EXPECT_EQ(synctesting::contentOf(path, L"secret"), family)
+            << where << "\n"
+            << runtest::listed(synctesting::contentOf(path, L"secret"));
+    EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), mine);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewWallets, ReplacedBySamePassword, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SyncDataLostToo" : "RecordKept";
+                         });
