@@ -47,6 +47,18 @@ protected:
         ASSERT_TRUE(made.target);
         ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
     }
+
+    // B's record lost; B sets Visa's notes and deletes Library, A sets `editedOnA`'s notes, deletes
+    // Gym and syncs.
+    void workApartWithoutRecord(const wchar_t* editedOnA)
+    {
+        ASSERT_NO_FATAL_FAILURE(loseRecord());
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Library"));
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, editedOnA, L"on A"));
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    }
 };
 
 TEST_P(RelinkedChangedWallet, TakesEveryChangeOfBothSidesOnce)
@@ -76,12 +88,7 @@ TEST_P(RelinkedChangedWallet, KeepsACardBothChangedInBothVersions)
 {
     runtest::makeStartingWallet(a.home);
     ASSERT_NO_FATAL_FAILURE(syncInStep());
-    ASSERT_NO_FATAL_FAILURE(loseRecord());
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Library"));
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(workApartWithoutRecord(L"Visa"));
 
     EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
@@ -141,12 +148,7 @@ TEST_P(RelinkedChangedWallet, TakesChangesOfCardsWithFilesOnce)
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, picture, L"card.png"));
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Amex", DDCardRec::SLOT_ATTACHMENT, attachment, L"terms.pdf"));
     ASSERT_NO_FATAL_FAILURE(syncInStep());
-    ASSERT_NO_FATAL_FAILURE(loseRecord());
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Library"));
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"on A"));
-    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(workApartWithoutRecord(L"Amex"));
 
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
