@@ -374,15 +374,16 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 record && StoredDigests::of(*record) == digest) {
                 BufferedCard card;
                 side->getCard(id, card);
-                // The digest leaves out where the card's picture and attachment lie, and a change of
-                // them alone may keep the record: where the other side's files differ, this side's
-                // are not proven the write's, and both versions are kept. Files alike on both sides
-                // are the write's, or a change both made.
+                // The digest leaves out the record's header: the card's name, its category and where
+                // its picture and attachment lie, any of which may change alone and keep the record.
+                // Where the other side's differ, this side's are not proven the write's, and both
+                // versions are kept. Alike on both sides, they are the write's, or a change both made.
                 WalletView& other = side == &local ? remote : local;
                 if (other.cardIndex().count(id)) {
                     BufferedCard otherCard;
                     other.getCard(id, otherCard);
-                    if (!BufferedCard::filesEqual(card, otherCard)) {
+                    if (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
+                        card.getCategoryId() != otherCard.getCategoryId()) {
                         everyCardTaken = false;
                         break;
                     }
