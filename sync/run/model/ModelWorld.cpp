@@ -834,18 +834,24 @@ void World::restoreData(Computer& computer, size_t saved)
     }
 }
 
-void World::copyHome(Computer& from, const std::string& name)
+void World::takeUserOf(const Computer& from, Computer& to)
 {
-    Computer& to = newComputer(name);
-    fs::remove_all(to.home());
-    fs::copy(from.home(), to.home(), fs::copy_options::recursive);
     to.password = from.password;
     to.knowledge = from.knowledge;
     to.anotherWallet = from.anotherWallet;
     for (const std::string& folder : from.links)
         link(to, folder);
+}
+
+void World::copyHome(Computer& from, const std::string& name)
+{
+    Computer& to = newComputer(name);
+    fs::remove_all(to.home());
+    fs::copy(from.home(), to.home(), fs::copy_options::recursive);
+    takeUserOf(from, to);
     ++m_homesCopied;
 }
+
 void World::copyWallet(Computer& from, const std::string& name)
 {
     Computer& to = newComputer(name);
@@ -853,11 +859,7 @@ void World::copyWallet(Computer& from, const std::string& name)
         fs::copy_file(from.wallet(), to.wallet());
     // A wallet copied from elsewhere, as one put back is.
     m_walletPutBack = true;
-    to.password = from.password;
-    to.knowledge = from.knowledge;
-    to.anotherWallet = from.anotherWallet;
-    for (const std::string& folder : from.links)
-        link(to, folder);
+    takeUserOf(from, to);
     ++m_walletsCopied;
 }
 

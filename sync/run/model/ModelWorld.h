@@ -91,6 +91,8 @@ private:
     // The sync data and the replicas put back together, as from a backup of the whole home; the
     // wallet, kept elsewhere, stays as it is.
     void restoreHome(Computer& computer, size_t saved);
+    // A copy of `from`'s home or wallet: its user's password, what they know and the folders they link.
+    void takeUserOf(const Computer& from, Computer& to);
     void copyHome(Computer& from, const std::string& name);
     // A new computer given a copy of the wallet alone (not of the home), linked with the folders the
     // wallet's computer links: its first sync of each starts from no record.
