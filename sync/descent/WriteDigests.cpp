@@ -2,6 +2,7 @@
 
 #include "sync/descent/StoredWords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sync {
@@ -11,6 +12,9 @@ namespace {
 constexpr uint8_t kWriteDigestsWithMarksTag[4] = {'K', 'C', 'D', '1'};
 constexpr uint8_t kWriteDigestsWithBaseTag[4] = {'K', 'S', 'W', '1'};
 constexpr uint8_t kWriteDigestsTakenTag[4] = {'K', 'C', 'T', '1'};
+constexpr uint8_t kHeadersWithMarksTag[4] = {'K', 'C', 'H', '1'};
+constexpr uint8_t kHeadersWithBaseTag[4] = {'K', 'S', 'H', '1'};
+constexpr uint8_t kHeadersTakenTag[4] = {'K', 'T', 'H', '1'};
 // Tag, the mark it is tied to, the write's mark, how many.
 constexpr size_t kWriteDigestsHeaderSize = 4 + 8 + 8 + 4;
 constexpr size_t kWriteDigestEntrySize = 12;
@@ -25,44 +29,95 @@ const uint8_t* writeDigestsTag(WriteDigests::Kept kept)
     return kWriteDigestsTakenTag;
 }
 
-} // namespace
-
-std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie)
+const uint8_t* headersTag(WriteDigests::Kept kept)
 {
-    if (tie == 0 || size < kWriteDigestsHeaderSize || std::memcmp(bytes, writeDigestsTag(kept), 4) != 0 ||
+    switch (kept) {
+    case WriteDigests::Kept::WithMarks: return kHeadersWithMarksTag;
+    case WriteDigests::Kept::WithBase: return kHeadersWithBaseTag;
+    case WriteDigests::Kept::Taken: break;
+    }
+    return kHeadersTakenTag;
+}
+
+struct ListPart {
+    uint64_t mark = 0;
+    std::map<int64_t, uint32_t> digests;
+};
+
+// A list of digests by card id, tagged `tag`, tied to `tie`: the records' and the headers' parts alike.
+std::optional<ListPart> readListPart(const uint8_t* bytes, size_t size, const uint8_t* tag, uint64_t tie)
+{
+    if (tie == 0 || size < kWriteDigestsHeaderSize || std::memcmp(bytes, tag, 4) != 0 ||
         readStoredWord(bytes + 4) != tie)
         return std::nullopt;
-    const uint64_t mark = readStoredWord(bytes + 12);
+    ListPart part;
+    part.mark = readStoredWord(bytes + 12);
     const size_t count = readStoredWord(bytes + 20, 4);
-    if (mark == 0 || (kept == Kept::WithMarks && mark != tie) || count > kMaxCards ||
+    if (part.mark == 0 || count > WriteDigests::kMaxCards ||
         size < kWriteDigestsHeaderSize + count * kWriteDigestEntrySize)
         return std::nullopt;
-    std::map<int64_t, uint32_t> digests;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = bytes + kWriteDigestsHeaderSize + i * kWriteDigestEntrySize;
-        if (!digests
+        if (!part.digests
                  .emplace(static_cast<int64_t>(readStoredWord(entry)),
                           static_cast<uint32_t>(readStoredWord(entry + 8, 4)))
                  .second)
             return std::nullopt;
     }
-    return WriteDigests(mark, std::move(digests));
+    return part;
 }
 
-std::optional<std::vector<uint8_t>> WriteDigests::toBytes(Kept kept, uint64_t tie) const
+std::optional<std::vector<uint8_t>> listPartBytes(const uint8_t* tag, uint64_t tie, uint64_t mark,
+                                                  const std::map<int64_t, uint32_t>& digests)
 {
-    if (m_digests.size() > kMaxCards)
+    if (digests.size() > WriteDigests::kMaxCards)
         return std::nullopt;
-    const uint8_t* tag = writeDigestsTag(kept);
     std::vector<uint8_t> bytes(tag, tag + 4);
     appendStoredWord(bytes, tie);
-    appendStoredWord(bytes, m_mark);
-    appendStoredWord(bytes, m_digests.size(), 4);
-    for (const auto& [id, digest] : m_digests) {
+    appendStoredWord(bytes, mark);
+    appendStoredWord(bytes, digests.size(), 4);
+    for (const auto& [id, digest] : digests) {
         appendStoredWord(bytes, static_cast<uint64_t>(id));
         appendStoredWord(bytes, digest, 4);
     }
     return bytes;
+}
+
+bool sameCards(const std::map<int64_t, uint32_t>& a, const std::map<int64_t, uint32_t>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
+}
+
+} // namespace
+
+std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie)
+{
+    std::optional<ListPart> part = readListPart(bytes, size, writeDigestsTag(kept), tie);
+    if (!part || (kept == Kept::WithMarks && part->mark != tie))
+        return std::nullopt;
+    return WriteDigests(part->mark, std::move(part->digests));
+}
+
+std::optional<std::vector<uint8_t>> WriteDigests::toBytes(Kept kept, uint64_t tie) const
+{
+    return listPartBytes(writeDigestsTag(kept), tie, m_mark, m_digests);
+}
+
+std::optional<std::vector<uint8_t>> WriteDigests::headersToBytes(Kept kept, uint64_t tie) const
+{
+    if (!m_headers)
+        return std::nullopt;
+    return listPartBytes(headersTag(kept), tie, m_mark, *m_headers);
+}
+
+WriteDigests WriteDigests::withHeadersFrom(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const
+{
+    WriteDigests with = *this;
+    if (std::optional<ListPart> part = readListPart(bytes, size, headersTag(kept), tie);
+        part && part->mark == m_mark && sameCards(part->digests, m_digests))
+        with.m_headers = std::move(part->digests);
+    return with;
 }
 
 } // namespace Sync

@@ -77,8 +77,9 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             lastSync.rebuildBase(local, remote, *descent.rebuilt, evidence && !descent.staleBase);
         recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
         // With no record of the link, a card left out would read as changed on both sides where one
-        // side alone may have: the union, warned, as on any first sync past a write both took.
-        if (!everyCardTaken && lastSync.wasCreated()) {
+        // side alone may have: the union, warned, as on any first sync past a write both took. So too
+        // where the write, made by an older version, kept no digests of its cards' names and categories.
+        if (!everyCardTaken && (lastSync.wasCreated() || !descent.rebuilt->headers())) {
             descent.ancestry = Ancestry::NoEvidence;
             recordedDigests.reset();
         }

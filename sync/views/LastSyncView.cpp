@@ -34,10 +34,10 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
-// The counts, the evidence after them, the cards' digests after it, the copy's carried marks, and last
-// a changed write's digests.
+// The counts, the evidence after them, the cards' digests after it, the copy's carried marks, then
+// a changed write's digests, and last its cards' headers'.
 constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes +
-                                   CarriedMarks::kMaxBytes + WriteDigests::kMaxBytes;
+                                   CarriedMarks::kMaxBytes + 2 * WriteDigests::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -203,8 +203,13 @@ bool LastSyncView::saveSyncState()
         bytes.insert(bytes.end(), carried.begin(), carried.end());
         // After them, where older versions pass over it.
         if (m_newChangedWrite)
-            if (const auto write = m_newChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark))
+            if (const auto write = m_newChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark)) {
                 bytes.insert(bytes.end(), write->begin(), write->end());
+                // Its cards' headers, last of all.
+                if (const auto headers =
+                        m_newChangedWrite->headersToBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark))
+                    bytes.insert(bytes.end(), headers->begin(), headers->end());
+            }
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
     if (const uint32_t code = wallet().writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
@@ -356,6 +361,26 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
     copyContentOf(remote);
 }
 
+namespace {
+
+// Whether a side's card whose record (and header, `headerProven`) is the write's is that write's card.
+bool provenWrites(int64_t id, const BufferedCard& card, WalletView& other, bool headerProven)
+{
+    // Neither digest covers where the card's picture and attachment lie, which may change alone and
+    // keep the record: where the other side's files differ, this side's are not proven the write's.
+    // A write made before the headers' digests were kept proves no name or category either: alike on
+    // both sides they are the write's, or a change both made; otherwise both versions are kept, and a
+    // card the other side deleted is kept, as it may have been moved or renamed here.
+    if (!other.cardIndex().count(id))
+        return headerProven;
+    BufferedCard otherCard;
+    other.getCard(id, otherCard);
+    return BufferedCard::filesEqual(card, otherCard) &&
+           (headerProven || (card.getName() == otherCard.getName() && card.getCategoryId() == otherCard.getCategoryId()));
+}
+
+} // namespace
+
 bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
 {
     dropBase(keepOld);
@@ -368,29 +393,23 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
             alike.emplace(id, entry);
     setCategories(alike);
     bool everyCardTaken = true;
-    for (const auto& [id, digest] : write.digests())
+    for (const auto& [id, digest] : write.digests()) {
+        const auto kept = write.headers() ? write.headers()->find(id) : std::map<int64_t, uint32_t>::const_iterator();
+        const uint32_t* header = write.headers() && kept != write.headers()->end() ? &kept->second : nullptr;
         for (WalletView* side : {&local, &remote})
             if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
-                record && StoredDigests::of(*record) == digest) {
+                record && StoredDigests::of(*record) == digest &&
+                (!header || StoredDigests::headerOf(*record) == *header)) {
                 BufferedCard card;
                 side->getCard(id, card);
-                // The digest leaves out the record's header: the card's name, its category and where
-                // its picture and attachment lie, any of which may change alone and keep the record.
-                // Where the other side's differ, this side's are not proven the write's, and both
-                // versions are kept. Alike on both sides, they are the write's, or a change both made.
-                WalletView& other = side == &local ? remote : local;
-                if (other.cardIndex().count(id)) {
-                    BufferedCard otherCard;
-                    other.getCard(id, otherCard);
-                    if (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
-                        card.getCategoryId() != otherCard.getCategoryId()) {
-                        everyCardTaken = false;
-                        break;
-                    }
+                if (!provenWrites(id, card, side == &local ? remote : local, header != nullptr)) {
+                    everyCardTaken = false;
+                    break;
                 }
                 addCard(card);
                 break;
             }
+    }
     return everyCardTaken;
 }
 
@@ -816,6 +835,11 @@ void LastSyncView::loadCounts()
         at += m_savedCarried.toBytes(m_savedEvidence->copyMark).size();
         m_savedChangedWrite = WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at,
                                                       WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        if (m_savedChangedWrite) {
+            at += m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size();
+            m_savedChangedWrite = m_savedChangedWrite->withHeadersFrom(
+                bytes.data() + at, bytes.size() - at, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        }
     }
     m_newCarried = m_savedCarried;
     m_newChangedWrite = m_savedChangedWrite;

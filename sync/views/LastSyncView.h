@@ -113,11 +113,12 @@ public:
     // `keepOld` (a copy put back from an older version: the base may be a state both still share).
     void takeBaseFrom(WalletView& remote, bool keepOld);
     // The cards of a write both sides hold (its digests, `write`) are the base of this merge: each card
-    // from the side whose record is still the write's, none where neither side's is (both changed it
-    // since, or one changed and one deleted it). The categories both sides hold alike are the base's.
-    // The base in force is kept as dropBase keeps it. Answers whether every card a side still holds as
-    // the write's record was taken: false where one was left out as its picture or attachment may
-    // have changed alone.
+    // from the side whose record, and header where the write kept its digest, is still the write's,
+    // none where neither side's is (both changed it since, or one changed and one deleted it). The
+    // categories both sides hold alike are the base's. The base in force is kept as dropBase keeps it.
+    // Answers whether every card a side still holds as the write's record was taken: false where one
+    // was left out as its picture or attachment, or (the write kept no headers) its name or category,
+    // may have changed alone.
     bool rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
