@@ -70,9 +70,9 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
         marks.m_writeDigests =
             WriteDigests::fromBytes(bytes + digestsAt, size - digestsAt, WriteDigests::Kept::WithMarks, marks.newest());
         if (marks.m_writeDigests)
-            marks.readDigestsAfter(bytes, size,
-                                   digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())
-                                                   ->size());
+            marks.readDigestsAfter(
+                bytes, size,
+                digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())->size());
     }
     return marks;
 }
@@ -83,13 +83,13 @@ void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t taken
     // Then the cards' headers, of the write and then of the copy it took, which older versions pass over.
     size_t headersAt =
         takenAt + (m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest())->size() : 0);
-    m_writeDigests = m_writeDigests->withHeadersFrom(bytes + headersAt, size - headersAt,
-                                                     WriteDigests::Kept::WithMarks, newest());
+    m_writeDigests =
+        m_writeDigests->withHeadersFrom(bytes + headersAt, size - headersAt, WriteDigests::Kept::WithMarks, newest());
     if (const auto headers = m_writeDigests->headersToBytes(WriteDigests::Kept::WithMarks, newest()))
         headersAt += headers->size();
     if (m_takenDigests)
-        m_takenDigests = m_takenDigests->withHeadersFrom(bytes + headersAt, size - headersAt,
-                                                         WriteDigests::Kept::Taken, newest());
+        m_takenDigests =
+            m_takenDigests->withHeadersFrom(bytes + headersAt, size - headersAt, WriteDigests::Kept::Taken, newest());
 }
 
 std::vector<uint8_t> CopyMarks::toBytes() const
@@ -140,8 +140,8 @@ void CopyMarks::appendDigests(std::vector<uint8_t>& bytes) const
     if (!headers)
         return;
     bytes.insert(bytes.end(), headers->begin(), headers->end());
-    if (const auto takenHeaders = taken ? m_takenDigests->headersToBytes(WriteDigests::Kept::Taken, newest())
-                                        : std::nullopt)
+    if (const auto takenHeaders =
+            taken ? m_takenDigests->headersToBytes(WriteDigests::Kept::Taken, newest()) : std::nullopt)
         bytes.insert(bytes.end(), takenHeaders->begin(), takenHeaders->end());
 }
 

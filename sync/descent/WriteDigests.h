@@ -37,8 +37,7 @@ public:
     WriteDigests(uint64_t mark, std::map<int64_t, uint32_t> digests,
                  std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt)
         : m_mark(mark), m_digests(std::move(digests)), m_headers(std::move(headers))
-    {
-    }
+    {}
 
     // The list at the start of these bytes, tied to `tie`; none where it is not there, is cut short,
     // too long or malformed.

@@ -376,7 +376,38 @@ bool provenWrites(int64_t id, const BufferedCard& card, WalletView& other, bool 
     BufferedCard otherCard;
     other.getCard(id, otherCard);
     return BufferedCard::filesEqual(card, otherCard) &&
-           (headerProven || (card.getName() == otherCard.getName() && card.getCategoryId() == otherCard.getCategoryId()));
+           (headerProven ||
+            (card.getName() == otherCard.getName() && card.getCategoryId() == otherCard.getCategoryId()));
+}
+
+// Neither side holds the card whole as the write left it, but one still holds its record and the
+// other its header: a sync carries a card with files into the other wallet as a record of its own,
+// and one side moved or renamed the card since. The write's card is the one side's with the other's
+// name and category, where their files are alike (which no digest covers).
+bool joinedAsWritten(int64_t id, uint32_t digest, uint32_t header, WalletView& local, WalletView& remote,
+                     BufferedCard& joined)
+{
+    for (WalletView* side : {&local, &remote}) {
+        WalletView& other = side == &local ? remote : local;
+        const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
+        if (!record || StoredDigests::of(*record) != digest)
+            continue;
+        const DBWallet::DDCardRec* otherRecord = other.unchangedStoredRecord(id);
+        if (!otherRecord || StoredDigests::headerOf(*otherRecord) != header)
+            return false;
+        BufferedCard otherCard;
+        side->getCard(id, joined);
+        other.getCard(id, otherCard);
+        if (!BufferedCard::filesEqual(joined, otherCard))
+            return false;
+        joined.setCategoryId(otherCard.getCategoryId());
+        if (const uint16_t* name = otherCard.findField(BufferedCard::NAME))
+            joined.setFieldFrom(name);
+        else
+            joined.deleteField(BufferedCard::NAME);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -396,10 +427,12 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
     for (const auto& [id, digest] : write.digests()) {
         const auto kept = write.headers() ? write.headers()->find(id) : std::map<int64_t, uint32_t>::const_iterator();
         const uint32_t* header = write.headers() && kept != write.headers()->end() ? &kept->second : nullptr;
+        bool found = false;
         for (WalletView* side : {&local, &remote})
             if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
                 record && StoredDigests::of(*record) == digest &&
                 (!header || StoredDigests::headerOf(*record) == *header)) {
+                found = true;
                 BufferedCard card;
                 side->getCard(id, card);
                 if (!provenWrites(id, card, side == &local ? remote : local, header != nullptr)) {
@@ -409,6 +442,9 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 addCard(card);
                 break;
             }
+        BufferedCard joined;
+        if (!found && header && joinedAsWritten(id, digest, *header, local, remote, joined))
+            addCard(joined);
     }
     return everyCardTaken;
 }
