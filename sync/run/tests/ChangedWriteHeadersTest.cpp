@@ -8,8 +8,8 @@
 #include "SyncComputers.h"
 
 #include "sync/log/SyncStringKeys.h"
-#include "sync/testing/WalletContent.h"
 #include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,7 @@ using runtest::ReplicasInStep;
 TEST_F(ReplicasInStep, ACardWithAPictureMovedOnOneSideIsTakenOnceAgainstARecordedChangedWrite)
 {
     const std::vector<uint8_t> picture = synctesting::sampleBytes(300, 7);
-    ASSERT_NO_FATAL_FAILURE(
-        runtest::putFile(a.home, L"Amex", DBWallet::DDCardRec::SLOT_PICTURE, picture, L"amex.png"));
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Amex", DBWallet::DDCardRec::SLOT_PICTURE, picture, L"amex.png"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     runtest::carry(a, b);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B"));

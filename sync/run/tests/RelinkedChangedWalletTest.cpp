@@ -208,6 +208,33 @@ TEST_P(RelinkedChangedWallet, KeepsACardRenamedOrMovedOnOneSideThatTheOtherDelet
     }
 }
 
+// As above, but B's last write was made by a version that kept no digests of its cards' headers:
+// nothing shows whether A's Visa is as that write left it, so the run merges as the union and says
+// so, and Visa is kept, moved, everywhere. Taken as the write's, it was deleted everywhere with no word.
+TEST_P(RelinkedChangedWallet, KeepsACardMovedOnOneSideThatTheOtherDeletedWhereTheWriteKeptNoHeaders)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    syncmodel::writeAsVersionWithoutHeaders(fs::path(b.home), L"secret");
+    ASSERT_NO_FATAL_FAILURE(runtest::moveTo(a.home, L"Visa", L"Mail"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(loseRecord());
+
+    EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content cards = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
+        ASSERT_TRUE(cards.contains(L"Visa")) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cards.at(L"Visa"), std::make_pair(std::wstring(L"Mail"), std::wstring(L"first")))
+            << where << "\n"
+            << runtest::listed(cards);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, RelinkedChangedWallet,
                          ::testing::Values(RecordLost::LinkReAdded, RecordLost::SyncDataLost),
                          [](const ::testing::TestParamInfo<RecordLost>& info) {
