@@ -9,34 +9,17 @@ namespace Sync {
 
 namespace {
 
-constexpr uint8_t kWriteDigestsWithMarksTag[4] = {'K', 'C', 'D', '1'};
-constexpr uint8_t kWriteDigestsWithBaseTag[4] = {'K', 'S', 'W', '1'};
-constexpr uint8_t kWriteDigestsTakenTag[4] = {'K', 'C', 'T', '1'};
-constexpr uint8_t kHeadersWithMarksTag[4] = {'K', 'C', 'H', '1'};
-constexpr uint8_t kHeadersWithBaseTag[4] = {'K', 'S', 'H', '1'};
-constexpr uint8_t kHeadersTakenTag[4] = {'K', 'T', 'H', '1'};
+// Each list's tag, then that of its headers' digests, by where it is kept (in `Kept`'s order).
+constexpr uint8_t kTags[3][2][4] = {{{'K', 'C', 'D', '1'}, {'K', 'C', 'H', '1'}},
+                                    {{'K', 'S', 'W', '1'}, {'K', 'S', 'H', '1'}},
+                                    {{'K', 'C', 'T', '1'}, {'K', 'T', 'H', '1'}}};
 // Tag, the mark it is tied to, the write's mark, how many.
 constexpr size_t kWriteDigestsHeaderSize = 4 + 8 + 8 + 4;
 constexpr size_t kWriteDigestEntrySize = 12;
 
-const uint8_t* writeDigestsTag(WriteDigests::Kept kept)
+const uint8_t* tagOf(WriteDigests::Kept kept, bool headers)
 {
-    switch (kept) {
-    case WriteDigests::Kept::WithMarks: return kWriteDigestsWithMarksTag;
-    case WriteDigests::Kept::WithBase: return kWriteDigestsWithBaseTag;
-    case WriteDigests::Kept::Taken: break;
-    }
-    return kWriteDigestsTakenTag;
-}
-
-const uint8_t* headersTag(WriteDigests::Kept kept)
-{
-    switch (kept) {
-    case WriteDigests::Kept::WithMarks: return kHeadersWithMarksTag;
-    case WriteDigests::Kept::WithBase: return kHeadersWithBaseTag;
-    case WriteDigests::Kept::Taken: break;
-    }
-    return kHeadersTakenTag;
+    return kTags[static_cast<size_t>(kept)][headers ? 1 : 0];
 }
 
 struct ListPart {
@@ -93,7 +76,7 @@ bool sameCards(const std::map<int64_t, uint32_t>& a, const std::map<int64_t, uin
 
 std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie)
 {
-    std::optional<ListPart> part = readListPart(bytes, size, writeDigestsTag(kept), tie);
+    std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, false), tie);
     if (!part || (kept == Kept::WithMarks && part->mark != tie))
         return std::nullopt;
     return WriteDigests(part->mark, std::move(part->digests));
@@ -101,20 +84,20 @@ std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t
 
 std::optional<std::vector<uint8_t>> WriteDigests::toBytes(Kept kept, uint64_t tie) const
 {
-    return listPartBytes(writeDigestsTag(kept), tie, m_mark, m_digests);
+    return listPartBytes(tagOf(kept, false), tie, m_mark, m_digests);
 }
 
 std::optional<std::vector<uint8_t>> WriteDigests::headersToBytes(Kept kept, uint64_t tie) const
 {
     if (!m_headers)
         return std::nullopt;
-    return listPartBytes(headersTag(kept), tie, m_mark, *m_headers);
+    return listPartBytes(tagOf(kept, true), tie, m_mark, *m_headers);
 }
 
 WriteDigests WriteDigests::withHeadersFrom(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const
 {
     WriteDigests with = *this;
-    if (std::optional<ListPart> part = readListPart(bytes, size, headersTag(kept), tie);
+    if (std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, true), tie);
         part && part->mark == m_mark && sameCards(part->digests, m_digests))
         with.m_headers = std::move(part->digests);
     return with;
