@@ -38,17 +38,17 @@ uint32_t StoredDigests::of(const DBWallet::DDCardRec& record)
 
 uint32_t StoredDigests::headerOf(const DBWallet::DDCardRec& record)
 {
-    // The category's id, then the name's characters, each as stored; a record is never longer than
-    // its most words, so neither is its name.
+    // The category's id, then the name's words as stored, up to its end or the record's.
     uint32_t hash = 2166136261u;
     const uint64_t category = record.LongLongFieldValue(DBWallet::DDCardRec::PARENT_ID);
     for (int b = 0; b < 8; ++b)
         addToDigest(hash, static_cast<uint8_t>(category >> (8 * b)));
-    std::vector<wchar_t> name(DBWallet::DDRecord::MAX_WORDS + 1);
-    record.GetCharField(DBWallet::DDCardRec::NAME, name.data(), name.size());
-    for (const wchar_t* c = name.data(); *c; ++c)
-        for (int b = 0; b < 4; ++b)
-            addToDigest(hash, static_cast<uint8_t>(static_cast<uint32_t>(*c) >> (8 * b)));
+    const uint16_t* end = record.GetRecord() + record.GetLength();
+    if (const uint16_t* name = record.GetFieldPtr(DBWallet::DDCardRec::NAME))
+        for (; name < end && *name; ++name) {
+            addToDigest(hash, static_cast<uint8_t>(*name));
+            addToDigest(hash, static_cast<uint8_t>(*name >> 8));
+        }
     return hash;
 }
 
