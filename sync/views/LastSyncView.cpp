@@ -518,6 +518,7 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
     } else {
+        keepChangedWriteOf(merged, local, copy);
         return false;
     }
     if (base)
@@ -527,6 +528,17 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
     keepEarlierBases(earlier);
     files->moveFile(taken.c_str(), m_target.c_str());
     return true;
+}
+
+void LastSyncView::keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy)
+{
+    // The copy the stopped merge read was changed by a writer that adds no mark, so no copy as read
+    // was kept, and the location never took the merge. The write both hold is then that one, as
+    // its record of its cards tells: the merge stays as an earlier base for that record (the copy
+    // holds none of its marks, so it is never merged against).
+    const std::optional<WriteDigests> changed = changedWriteIn(merged, m_keepsSections);
+    if (changed && copy.contains(changed->mark()) && local.contains(changed->mark()))
+        keepEarlierBases({{merged, true}});
 }
 
 std::optional<int64_t> LastSyncView::stoppedWriteNotHeldBy(const CopyMarks& local, const CopyMarks& copy) const

@@ -202,6 +202,9 @@ private:
     void loadCounts();
     // takeStoppedMerge for the copy now beside this one: whether it became the base in force.
     bool takeStoppedCopy(const CopyMarks& local, WalletView& remote);
+    // Where the location took neither the stopped merge at `merged` nor the copy it read, which a
+    // writer that adds no mark had changed: keeps that merge for its record of the write read changed.
+    void keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy);
     void makeReadCopy(WalletView& remote);
     // Puts the remote's categories, cards, settings and key ring into this copy, opened to be
     // rewritten.
