@@ -356,7 +356,8 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
     copyContentOf(remote);
 }
 
-bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
+RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write,
+                                       bool keepOld)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -367,7 +368,7 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
             other != remoteCategories.end() && WalletFileCommit::categoriesEqual(entry, other->second))
             alike.emplace(id, entry);
     setCategories(alike);
-    bool everyCardTaken = true;
+    RebuiltCards leftOut = RebuiltCards::Every;
     for (const auto& [id, digest] : write.digests())
         for (WalletView* side : {&local, &remote})
             if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
@@ -378,20 +379,28 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 // its picture and attachment lie, any of which may change alone and keep the record.
                 // Where the other side's differ, this side's are not proven the write's, and both
                 // versions are kept. Alike on both sides, they are the write's, or a change both made.
+                // Held by this side alone, a picture or attachment set since would be lost to the
+                // other side's deletion: not proven, it is left out.
                 WalletView& other = side == &local ? remote : local;
-                if (other.cardIndex().count(id)) {
-                    BufferedCard otherCard;
+                BufferedCard otherCard;
+                const bool heldByBoth = other.cardIndex().count(id) != 0;
+                if (heldByBoth)
                     other.getCard(id, otherCard);
-                    if (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
-                        card.getCategoryId() != otherCard.getCategoryId()) {
-                        everyCardTaken = false;
-                        break;
-                    }
+                if (heldByBoth && (!BufferedCard::filesEqual(card, otherCard) ||
+                                   card.getName() != otherCard.getName() ||
+                                   card.getCategoryId() != otherCard.getCategoryId())) {
+                    if (leftOut == RebuiltCards::Every)
+                        leftOut = RebuiltCards::HeldByBothLeftOut;
+                    break;
+                }
+                if (!heldByBoth && card.hasFileIds()) {
+                    leftOut = RebuiltCards::HeldByOneUnproven;
+                    break;
                 }
                 addCard(card);
                 break;
             }
-    return everyCardTaken;
+    return leftOut;
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)
