@@ -356,6 +356,28 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
     copyContentOf(remote);
 }
 
+namespace {
+
+// A card the write does not list that both sides hold was added since on one side and reached the
+// other by no write this wallet holds (a wallet or home copied from the side that added it): where
+// the two versions differ, nothing tells which is the newer.
+bool addedApartOnBoth(WalletView& local, WalletView& remote, const WriteDigests& write)
+{
+    const CardIndex& remoteCards = remote.cardIndex();
+    for (const auto& [id, info] : local.cardIndex()) {
+        if (write.digests().count(id) || !remoteCards.count(id))
+            continue;
+        BufferedCard here, there;
+        local.getCard(id, here);
+        remote.getCard(id, there);
+        if (!BufferedCard::cardsEqual(here, there) || !BufferedCard::filesEqual(here, there))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write,
                                        bool keepOld)
 {
@@ -400,6 +422,8 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
                 addCard(card);
                 break;
             }
+    if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
+        leftOut = RebuiltCards::HeldByBothLeftOut;
     return leftOut;
 }
 
