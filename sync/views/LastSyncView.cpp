@@ -378,8 +378,7 @@ bool addedApartOnBoth(WalletView& local, WalletView& remote, const WriteDigests&
 
 } // namespace
 
-RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write,
-                                       bool keepOld)
+RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -408,9 +407,9 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
                 const bool heldByBoth = other.cardIndex().count(id) != 0;
                 if (heldByBoth)
                     other.getCard(id, otherCard);
-                if (heldByBoth && (!BufferedCard::filesEqual(card, otherCard) ||
-                                   card.getName() != otherCard.getName() ||
-                                   card.getCategoryId() != otherCard.getCategoryId())) {
+                if (heldByBoth &&
+                    (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
+                     card.getCategoryId() != otherCard.getCategoryId())) {
                     if (leftOut == RebuiltCards::Every)
                         leftOut = RebuiltCards::HeldByBothLeftOut;
                     break;
