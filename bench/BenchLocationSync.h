@@ -6,7 +6,7 @@
 #include "BenchPrivateFolders.h"
 #include "BenchWallet.h"
 
-#include "sync/SyncDeviceId.h"
+#include "sync/driver/SyncDeviceId.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 #include "synclocations/clouddrive/tests/support/WalletEdits.h"
 

@@ -28,10 +28,10 @@
 #include "appkit/AppSeams.h"
 #include "appkit/UserPreferences.h"
 #include "program/ProgramServices.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/SyncLocationKinds.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/run/SyncRunner.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 // under the current one (see BenchWallet.h).
 #include "BenchLocationSync.h"
 
-#include "sync/FolderSyncLocation.h"
+#include "sync/locations/FolderSyncLocation.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 
 #include <benchmark/benchmark.h>

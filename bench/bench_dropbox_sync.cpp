@@ -10,7 +10,7 @@
 #include "BenchLocationSync.h"
 
 #include "rest/testing/FakeDropboxServer.h"
-#include "sync/FolderSyncLocation.h"
+#include "sync/locations/FolderSyncLocation.h"
 #include "sync/testing/TestWallet.h"
 #include "synclocations/dropbox/DropboxBridge.h"
 #include "synclocations/dropbox/DropboxClientsManager.h"

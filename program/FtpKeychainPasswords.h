@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/FtpPasswords.h"
+#include "sync/locations/FtpPasswords.h"
 
 // The passwords of "ftp:" folders in the Secret Service: one item per folder, its address without
 // the password as the account, under the service "com.zoverivir.Kestrin.FTP". A write replaces

@@ -1,7 +1,7 @@
 #include "program/SyncEngine.h"
 
-#include "sync/SavedSyncLinks.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SavedSyncLinks.h"
 
 void SyncEngine::onSoftwareUpdate() { SyncMain::onSoftwareUpdate(); }
 

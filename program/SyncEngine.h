@@ -1,6 +1,6 @@
 #pragma once
 #include "appkit/services/SyncEngineService.h"
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/SyncLocationKinds.h"
 
 // The sync engine as the shell sees it: a new build's first start raises the grace period before a
 // cloud wallet's format is upgraded, and the security manager reads the saved set-up with the real

@@ -3,7 +3,7 @@
 #include "appkit/LocalSecretEncryptor.h"
 #include "program/FtpKeychainPasswords.h"
 #include "program/ProgramDropboxAccess.h"
-#include "sync/FolderTarget.h"
+#include "sync/locations/FolderTarget.h"
 #include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "appkit/services/SyncLocationsService.h"
 #include "base/qt/SecretSealing.h"
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/SyncLocationKinds.h"
 
 // Every target class a stored set-up of this program may name: folders (the passwords of "ftp:"
 // addresses kept by the FTP passwords), phones and tablets (their sync passwords sealed with the

@@ -7,8 +7,8 @@
 #include "base/posix/DebugLog.h"
 #include "base/testing/ScratchFolder.h"
 #include "crashreport/reports/NightjarFileLocations.h"
-#include "sync/SyncDataFolder.h"
-#include "sync/WalletView.h"
+#include "sync/driver/SyncDataFolder.h"
+#include "sync/views/WalletView.h"
 #include "synclocations/icloud/iCloudIdentityFile.h"
 #include "walletmodel/WalletDatabaseFile.h"
 

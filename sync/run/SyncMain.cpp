@@ -2,9 +2,9 @@
 
 #include "base/PlatformFactory.h"
 #include "base/UserDefaults.h"
-#include "sync/RunTargets.h"
-#include "sync/SyncLogPlaces.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/locations/RunTargets.h"
+#include "sync/log/SyncLogPlaces.h"
+#include "sync/log/TandrelSyncContext.h"
 #include "sync/run/SyncRun.h"
 
 SyncResult SyncMain::performSyncOnLinks(const SyncLocationKinds& locations, std::vector<WalletTargetLink> links,

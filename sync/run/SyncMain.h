@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
+#include "sync/setup/SyncSetupModel.h"
 
 #include <QDateTime>
 #include <QString>

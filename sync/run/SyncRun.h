@@ -1,10 +1,10 @@
 #pragma once
-#include "sync/Log.h"
-#include "sync/MessageBoxes.h"
-#include "sync/PasswordPrompter.h"
-#include "sync/SyncDriver.h"
-#include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
+#include "sync/delegate/MessageBoxes.h"
+#include "sync/driver/SyncDriver.h"
+#include "sync/log/Log.h"
+#include "sync/passwords/PasswordPrompter.h"
+#include "sync/setup/SyncSetupModel.h"
 
 #include <memory>
 #include <vector>

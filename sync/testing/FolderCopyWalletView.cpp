@@ -1,9 +1,9 @@
 #include "sync/testing/FolderCopyWalletView.h"
 
 #include "base/PlatformFactory.h"
-#include "sync/SyncException.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/TandrelSyncContext.h"
 
 namespace synctesting {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/WorkingCopyView.h"
+#include "sync/views/WorkingCopyView.h"
 
 #include <string>
 

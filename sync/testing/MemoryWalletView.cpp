@@ -1,9 +1,9 @@
 #include "sync/testing/MemoryWalletView.h"
 
-#include "sync/SettingsFields.h"
-#include "sync/SyncException.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/contents/SettingsFields.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/TandrelSyncContext.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/WalletView.h"
+#include "sync/views/WalletView.h"
 
 #include <set>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/RunTargets.h"
+#include "sync/locations/RunTargets.h"
 
 namespace synctesting {
 

@@ -1,6 +1,6 @@
 #include "sync/testing/RecordingLog.h"
 
-#include "sync/SyncTexts.h"
+#include "sync/log/SyncTexts.h"
 
 #include <algorithm>
 #include <cwchar>

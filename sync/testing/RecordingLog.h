@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/Log.h"
+#include "sync/log/Log.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "sync/testing/RecordingSyncLocation.h"
 
 #include "base/PathUtils.h"
-#include "sync/LastSyncView.h"
-#include "sync/SyncException.h"
+#include "sync/log/SyncException.h"
 #include "sync/testing/FolderCopyWalletView.h"
+#include "sync/views/LastSyncView.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/SyncLocation.h"
+#include "sync/locations/SyncLocation.h"
 
 #include <functional>
 #include <map>

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/SyncDelegate.h"
+#include "sync/delegate/SyncDelegate.h"
 
 #include <deque>
 #include <functional>

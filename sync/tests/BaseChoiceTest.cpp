@@ -1,13 +1,13 @@
 #include "base/testing/ScratchFolder.h"
-#include "sync/AttachedFileManager.h"
-#include "sync/KeptBases.h"
-#include "sync/LastSyncView.h"
-#include "sync/LocalWalletView.h"
-#include "sync/SyncQaLog.h"
-#include "sync/SyncWallets.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/bases/KeptBases.h"
+#include "sync/contents/AttachedFileManager.h"
+#include "sync/log/SyncQaLog.h"
+#include "sync/log/TandrelSyncContext.h"
+#include "sync/pair/SyncWallets.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
+#include "sync/views/LastSyncView.h"
+#include "sync/views/LocalWalletView.h"
 
 #include <gtest/gtest.h>
 

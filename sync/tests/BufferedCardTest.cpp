@@ -1,7 +1,7 @@
-#include "sync/BufferedCard.h"
-#include "sync/SyncException.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/SyncTexts.h"
+#include "sync/contents/BufferedCard.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "MergeFixture.h"
 
-#include "sync/ConflictCopies.h"
-#include "sync/SyncException.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/merge/ConflictCopies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "sync/CopyMarks.h"
-#include "sync/DescentEvidence.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/DescentEvidence.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // the two-way sync refuses the copy as damaged, naming it, or merges what the bit made so that the
 // local wallet stays sound. It never takes the damage for a locked wallet.
 #include "base/testing/ScratchFolder.h"
-#include "sync/AttachedFileManager.h"
-#include "sync/LastSyncView.h"
-#include "sync/LocalWalletView.h"
-#include "sync/SyncQaLog.h"
-#include "sync/SyncWallets.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/contents/AttachedFileManager.h"
+#include "sync/log/SyncQaLog.h"
+#include "sync/log/TandrelSyncContext.h"
+#include "sync/pair/SyncWallets.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
+#include "sync/views/LastSyncView.h"
+#include "sync/views/LocalWalletView.h"
 
 #include <QString>
 #include <gtest/gtest.h>

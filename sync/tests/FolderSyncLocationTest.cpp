@@ -1,10 +1,10 @@
-#include "sync/FolderSyncLocation.h"
+#include "sync/locations/FolderSyncLocation.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/LocalWalletView.h"
-#include "sync/RunTargets.h"
-#include "sync/SyncLinkInfo.h"
+#include "sync/locations/RunTargets.h"
+#include "sync/locations/SyncLinkInfo.h"
 #include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
+#include "sync/views/LocalWalletView.h"
 
 #include <gtest/gtest.h>
 

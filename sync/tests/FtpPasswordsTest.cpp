@@ -1,8 +1,8 @@
-#include "sync/FtpPasswords.h"
-#include "sync/FolderSyncLocation.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncUrl.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/FtpPasswords.h"
+#include "sync/locations/FolderSyncLocation.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/SyncUrl.h"
+#include "sync/locations/TargetClassTable.h"
 
 #include <QIODevice>
 #include <QMap>

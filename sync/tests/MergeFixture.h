@@ -1,7 +1,7 @@
 #pragma once
-#include "sync/CardMerge.h"
-#include "sync/CategoryMerge.h"
-#include "sync/HeldLogLines.h"
+#include "sync/log/HeldLogLines.h"
+#include "sync/merge/CardMerge.h"
+#include "sync/merge/CategoryMerge.h"
 #include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
 

@@ -1,6 +1,6 @@
 #include "MergeFixture.h"
 
-#include "sync/MergeVerdicts.h"
+#include "sync/pair/MergeVerdicts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // is checked against the arguments its callers pass, so that a text whose "%ls" meets a number
 // can never reach the formatter.
 #include "base/posix/StringTable.h"
-#include "sync/SyncMessages.h"
-#include "sync/SyncTexts.h"
+#include "sync/log/SyncMessages.h"
+#include "sync/log/SyncTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "sync/MessageBoxes.h"
-#include "sync/PasswordPrompter.h"
+#include "sync/delegate/MessageBoxes.h"
+#include "sync/passwords/PasswordPrompter.h"
 #include "sync/testing/TestSyncDelegate.h"
 
 #include <gtest/gtest.h>

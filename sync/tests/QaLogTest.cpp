@@ -1,12 +1,12 @@
 #include "SyncTestSupport.h"
 
 #include "base/PlatformFactory.h"
-#include "sync/DebugFlags.h"
-#include "sync/RunValues.h"
-#include "sync/SyncDebugLog.h"
-#include "sync/SyncDeviceId.h"
-#include "sync/SyncQaLog.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/driver/SyncDeviceId.h"
+#include "sync/log/DebugFlags.h"
+#include "sync/log/RunValues.h"
+#include "sync/log/SyncDebugLog.h"
+#include "sync/log/SyncQaLog.h"
+#include "sync/log/TandrelSyncContext.h"
 
 #include <gtest/gtest.h>
 

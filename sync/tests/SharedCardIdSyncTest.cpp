@@ -2,15 +2,15 @@
 // location: the pair is refused with what to do about it, and nothing of either copy changes; once
 // the file check has repaired it, both cards reach the other copy whole.
 #include "base/testing/ScratchFolder.h"
-#include "sync/AttachedFileManager.h"
-#include "sync/LastSyncView.h"
-#include "sync/LocalWalletView.h"
-#include "sync/SyncQaLog.h"
-#include "sync/SyncWallets.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/contents/AttachedFileManager.h"
+#include "sync/log/SyncQaLog.h"
+#include "sync/log/TandrelSyncContext.h"
+#include "sync/pair/SyncWallets.h"
 #include "sync/testing/RecordingLog.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
+#include "sync/views/LastSyncView.h"
+#include "sync/views/LocalWalletView.h"
 #include "walletdb/testing/StoredCardIds.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "sync/StoredDigests.h"
+#include "sync/descent/StoredDigests.h"
 
 #include "base/testing/ScratchFolder.h"
 #include "sync/testing/TestWallet.h"

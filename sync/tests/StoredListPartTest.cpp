@@ -1,7 +1,7 @@
-#include "sync/AlikeStates.h"
-#include "sync/CarriedMarks.h"
-#include "sync/CopyMarks.h"
-#include "sync/FreshWriters.h"
+#include "sync/descent/AlikeStates.h"
+#include "sync/descent/CarriedMarks.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/FreshWriters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "sync/SyncException.h"
+#include "sync/log/SyncException.h"
 #include "base/WideText.h"
-#include "sync/SyncMessages.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/SyncTexts.h"
+#include "sync/log/SyncMessages.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 
 #include <gtest/gtest.h>
 

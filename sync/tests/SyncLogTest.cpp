@@ -1,11 +1,11 @@
 #include "SyncTestSupport.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "sync/Log.h"
-#include "sync/RunValues.h"
-#include "sync/SyncException.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/SyncTexts.h"
+#include "sync/log/Log.h"
+#include "sync/log/RunValues.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "base/UserDefaults.h"
-#include "sync/CloudTarget.h"
-#include "sync/FolderSyncLocation.h"
-#include "sync/FolderTarget.h"
-#include "sync/SavedSyncLinks.h"
-#include "sync/SyncSetupError.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/locations/FolderSyncLocation.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/TargetClassTable.h"
+#include "sync/setup/SavedSyncLinks.h"
+#include "sync/setup/SyncSetupError.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

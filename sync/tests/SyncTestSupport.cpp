@@ -2,7 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "base/testing/PrivateHome.h"
-#include "sync/SyncClock.h"
+#include "sync/log/SyncClock.h"
 
 #include <gtest/gtest.h>
 

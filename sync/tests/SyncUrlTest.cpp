@@ -1,5 +1,5 @@
-#include "sync/SyncUrl.h"
-#include "sync/SyncException.h"
+#include "sync/locations/SyncUrl.h"
+#include "sync/log/SyncException.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "base/qt/ErrorObject.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/CloudTarget.h"
-#include "sync/FolderSyncLocation.h"
-#include "sync/FolderTarget.h"
-#include "sync/ObjectHolder.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/locations/FolderSyncLocation.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/ObjectHolder.h"
+#include "sync/locations/TargetClassTable.h"
 
 #include <QIODevice>
 #include <QRegularExpression>

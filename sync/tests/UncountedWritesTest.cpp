@@ -1,4 +1,4 @@
-#include "sync/UncountedWrites.h"
+#include "sync/bases/UncountedWrites.h"
 
 #include <gtest/gtest.h>
 

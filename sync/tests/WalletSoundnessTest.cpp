@@ -1,13 +1,13 @@
 // The soundness rules of what a sync takes from a wallet, on records built word by word from the
 // record layout and on cards the engine makes.
-#include "sync/WalletSoundness.h"
+#include "sync/views/WalletSoundness.h"
 #include "base/testing/RecordWords.h"
-#include "sync/BufferedCard.h"
-#include "sync/RemoteIdentity.h"
-#include "sync/SettingsFields.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/SyncTexts.h"
+#include "sync/contents/BufferedCard.h"
+#include "sync/contents/SettingsFields.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 #include "sync/testing/MemoryWalletView.h"
+#include "sync/views/RemoteIdentity.h"
 #include "walletcrypto/Cryptor.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "SyncTestSupport.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncException.h"
-#include "sync/SyncQaLog.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/WalletView.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncQaLog.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/testing/MemoryWalletView.h"
 #include "sync/testing/RecordingLog.h"
+#include "sync/views/WalletView.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "sync/WriteFailure.h"
+#include "sync/views/WriteFailure.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncTexts.h"
+#include "sync/log/SyncTexts.h"
 #include "sync/testing/SmallFileSystem.h"
 
 #include <gtest/gtest.h>

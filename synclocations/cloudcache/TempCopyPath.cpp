@@ -1,8 +1,8 @@
 #include "synclocations/cloudcache/TempCopyPath.h"
 
 #include "base/PlatformFactory.h"
-#include "sync/SyncException.h"
-#include "sync/WalletView.h"
+#include "sync/log/SyncException.h"
+#include "sync/views/WalletView.h"
 
 #include <atomic>
 

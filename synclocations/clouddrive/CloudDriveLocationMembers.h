@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/Log.h"
-#include "sync/SyncLinkInfo.h"
+#include "sync/locations/SyncLinkInfo.h"
+#include "sync/log/Log.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/CloudDriveWalletView.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "sync/CloudDriveCacheMakers.h"
+#include "sync/locations/CloudDriveCacheMakers.h"
 #include "synclocations/cloudcache/CloudCacheRegistry.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 #include "rest/SecretText.h"
-#include "sync/SyncLocation.h"
+#include "sync/locations/SyncLocation.h"
 #include "synclocations/clouddrive/CloudDriveServices.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/SyncException.h"
-#include "sync/SyncQaLog.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncQaLog.h"
 #include "synclocations/cloudcache/BlockingCloudFiles.h"
 #include "synclocations/clouddrive/CloudDriveWalletView.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include "base/FileSystem.h"
 #include "base/TCRefPtr.h"
-#include "sync/WorkingCopyView.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
+#include "sync/views/WorkingCopyView.h"
 
 #include <cstdint>
 #include <string>

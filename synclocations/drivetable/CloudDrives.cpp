@@ -1,6 +1,6 @@
 #include "synclocations/drivetable/CloudDrives.h"
 
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/clouddrive/app/CloudServiceCloudWallet.h"

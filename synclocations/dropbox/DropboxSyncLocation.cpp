@@ -1,8 +1,8 @@
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 
-#include "sync/LastSyncView.h"
-#include "sync/Log.h"
-#include "sync/SyncLinkInfo.h"
+#include "sync/locations/SyncLinkInfo.h"
+#include "sync/log/Log.h"
+#include "sync/views/LastSyncView.h"
 #include "synclocations/dropbox/DropboxResult.h"
 #include "synclocations/dropbox/DropboxSettings.h"
 #include "synclocations/dropbox/DropboxWalletView.h"

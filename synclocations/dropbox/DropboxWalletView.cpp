@@ -1,8 +1,8 @@
 #include "synclocations/dropbox/DropboxWalletView.h"
 
 #include "base/SecureWipe.h"
-#include "sync/SyncException.h"
-#include "sync/SyncQaLog.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncQaLog.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"
 #include "synclocations/dropbox/DropboxBridge.h"
 #include "synclocations/dropbox/DropboxResult.h"

@@ -1,7 +1,7 @@
 #include "synclocations/icloud/iCloudSyncLocation.h"
 
-#include "sync/SyncWallets.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/log/TandrelSyncContext.h"
+#include "sync/pair/SyncWallets.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudWalletView.h"
 

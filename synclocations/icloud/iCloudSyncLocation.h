@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/ObjectHolder.h"
-#include "sync/SyncLocation.h"
+#include "sync/locations/ObjectHolder.h"
+#include "sync/locations/SyncLocation.h"
 
 class iCloudClient;
 

@@ -1,6 +1,6 @@
 #include "synclocations/icloud/iCloudTarget.h"
 
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudCloudWallet.h"
 #include "synclocations/icloud/iCloudSyncLocation.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "synclocations/icloud/iCloudWalletView.h"
 
 #include "base/PathUtils.h"
-#include "sync/SyncException.h"
-#include "sync/SyncQaLog.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncQaLog.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudFileError.h"

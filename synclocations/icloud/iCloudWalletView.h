@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/ObjectHolder.h"
-#include "sync/WorkingCopyView.h"
+#include "sync/locations/ObjectHolder.h"
+#include "sync/views/WorkingCopyView.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "synclocations/phone/AvailableTargets.h"
 
-#include "sync/DebugFlags.h"
-#include "sync/SyncDebugLog.h"
-#include "sync/SyncSetupError.h"
+#include "sync/log/DebugFlags.h"
+#include "sync/log/SyncDebugLog.h"
+#include "sync/setup/SyncSetupError.h"
 #include "synclocations/phone/FtpConnectionTimeout.h"
 #include "synclocations/phone/PhoneBridge.h"
 #include "synclocations/phone/SocketAddressText.h"

@@ -1,7 +1,7 @@
 #include "synclocations/phone/FtpConnectionRegistry.h"
 
-#include "sync/SyncException.h"
-#include "sync/SyncUrl.h"
+#include "sync/locations/SyncUrl.h"
+#include "sync/log/SyncException.h"
 #include "synclocations/phone/FtpWalletView.h"
 
 #include <curl/curl.h>

@@ -1,7 +1,7 @@
 #include "base/UnicodeConversions.h"
-#include "sync/HtmlEscapePool.h"
-#include "sync/RunTargets.h"
-#include "sync/SyncQaLog.h"
+#include "sync/locations/RunTargets.h"
+#include "sync/log/HtmlEscapePool.h"
+#include "sync/log/SyncQaLog.h"
 #include "synclocations/phone/FtpLogText.h"
 #include "synclocations/phone/FtpWalletView.h"
 

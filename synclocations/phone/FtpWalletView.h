@@ -1,7 +1,7 @@
 #pragma once
-#include "sync/SyncException.h"
-#include "sync/SyncUrl.h"
-#include "sync/WorkingCopyView.h"
+#include "sync/locations/SyncUrl.h"
+#include "sync/log/SyncException.h"
+#include "sync/views/WorkingCopyView.h"
 
 #include <cstddef>
 #include <functional>

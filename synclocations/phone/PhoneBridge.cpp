@@ -1,6 +1,6 @@
 #include "synclocations/phone/PhoneBridge.h"
 
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/AvailableTargets.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "synclocations/phone/PhoneFtpClient.h"
 
-#include "sync/DebugFlags.h"
-#include "sync/SyncDebugLog.h"
+#include "sync/log/DebugFlags.h"
+#include "sync/log/SyncDebugLog.h"
 #include "synclocations/phone/CurlGlobal.h"
 #include "synclocations/phone/FtpConnectionTimeout.h"
 #include "synclocations/phone/FtpLogText.h"

@@ -2,7 +2,7 @@
 
 #include "base/PathUtils.h"
 #include "base/SecureWipe.h"
-#include "sync/RunTargets.h"
+#include "sync/locations/RunTargets.h"
 #include "synclocations/phone/PhoneWalletView.h"
 
 namespace Sync {

@@ -1,9 +1,9 @@
 #include "synclocations/phone/PhoneTarget.h"
 
 #include "base/qt/KeyringAdvice.h"
-#include "sync/SyncDebugLog.h"
-#include "sync/SyncSetupError.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
+#include "sync/log/SyncDebugLog.h"
+#include "sync/setup/SyncSetupError.h"
 #include "synclocations/phone/PhoneSyncLocation.h"
 #include "synclocations/phone/SocketAddressText.h"
 

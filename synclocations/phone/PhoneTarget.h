@@ -1,6 +1,6 @@
 #pragma once
 #include "base/qt/SecretSealing.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "synclocations/phone/PhoneFamily.h"
 #include "synclocations/phone/PhoneFtpClient.h"
 #include "synclocations/phone/PhoneSyncLocation.h"

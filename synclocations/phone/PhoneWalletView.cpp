@@ -1,8 +1,8 @@
 #include "synclocations/phone/PhoneWalletView.h"
 
 #include "base/SecureWipe.h"
-#include "sync/MessageBoxes.h"
-#include "sync/RunValues.h"
+#include "sync/delegate/MessageBoxes.h"
+#include "sync/log/RunValues.h"
 #include "synclocations/phone/PhoneBridge.h"
 
 #include <algorithm>

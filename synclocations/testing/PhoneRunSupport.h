@@ -2,9 +2,9 @@
 #include "ScriptedServiceBrowser.h"
 #include "TestSealing.h"
 
-#include "sync/MessageBoxes.h"
-#include "sync/RunTargets.h"
-#include "sync/SyncSetup.h"
+#include "sync/delegate/MessageBoxes.h"
+#include "sync/locations/RunTargets.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/AvailableTargets.h"
 
 #include <deque>

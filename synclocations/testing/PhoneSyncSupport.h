@@ -1,8 +1,8 @@
 #pragma once
-#include "sync/SyncPasswordCache.h"
-#include "sync/SyncSetup.h"
 #include "sync/api/SyncDeviceFinder.h"
 #include "sync/api/SyncResult.h"
+#include "sync/passwords/SyncPasswordCache.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/FtpWalletView.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/qt/SecretSealing.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
 
 #include <QStringList>
 

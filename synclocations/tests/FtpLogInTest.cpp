@@ -6,9 +6,9 @@
 #include "PhoneSyncSupport.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "sync/FolderTarget.h"
-#include "sync/PasswordPrompter.h"
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/passwords/PasswordPrompter.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"

@@ -1,7 +1,7 @@
 #include "PhoneApp.h"
 
 #include "base/UserDefaults.h"
-#include "sync/DebugFlags.h"
+#include "sync/log/DebugFlags.h"
 #include "synclocations/phone/PhoneFtpClient.h"
 
 #include <gtest/gtest.h>

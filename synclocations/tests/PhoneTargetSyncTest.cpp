@@ -3,7 +3,7 @@
 #include "PhoneSyncSupport.h"
 
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncPasswordCache.h"
+#include "sync/passwords/SyncPasswordCache.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"

@@ -2,7 +2,7 @@
 #include "TestSealing.h"
 
 #include "base/UserDefaults.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 #include <gtest/gtest.h>

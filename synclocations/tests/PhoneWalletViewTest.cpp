@@ -3,8 +3,8 @@
 #include "PhoneSyncSupport.h"
 
 #include "base/testing/EventLoopTesting.h"
-#include "sync/RunValues.h"
-#include "sync/SyncException.h"
+#include "sync/log/RunValues.h"
+#include "sync/log/SyncException.h"
 #include "synclocations/phone/PhoneBridge.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "synclocations/phone/PhoneWalletView.h"

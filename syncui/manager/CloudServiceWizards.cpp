@@ -1,6 +1,6 @@
 #include "syncui/manager/CloudServiceWizards.h"
 
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/SyncLocationKinds.h"
 #include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/dropbox/app/DropboxTarget.h"
 #include "synclocations/icloud/iCloudTarget.h"

@@ -1,7 +1,7 @@
 #include "syncui/manager/CloudWalletLinks.h"
 
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 
 std::optional<WalletTargetLink> firstActiveLinkOfWallet(SyncSetup& setup, const QString& walletPath,
                                                         const std::function<bool(const Target&)>& test)

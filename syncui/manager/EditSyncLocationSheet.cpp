@@ -1,7 +1,7 @@
 #include "syncui/manager/EditSyncLocationSheet.h"
 
 #include "appkit/AppSeams.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "syncui/manager/FolderChoice.h"
 #include "syncui/manager/SyncDirectionTexts.h"
 #include "syncui/manager/SyncLocationChanges.h"

@@ -3,8 +3,8 @@
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/setup/SyncSetup.h"
 #include "ui_FolderSyncSetupController.h"
 
 #include <QTimer>

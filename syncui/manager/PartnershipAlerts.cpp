@@ -1,6 +1,6 @@
 #include "syncui/manager/PartnershipAlerts.h"
 
-#include "sync/SyncSetupError.h"
+#include "sync/setup/SyncSetupError.h"
 
 #include <QObject>
 

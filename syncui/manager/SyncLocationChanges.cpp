@@ -1,9 +1,9 @@
 #include "syncui/manager/SyncLocationChanges.h"
 
 #include "appkit/Alert.h"
-#include "sync/SyncSetup.h"
-#include "sync/SyncSetupError.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
+#include "sync/setup/SyncSetupError.h"
 #include "syncui/manager/CloudWalletLinks.h"
 #include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SheetAlert.h"

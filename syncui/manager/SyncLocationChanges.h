@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/SyncSetupModel.h"
+#include "sync/setup/SyncSetupModel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

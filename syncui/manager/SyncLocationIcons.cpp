@@ -1,6 +1,6 @@
 #include "syncui/manager/SyncLocationIcons.h"
 
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "syncui/manager/LocationKindWindows.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "syncui/manager/SyncLocationsModel.h"
 
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "syncui/manager/SyncDirectionTexts.h"
 #include "syncui/manager/SyncLocationIcons.h"
 

@@ -4,9 +4,9 @@
 
 #include "appkit/Alert.h"
 #include "appkit/BookmarkController.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/AddFolderSheet.h"
 #include "syncui/manager/CloudServiceSheet.h"
 #include "syncui/manager/DevicePairing.h"

@@ -2,8 +2,8 @@
 // download a wallet from a known account.
 #include "syncui/manager/SyncManagerController.h"
 
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/CloudServiceWizards.h"
 #include "syncui/manager/SyncManagerWindow.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"

@@ -1,9 +1,9 @@
 #include "syncui/manager/SyncManagerController.h"
 
 #include "appkit/AppSeams.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/SyncDirectionMenu.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"

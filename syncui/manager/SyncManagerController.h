@@ -1,7 +1,7 @@
 #pragma once
 #include "appkit/services/SyncWindowsService.h"
-#include "sync/SyncLocation.h"
-#include "sync/SyncSetupModel.h"
+#include "sync/locations/SyncLocation.h"
+#include "sync/setup/SyncSetupModel.h"
 #include "syncui/manager/LocationAdding.h"
 #include "syncui/manager/LocationKindWindows.h"
 #include "syncui/manager/SyncManagerWindow.h"

@@ -1,7 +1,7 @@
 // The sync manager's changes to one location: the edit sheet, the direction menu and removing.
 #include "syncui/manager/SyncManagerController.h"
 
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "syncui/manager/EditSyncLocationSheet.h"
 #include "syncui/manager/SyncLocationChanges.h"
 #include "syncui/manager/SyncManagerWindow.h"

@@ -1,7 +1,7 @@
 #include "syncui/manager/SyncSetupDelegate.h"
 
 #include "appkit/Alert.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 
 #include <QCoreApplication>
 

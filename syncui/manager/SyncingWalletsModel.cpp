@@ -1,6 +1,6 @@
 #include "syncui/manager/SyncingWalletsModel.h"
 
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "syncui/report/CloudDriveReportSection.h"
 
-#include "sync/CloudTarget.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 #include "synclocations/drivetable/CloudDrives.h"
 

@@ -1,6 +1,6 @@
 #include "syncui/report/DropboxReportSection.h"
 
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/report/DropboxAccountQuery.h"
 #include "syncui/report/DropboxReportAccounts.h"
 

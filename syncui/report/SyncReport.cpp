@@ -1,8 +1,8 @@
 #include "syncui/report/SyncReport.h"
 
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/SyncLocationKinds.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/report/CloudDriveReportSection.h"
 #include "syncui/report/DropboxReportSection.h"
 #include "syncui/report/SyncLogText.h"

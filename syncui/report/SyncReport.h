@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
 #include "syncui/report/CloudReportSection.h"
 #include "syncui/report/SyncReportResult.h"
 

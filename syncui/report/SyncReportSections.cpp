@@ -2,8 +2,8 @@
 
 #include "appkit/AppBundle.h"
 #include "appkit/UserPreferences.h"
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/LocationKindWindows.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "syncui/report/iCloudReportSection.h"
 
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudTarget.h"
 

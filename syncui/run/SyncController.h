@@ -1,8 +1,8 @@
 #pragma once
 #include "appkit/services/SyncWindowsService.h"
-#include "sync/SyncDelegate.h"
-#include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
+#include "sync/delegate/SyncDelegate.h"
+#include "sync/setup/SyncSetupModel.h"
 #include "syncui/run/SynchronizationWindow.h"
 
 #include <QObject>

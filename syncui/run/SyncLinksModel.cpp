@@ -1,6 +1,6 @@
 #include "syncui/run/SyncLinksModel.h"
 
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "syncui/run/SyncDirectionIcons.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "syncui/run/SyncRunChoice.h"
 
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 
 SyncRunChoice chooseSyncRun(SyncStartMethod startMethod, const std::vector<WalletTargetLink>& candidates,
                             const SyncSwitches& switches, int32_t syncConfirm)

@@ -1,6 +1,6 @@
 #pragma once
 #include "appkit/services/SyncStartMethod.h"
-#include "sync/SyncSetupModel.h"
+#include "sync/setup/SyncSetupModel.h"
 
 #include <cstdint>
 #include <vector>

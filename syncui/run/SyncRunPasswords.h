@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/SyncPasswordCache.h"
+#include "sync/passwords/SyncPasswordCache.h"
 
 #include <utility>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "appkit/KestrinError.h"
 #include "appkit/PassCache.h"
 #include "appkit/services/OpenWallets.h"
-#include "sync/FolderTarget.h"
+#include "sync/locations/FolderTarget.h"
 #include "sync/run/SyncMain.h"
 #include "syncui/run/SyncPassCache.h"
 #include "syncui/run/SyncRunPasswords.h"

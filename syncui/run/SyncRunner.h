@@ -1,7 +1,7 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
+#include "sync/setup/SyncSetupModel.h"
 #include "syncui/run/WalletsReopening.h"
 
 #include <QList>

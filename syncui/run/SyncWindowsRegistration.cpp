@@ -1,7 +1,7 @@
 #include "syncui/run/SyncWindowsRegistration.h"
 
 #include "appkit/services/SyncWindowsService.h"
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/SyncLocationKinds.h"
 #include "syncui/manager/CloudWalletInfoController.h"
 #include "syncui/manager/SyncManagerController.h"
 #include "syncui/report/SyncReportController.h"

@@ -1,7 +1,7 @@
 #include "LocationStandIns.h"
 
-#include "sync/FolderSyncLocation.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/FolderSyncLocation.h"
+#include "sync/locations/TargetClassTable.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 #include "base/qt/SecretSealing.h"
-#include "sync/CloudTarget.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/Target.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/locations/Target.h"
 
 #include <QMap>
 

@@ -2,7 +2,7 @@
 
 #include "ApplicationState.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "LocationStandIns.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/SyncManagerController.h"
 
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "app/WalletDocumentController.h"
 #include "appkit/BookmarkController.h"
 #include "appkit/UserPreferences.h"
-#include "sync/SyncSetupError.h"
+#include "sync/setup/SyncSetupError.h"
 #include "sync/testing/TestWallet.h"
 #include "synclocations/phone/FtpLocation.h"
 #include "syncui/run/SyncController.h"

@@ -2,8 +2,8 @@
 #include "ApplicationState.h"
 #include "LocationStandIns.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/wizards/DropboxSyncUtilities.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "DevicePairingSupport.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/wizards/DeviceSyncSetupController.h"
 

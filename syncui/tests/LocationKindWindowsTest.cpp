@@ -1,5 +1,5 @@
 #include "syncui/manager/LocationKindWindows.h"
-#include "sync/LocationKindFacts.h"
+#include "sync/locations/LocationKindFacts.h"
 #include "syncui/manager/CloudServiceWizards.h"
 #include "syncui/manager/SyncLocationIcons.h"
 

@@ -9,10 +9,10 @@
 #include "appkit/UserPreferences.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncDelegate.h"
-#include "sync/SyncSetup.h"
+#include "sync/delegate/SyncDelegate.h"
+#include "sync/locations/FolderTarget.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SyncSetup.h"
 #include "sync/testing/TestWallet.h"
 #include "syncui/run/SyncPassCache.h"
 

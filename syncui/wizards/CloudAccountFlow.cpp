@@ -1,8 +1,8 @@
 #include "syncui/wizards/CloudAccountFlow.h"
 
 #include "appkit/Alert.h"
-#include "sync/CloudTarget.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 #include "syncui/wizards/CloudWizardService.h"

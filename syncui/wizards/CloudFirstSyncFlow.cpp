@@ -1,8 +1,8 @@
 #include "syncui/wizards/CloudFirstSyncFlow.h"
 
 #include "base/qt/KeyringAdvice.h"
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/wizards/CloudAccountFlow.h"
 #include "syncui/wizards/CloudServiceSyncSetupWindow.h"
 #include "syncui/wizards/CloudSetupFirstSync.h"

@@ -1,9 +1,9 @@
 #include "syncui/wizards/CloudLinkChanges.h"
 
-#include "sync/CloudTarget.h"
-#include "sync/SyncSetup.h"
-#include "sync/SyncSetupError.h"
-#include "sync/Target.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
+#include "sync/setup/SyncSetupError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncSetupModel.h"
+#include "sync/setup/SyncSetupModel.h"
 
 #include <memory>
 #include <optional>

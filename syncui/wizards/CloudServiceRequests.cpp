@@ -1,7 +1,7 @@
 #include "syncui/wizards/CloudServiceRequests.h"
 
-#include "sync/CloudTarget.h"
-#include "sync/SyncSetupModel.h"
+#include "sync/locations/CloudTarget.h"
+#include "sync/setup/SyncSetupModel.h"
 #include "synclocations/clouddrive/app/CloudCacheError.h"
 #include "synclocations/clouddrive/app/CloudDrive.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"

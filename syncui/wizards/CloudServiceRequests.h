@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/CloudDriveCacheMakers.h"
+#include "sync/locations/CloudDriveCacheMakers.h"
 #include "syncui/wizards/CloudWizardService.h"
 
 #include <memory>

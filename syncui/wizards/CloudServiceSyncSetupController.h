@@ -1,7 +1,7 @@
 #pragma once
 #include "appkit/widgets/ManagedNibWindowController.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncSetupModel.h"
+#include "sync/setup/SyncSetupModel.h"
 #include "syncui/wizards/CloudWizardSteps.h"
 #include "syncui/wizards/SetupWizardWindow.h"
 

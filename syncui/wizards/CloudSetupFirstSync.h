@@ -1,8 +1,8 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncDelegate.h"
-#include "sync/SyncSetupModel.h"
 #include "sync/api/SyncResult.h"
+#include "sync/delegate/SyncDelegate.h"
+#include "sync/setup/SyncSetupModel.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncLocation.h"
 #include "sync/api/CloudWalletProtocol.h"
+#include "sync/locations/SyncLocation.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "appkit/Alert.h"
 #include "appkit/AppSeams.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/PhoneTarget.h"
 #include "syncui/manager/SyncLocationIcons.h"
 #include "ui_DeviceSyncSetupController.h"

@@ -4,8 +4,8 @@
 #include "syncui/wizards/DropboxSyncSetupController.h"
 
 #include "base/QtStrings.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxAccountAccess.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"

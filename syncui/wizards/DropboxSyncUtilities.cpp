@@ -1,7 +1,7 @@
 #include "syncui/wizards/DropboxSyncUtilities.h"
 
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/CloudWalletLinks.h"
 
 namespace {

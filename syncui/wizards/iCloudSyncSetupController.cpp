@@ -3,7 +3,7 @@
 #include "syncui/wizards/iCloudSyncSetupController.h"
 
 #include "base/UserDefaults.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/icloud/iCloudClient.h"
 #include "synclocations/icloud/iCloudCloudWallet.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"

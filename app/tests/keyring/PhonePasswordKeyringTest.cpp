@@ -4,7 +4,7 @@
 
 #include "appkit/LocalSecretEncryptor.h"
 #include "program/SyncLocations.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/phone/PhoneTarget.h"
 
 namespace {

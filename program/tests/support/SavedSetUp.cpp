@@ -2,7 +2,7 @@
 
 #include "base/qt/ErrorObject.h"
 #include "program/SyncLocations.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 
 bool saveTwoWayLink(const std::shared_ptr<Target>& target, const QString& walletPath)
 {

@@ -9,13 +9,13 @@
 // read ("read PATH") and each file it commits ("wrote PATH"), a line at a time so a kill loses none
 // (a line the same as the one before is left out); and how many flushes and renames the run made
 // after it. Exit status: 10 + the run's result; a kill ends it by SIGKILL.
-#include "sync/FolderTarget.h"
-#include "sync/SyncClock.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncPasswordCache.h"
-#include "sync/SyncSetup.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/log/SyncClock.h"
+#include "sync/log/TandrelSyncContext.h"
+#include "sync/passwords/SyncPasswordCache.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SyncSetup.h"
 #include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "walletcrypto/PasswordKeyCost.h"

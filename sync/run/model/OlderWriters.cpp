@@ -1,6 +1,6 @@
 #include "sync/run/model/OlderWriters.h"
 
-#include "sync/CopyMarks.h"
+#include "sync/descent/CopyMarks.h"
 #include "sync/testing/TestWallet.h"
 
 #include <QString>

@@ -5,9 +5,9 @@
 #include "SyncComputers.h"
 
 #include "base/testing/FileModesEnforced.h"
-#include "sync/CopyMarks.h"
-#include "sync/DescentEvidence.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/DescentEvidence.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 

@@ -4,7 +4,7 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncDataFolder.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/driver/SyncDataFolder.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/WalletContent.h"

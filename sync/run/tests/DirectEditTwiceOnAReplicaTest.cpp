@@ -8,7 +8,7 @@
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 
 #include <gtest/gtest.h>
 

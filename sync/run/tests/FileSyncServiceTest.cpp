@@ -6,7 +6,7 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/CopyMarks.h"
+#include "sync/descent/CopyMarks.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"

@@ -5,7 +5,7 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>

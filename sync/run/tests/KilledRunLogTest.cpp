@@ -3,8 +3,8 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
-#include "sync/SyncTexts.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 #include "sync/testing/WalletContent.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "KilledRuns.h"
 
 #include "base/testing/ThreadCount.h"
-#include "sync/TandrelSyncContext.h"
+#include "sync/log/TandrelSyncContext.h"
 #include "sync/testing/KillingPlatform.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "sync/WriteDigests.h"
+#include "sync/descent/WriteDigests.h"
 #include "sync/testing/TestWallet.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
-#include "sync/SyncTexts.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 

@@ -2,7 +2,7 @@
 // synced with one location has no other location for that state to have come from.
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 
 #include <gtest/gtest.h>
 

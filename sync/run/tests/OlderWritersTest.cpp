@@ -2,7 +2,7 @@
 // never knew.
 #include "SyncRunFixture.h"
 
-#include "sync/CopyMarks.h"
+#include "sync/descent/CopyMarks.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestWallet.h"
 

@@ -5,8 +5,8 @@
 // shown.
 #include "SyncComputers.h"
 
-#include "sync/CopyMarks.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"

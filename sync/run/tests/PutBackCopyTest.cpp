@@ -2,7 +2,7 @@
 // then written over by another computer: what both computers took since is still the state both had.
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 
 #include <gtest/gtest.h>
 

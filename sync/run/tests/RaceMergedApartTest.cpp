@@ -5,7 +5,7 @@
 // a card only one of them changed for a change of both sides.
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // than its record reaches back through, not that another copy was put in its place.
 #include "SyncComputers.h"
 
-#include "sync/CopyMarks.h"
-#include "sync/DescentEvidence.h"
-#include "sync/SyncStringKeys.h"
-#include "sync/WriterCounts.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/DescentEvidence.h"
+#include "sync/descent/WriterCounts.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 

@@ -7,7 +7,7 @@
 #include "SyncComputers.h"
 
 #include "base/qt/ErrorObject.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/WalletContent.h"
 

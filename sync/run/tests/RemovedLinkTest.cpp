@@ -3,7 +3,7 @@
 // wallet of the same name".
 #include "SyncRunFixture.h"
 
-#include "sync/SyncDataFolder.h"
+#include "sync/driver/SyncDataFolder.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"

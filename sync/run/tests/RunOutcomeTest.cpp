@@ -3,8 +3,8 @@
 // they were made, whatever the clock did.
 #include "SyncRunFixture.h"
 
-#include "sync/SyncClock.h"
-#include "sync/SyncDataFolder.h"
+#include "sync/driver/SyncDataFolder.h"
+#include "sync/log/SyncClock.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"

@@ -4,13 +4,13 @@
 #include "KilledRuns.h"
 #include "SyncComputers.h"
 
-#include "sync/CopyMarks.h"
-#include "sync/LastSyncView.h"
-#include "sync/SyncStringKeys.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/KillingPlatform.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
+#include "sync/views/LastSyncView.h"
 #include "walletdb/Category.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "CardValues.h"
 
 #include "base/qt/ErrorObject.h"
-#include "sync/CopyMarks.h"
-#include "sync/DescentEvidence.h"
-#include "sync/SyncDataFolder.h"
-#include "sync/SyncTexts.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/DescentEvidence.h"
+#include "sync/driver/SyncDataFolder.h"
+#include "sync/log/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 

@@ -3,7 +3,7 @@
 #include "base/UserDefaults.h"
 #include "base/qt/ErrorObject.h"
 #include "base/testing/PrivateHome.h"
-#include "sync/SyncDataFolder.h"
+#include "sync/driver/SyncDataFolder.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #pragma once
 #include "base/testing/ScratchFolder.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncPasswordCache.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/passwords/SyncPasswordCache.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SyncSetup.h"
 #include "sync/testing/TestSyncDelegate.h"
 
 #include <QString>

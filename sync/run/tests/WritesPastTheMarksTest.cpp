@@ -2,7 +2,7 @@
 // merge may say about who wrote it.
 #include "SyncComputers.h"
 
-#include "sync/SyncStringKeys.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>

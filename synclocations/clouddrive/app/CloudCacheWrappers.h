@@ -1,6 +1,6 @@
 #pragma once
 #include "base/TCRefPtr.h"
-#include "sync/CloudDriveCacheMakers.h"
+#include "sync/locations/CloudDriveCacheMakers.h"
 #include "synclocations/cloudcache/CloudFileService.h"
 #include "synclocations/clouddrive/app/CloudServiceCache.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/CloudDriveCacheMakers.h"
-#include "sync/SyncLocation.h"
+#include "sync/locations/CloudDriveCacheMakers.h"
+#include "sync/locations/SyncLocation.h"
 
 #include <QString>
 

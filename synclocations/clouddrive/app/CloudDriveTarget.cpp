@@ -1,7 +1,7 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 
 #include "rest/SecretText.h"
-#include "sync/SyncDebugLog.h"
+#include "sync/log/SyncDebugLog.h"
 #include "synclocations/clouddrive/CloudDriveSyncLocation.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/CloudTarget.h"
+#include "sync/locations/CloudTarget.h"
 
 namespace Sync {
 class CloudDriveSyncLocation;

@@ -1,6 +1,6 @@
 #pragma once
 #include "base/qt/ErrorObject.h"
-#include "sync/CloudDriveCacheMakers.h"
+#include "sync/locations/CloudDriveCacheMakers.h"
 
 #include <QString>
 #include <QStringList>

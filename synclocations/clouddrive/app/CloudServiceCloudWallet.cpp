@@ -2,8 +2,8 @@
 
 #include "appkit/FolderUtilities.h"
 #include "base/PlatformFactory.h"
-#include "sync/SyncException.h"
 #include "sync/cloudwallet/CloudWalletContainer.h"
+#include "sync/log/SyncException.h"
 #include "synclocations/clouddrive/CloudSyncMessages.h"
 #include "walletmodel/WalletDatabaseFile.h"
 #include "walletmodel/WalletError.h"

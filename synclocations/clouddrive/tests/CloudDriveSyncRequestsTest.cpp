@@ -1,6 +1,6 @@
 #include "base/testing/PrivateHome.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncDeviceId.h"
+#include "sync/driver/SyncDeviceId.h"
 #include "sync/testing/TestWallet.h"
 #include "synclocations/clouddrive/CloudWalletView.h"
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"

@@ -1,5 +1,5 @@
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/drivetable/CloudDrives.h"
 #include "synclocations/gdrive/app/GDriveTarget.h"

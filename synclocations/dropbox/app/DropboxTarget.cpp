@@ -1,7 +1,7 @@
 #include "synclocations/dropbox/app/DropboxTarget.h"
 
-#include "sync/SyncDebugLog.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/TargetClassTable.h"
+#include "sync/log/SyncDebugLog.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxFileTransfer2.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "sync/CloudTarget.h"
+#include "sync/locations/CloudTarget.h"
 #include "synclocations/dropbox/DropboxAccountAccess.h"
 
 namespace Sync {

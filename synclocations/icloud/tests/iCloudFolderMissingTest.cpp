@@ -5,8 +5,8 @@
 #include "iCloudTestDrive.h"
 
 #include "PhoneSyncSupport.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/locations/TargetClassTable.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"

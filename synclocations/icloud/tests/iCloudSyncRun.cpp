@@ -1,11 +1,11 @@
 #include "iCloudSyncRun.h"
 
-#include "sync/MessageBoxes.h"
-#include "sync/PasswordPrompter.h"
-#include "sync/StepCounter.h"
-#include "sync/SyncDataFolder.h"
-#include "sync/SyncDriver.h"
-#include "sync/SyncLocation.h"
+#include "sync/delegate/MessageBoxes.h"
+#include "sync/delegate/StepCounter.h"
+#include "sync/driver/SyncDataFolder.h"
+#include "sync/driver/SyncDriver.h"
+#include "sync/locations/SyncLocation.h"
+#include "sync/passwords/PasswordPrompter.h"
 #include "sync/testing/PlainRun.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "sync/SyncException.h"
-#include "sync/SyncMessages.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "base/testing/ScratchFolder.h"
 #include "program/FtpKeychainPasswords.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/SyncLocationKinds.h"
 #include "sync/run/SyncMain.h"
 #include "sync/testing/TestSyncDelegate.h"
 #include "sync/testing/TestWallet.h"

@@ -1,7 +1,7 @@
 #include "syncui/manager/pages/SyncLocationsPage.h"
 
-#include "sync/SyncSetup.h"
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/manager/SyncingWalletDelegate.h"
 #include "ui_SyncLocationsPage.h"
 

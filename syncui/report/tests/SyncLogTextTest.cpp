@@ -1,5 +1,5 @@
 #include "syncui/report/SyncLogText.h"
-#include "sync/Log.h"
+#include "sync/log/Log.h"
 
 #include "base/testing/ScratchFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "CurrentDocuments.h"
 #include "appkit/testing/AppTestKit.h"
-#include "sync/SyncLocationKinds.h"
+#include "sync/locations/SyncLocationKinds.h"
 #include "syncui/report/SyncReportController.h"
 #include "syncui/report/SyncReportWindow.h"
 #include "syncui/run/SyncWindowsRegistration.h"

@@ -3,7 +3,7 @@
 #include "LocationStandIns.h"
 #include "appkit/testing/AppTestKit.h"
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"
 #include "syncui/manager/SyncManagerController.h"
 

@@ -5,7 +5,7 @@
 #include "WalletCards.h"
 #include "appkit/FolderUtilities.h"
 #include "base/UserDefaults.h"
-#include "sync/SyncSetup.h"
+#include "sync/setup/SyncSetup.h"
 #include "synclocations/icloud/iCloudDriveFolder.h"
 #include "synclocations/icloud/iCloudTarget.h"
 #include "syncui/wizards/CloudServiceSyncSetupController.h"

@@ -1,6 +1,6 @@
 #include "syncui/wizards/cloudpages/CloudAccountsPage.h"
 
-#include "sync/Target.h"
+#include "sync/locations/Target.h"
 #include "ui_CloudAccountsPage.h"
 
 #include <QStandardItemModel>

@@ -1,6 +1,6 @@
 #include "syncui/wizards/cloudpages/CloudLocationNamePage.h"
 
-#include "sync/TargetQuickList.h"
+#include "sync/setup/TargetQuickList.h"
 #include "ui_CloudLocationNamePage.h"
 
 CloudLocationNamePage::CloudLocationNamePage(QWidget* parent)

@@ -1,11 +1,11 @@
 #include "synclocations/clouddrive/tests/support/CloudDriveRun.h"
 
-#include "sync/MessageBoxes.h"
-#include "sync/StepCounter.h"
-#include "sync/SyncDeviceId.h"
-#include "sync/SyncDriver.h"
-#include "sync/WalletView.h"
+#include "sync/delegate/MessageBoxes.h"
+#include "sync/delegate/StepCounter.h"
+#include "sync/driver/SyncDeviceId.h"
+#include "sync/driver/SyncDriver.h"
 #include "sync/testing/PlainRun.h"
+#include "sync/views/WalletView.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "sync/PasswordPrompter.h"
-#include "sync/SyncLocation.h"
+#include "sync/locations/SyncLocation.h"
+#include "sync/passwords/PasswordPrompter.h"
 #include "sync/testing/RecordingLog.h"
 
 #include <cstdint>

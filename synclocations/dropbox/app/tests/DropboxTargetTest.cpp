@@ -1,6 +1,6 @@
 #include "synclocations/dropbox/app/DropboxTarget.h"
-#include "sync/FolderTarget.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/FolderTarget.h"
+#include "sync/locations/TargetClassTable.h"
 #include "synclocations/clouddrive/app/TokenSealing.h"
 #include "synclocations/dropbox/DropboxSyncLocation.h"
 

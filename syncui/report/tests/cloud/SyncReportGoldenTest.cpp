@@ -1,6 +1,6 @@
 #include "app/tests/keyring/KeyringTestSupport.h"
 #include "appkit/UserPreferences.h"
-#include "sync/FolderTarget.h"
+#include "sync/locations/FolderTarget.h"
 #include "sync/run/SyncMain.h"
 #include "synclocations/clouddrive/app/CloudDriveTarget.h"
 #include "synclocations/clouddrive/tests/support/FakeCloudDrive.h"

@@ -3,9 +3,9 @@
 
 #include "appkit/testing/AppTestKit.h"
 #include "base/qt/ErrorObject.h"
-#include "sync/FolderTarget.h"
-#include "sync/SyncSetup.h"
+#include "sync/locations/FolderTarget.h"
 #include "sync/run/SyncMain.h"
+#include "sync/setup/SyncSetup.h"
 #include "syncui/report/SyncReport.h"
 #include "syncui/testing/ApplicationState.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "base/testing/ScratchFolder.h"
-#include "sync/SyncLocationKinds.h"
-#include "sync/SyncSetupModel.h"
-#include "sync/TargetClassTable.h"
+#include "sync/locations/SyncLocationKinds.h"
+#include "sync/locations/TargetClassTable.h"
+#include "sync/setup/SyncSetupModel.h"
 #include "syncui/report/SyncReportResult.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,463 @@
+#include "sync/bases/KeptBases.h"
+
+#include "sync/views/LastSyncView.h"
+
+#include <vector>
+
+namespace Sync {
+
+namespace {
+
+struct KeptBase {
+    std::wstring path;
+    DescentEvidence evidence;
+};
+
+// The state `pair` says holds the very cards of the one marked `mark`; 0 when it names not that one.
+uint64_t alikeIn(const AlikeStates::Pair& pair, uint64_t mark)
+{
+    return pair.state == mark ? pair.alike : pair.alike == mark ? pair.state : 0;
+}
+
+// The newest state both sides hold, by the local wallet's order (the copy's own marks cannot
+// order a state carried in from another file): 0 when the local wallet holds none the copy holds.
+// A state the local wallet took whose very cards a write of another file holds (a computer at two
+// locations wrote one file from a wallet holding the other's state unchanged) stands for that
+// state too, where the local wallet took it: the carried marks, kept apart, cannot say when.
+uint64_t newestHeldByBoth(const CopyMarks& copy, const CopyMarks& local)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (copy.holds(mark))
+                return mark;
+            for (const AlikeStates::Pair& pair : local.alike().pairs()) {
+                const uint64_t alike = alikeIn(pair, mark);
+                if (alike && copy.holds(alike))
+                    return alike;
+            }
+        }
+    return 0;
+}
+
+// Whether the local wallet took the state marked `one` after the one marked `other` (or holds only
+// the first), each where it took it or a state known to hold its very cards.
+bool heldBefore(const CopyMarks& local, uint64_t one, uint64_t other)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (local.alike().holdSameCards(mark, one))
+                return true;
+            if (local.alike().holdSameCards(mark, other))
+                return false;
+        }
+    return false;
+}
+
+// Another link's kept base of the state marked `mark`, or of a state known to hold its very cards
+// (a write made from a wallet that held that one unchanged), which the local wallet descends from;
+// empty when there is none.
+std::wstring otherLinkBaseOf(LastSyncView& lastSync, uint64_t mark, const CopyMarks& local)
+{
+    for (const std::wstring& path : lastSync.otherLinkBases()) {
+        const std::optional<DescentEvidence> evidence = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
+        if (evidence && local.alike().holdSameCards(evidence->copyMark, mark) && evidence->knowsLocal &&
+            evidence->localDescends(local))
+            return path;
+    }
+    return {};
+}
+
+// Another link's base of the newest write of the copy's own after the one marked `base`, where the
+// local wallet holds that write only as carried in from another file (a third computer's write,
+// never read here), or only as a state of the other location's that holds its very cards; `shared`
+// is the newest state both sides hold. Empty when there is none, or the local wallet holds a later
+// write itself.
+std::wstring otherLinkBaseOfLaterWrite(LastSyncView& lastSync, const CopyMarks& copy, const CopyMarks& local,
+                                       uint64_t base, uint64_t shared)
+{
+    if (!copy.contains(base))
+        return {};
+    for (const uint64_t mark : copy.marks()) {
+        if (mark == base || local.contains(mark))
+            return {};
+        if (local.carried().contains(mark))
+            return otherLinkBaseOf(lastSync, mark, local);
+        // Or as a state it took itself from the other location, whose very cards the copy's writer,
+        // which wrote both files, says that write holds. Only where that state is the newest both
+        // hold, by the local wallet's order: an older one is a base older than a state both hold.
+        for (const AlikeStates::Pair& pair : copy.alike().pairs()) {
+            const uint64_t alike = alikeIn(pair, mark);
+            if (alike && local.contains(alike) && heldBefore(local, alike, shared))
+                return otherLinkBaseOf(lastSync, alike, local);
+        }
+    }
+    return {};
+}
+
+// Whether the local wallet holds both marks, `one` taken after `other`.
+bool heldAfter(const CopyMarks& local, uint64_t one, uint64_t other)
+{
+    bool oneFound = false;
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == other)
+                return oneFound;
+            oneFound = oneFound || mark == one;
+        }
+    return false;
+}
+
+// Whether both sides hold a state newer than the one marked `base` (by the local wallet's order,
+// or by the copy's own marks) that one of them holds only as carried from another location: the
+// state both last had, had the marks of either side alone shown it, is past `base`. `heldByBase` are
+// the states of other files the base's copy carried: the base holds them, whatever the local wallet's
+// order says (a merge that takes a copy unchanged since long ago puts its newest mark, out of the
+// wallet's newest marks by then, in front again).
+bool newerStateBothHold(const CopyMarks& copy, const CopyMarks& local, uint64_t base, const CarriedMarks& heldByBase)
+{
+    for (const std::vector<uint64_t>* marks : {&local.marks(), &local.carried().marks()})
+        for (const uint64_t mark : *marks) {
+            if (mark == base || !copy.holds(mark) || (copy.contains(mark) && local.contains(mark)) ||
+                heldByBase.contains(mark))
+                continue;
+            // A state that holds the base's very cards is no newer state to merge past.
+            if (local.alike().holdSameCards(mark, base) || copy.alike().holdSameCards(mark, base))
+                continue;
+            if (heldAfter(local, mark, base) ||
+                (copy.contains(mark) && copy.contains(base) && copy.isNewer(mark, base)))
+                return true;
+        }
+    return false;
+}
+
+// Another base that serves, a state the local wallet holds too, that neither holds `chosen`'s state
+// nor is held by it (each holds a write the other lacks): the copy descends from both, so both
+// sides hold their merge, which no sync here kept. Merged against `chosen`, what only the other one
+// changed reads as a change of one side. Null where there is none.
+const KeptBase* servingApartFrom(const std::vector<KeptBase>& serving, const KeptBase& chosen, const CopyMarks& local)
+{
+    for (const KeptBase& base : serving)
+        if (&base != &chosen && local.holds(base.evidence.copyMark) &&
+            !chosen.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            !base.evidence.copyCounts.follows(chosen.evidence.copyCounts))
+            return &base;
+    return nullptr;
+}
+
+// The newest of the copy's kept ancestors whose state both `one` and `other` hold; null where there
+// is none.
+const KeptBase* newestHeldByBothOf(const std::vector<KeptBase>& ancestors, const KeptBase& one, const KeptBase& other)
+{
+    const KeptBase* newest = nullptr;
+    for (const KeptBase& base : ancestors)
+        if (one.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            other.evidence.copyCounts.follows(base.evidence.copyCounts) &&
+            (!newest || base.evidence.copyCounts.follows(newest->evidence.copyCounts)))
+            newest = &base;
+    return newest;
+}
+
+// The copy's newest write is one the local wallet wrote or took in a merge, or holds carried in from
+// another file. Not where a writer that keeps no marks may have changed it since.
+bool copyTakenByLocal(const CopyMarks& copy, const CopyMarks& local, bool withoutMarks)
+{
+    return !withoutMarks && copy.newest() != 0 && local.holds(copy.newest());
+}
+
+// Whether a kept earlier base records the copy's count of this link's writer as a write of this
+// computer's own: its evidence is of a copy this computer wrote, with that very count and mark. A
+// local wallet put back from before that write no longer holds its mark, and a write numbered past a
+// copy that lacked this computer's later uploads keeps no line down to it; neither is another
+// computer writing under this record.
+bool keptAsOwnWrite(LastSyncView& lastSync, const DescentEvidence& last, const CopyMarks& copy)
+{
+    const uint64_t count = copy.counts().countOf(last.writer), mark = copy.counts().markOf(last.writer);
+    if (count == 0 || mark == 0)
+        return false;
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
+        const std::optional<DescentEvidence> earlier =
+            LastSyncView::evidenceIn(lastSync.earlierBasePath(n), lastSync.keepsFileSections());
+        if (earlier && earlier->writer == last.writer && earlier->wroteCopy &&
+            earlier->copyCounts.countOf(last.writer) == count && earlier->copyCounts.markOf(last.writer) == mark)
+            return true;
+    }
+    return false;
+}
+
+// The copy descends from the write of the local wallet's newest mark, or from a copy whose very cards
+// that write holds.
+bool copyDescendsFromLocalsWrite(const CopyMarks& copy, const CopyMarks& local)
+{
+    return copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs()));
+}
+
+// The local wallet holds just what the write of its newest mark left, and the copy descends from it.
+bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
+{
+    return local.unchangedSinceNewest() && copyDescendsFromLocalsWrite(copy, local);
+}
+
+// The digests of the write marked `mark`, recorded by this link's last sync or a kept earlier base when
+// a merge read that write's file changed by a writer that adds no mark; none where none was.
+std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_t mark)
+{
+    if (mark == 0)
+        return std::nullopt;
+    if (const std::optional<WriteDigests>& last = lastSync.recordedChangedWrite(); last && last->mark() == mark)
+        return last;
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n)
+        if (std::optional<WriteDigests> earlier =
+                LastSyncView::changedWriteIn(lastSync.earlierBasePath(n), lastSync.keepsFileSections());
+            earlier && earlier->mark() == mark)
+            return earlier;
+    return std::nullopt;
+}
+
+// What the search for the base reads of the pair, each once.
+struct AncestryFacts {
+    LastSyncView& lastSync;
+    const CopyMarks copy;
+    const CopyMarks& local;
+    const bool withoutMarks;
+    const std::optional<DescentEvidence> last;
+    // The newest state both hold, and another link's kept base of it (see findAncestry).
+    uint64_t shared = 0;
+    std::wstring otherBase;
+    // A count of this link's writer whose write nothing shows may be a copied home's: the marks decide.
+    bool countsTrusted = false;
+};
+
+// The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
+// the copy is the base (the local wallet, where the copy changed since and descends from it).
+Descent copyOrLocalAsBase(const AncestryFacts& facts, Descent descent)
+{
+    const bool copyAsItWas = facts.copy.unchangedSinceNewest();
+    descent.ancestry = copyAsItWas ? Ancestry::CopyIsBase : Ancestry::LocalIsBase;
+    descent.known = copyAsItWas ? facts.copy.counts() : WriterCounts();
+    // Not where the local wallet took the last-sync copy's state after the copy's: the copy was
+    // put back from an older version, and the base in force may be what both still share.
+    descent.staleBase = facts.last.has_value() && !heldAfter(facts.local, facts.last->copyMark, facts.copy.newest());
+    return descent;
+}
+
+// A later state of the copy's own that the local wallet holds too (carried, as the local wallet
+// may hold the other state's very cards again since) is past that base: what it changed and the
+// local wallet undid since reads as the copy's change.
+Descent fromOtherLink(const AncestryFacts& facts, Descent descent)
+{
+    descent.ancestry = Ancestry::OtherLinkBase;
+    descent.earlierPath = facts.otherBase;
+    descent.newerStateNotKept =
+        newerStateBothHold(facts.copy, facts.local, facts.shared,
+                           LastSyncView::carriedIn(facts.otherBase, facts.lastSync.keepsFileSections()));
+    return descent;
+}
+
+// This link's first sync: that state rather than none.
+Descent onFirstSync(const AncestryFacts& facts, Descent descent)
+{
+    if (!facts.otherBase.empty())
+        return fromOtherLink(facts, descent);
+    // The local wallet holds just what a write the copy descends from left in it (the link
+    // removed and added again, or its sync data folder lost, before any change here): that is
+    // the state both had, record or none.
+    if (localIsCopysAncestor(facts.copy, facts.local)) {
+        descent.ancestry = Ancestry::LocalIsBase;
+        return descent;
+    }
+    // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
+    // as its own newest write left it, descends from that write: that write's cards, each from the
+    // side that still holds its record, are the state both had.
+    if (!facts.withoutMarks && facts.local.writeDigests() && facts.copy.unchangedSinceNewest() &&
+        copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = facts.local.writeDigests();
+        return descent;
+    }
+    // A file copied by hand from another location of this wallet, or written by a computer that took
+    // that location's state: where that location's kept base holds the newest write of the copy's that
+    // the local wallet took, both descend from it.
+    const uint64_t newestTaken = facts.copy.newestAlsoIn(facts.local);
+    if (const std::wstring other = newestTaken ? otherLinkBaseOf(facts.lastSync, newestTaken, facts.local) : L"";
+        !other.empty()) {
+        AncestryFacts found = facts;
+        found.shared = newestTaken;
+        found.otherBase = other;
+        return fromOtherLink(found, descent);
+    }
+    // The copy does not descend from the local wallet's newest write (another upload replaced it, or the run
+    // that made it stopped before the copy took it), but from the copy the write took in, whose own
+    // write listed its cards: those cards, each from the side that still holds its record, are the
+    // state both had.
+    if (const std::optional<WriteDigests>& taken = facts.local.takenDigests();
+        !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
+        facts.copy.contains(taken->mark())) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = taken;
+        descent.rebuiltFromTaken = true;
+        return descent;
+    }
+    // A write of this copy's own that the local wallet took, since written over: the record of
+    // it is lost (the sync data folder), and the union brings back what either side deleted
+    // since and keeps what both changed twice.
+    descent.ancestry = newestTaken != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+    // A state both hold, carried in from the other location, that no kept base is: the union
+    // brings back what either side deleted since, as any other union.
+    descent.stateNotKept = descent.ancestry == Ancestry::LastBase && facts.shared != 0;
+    return descent;
+}
+
+// Whether a kept base's evidence serves as the base: the copy descends from it, and it is not
+// older than a state both sides hold.
+bool serves(const AncestryFacts& facts, const DescentEvidence& evidence)
+{
+    const uint64_t linkWriter = facts.last ? facts.last->writer : 0;
+    return evidence.isAncestorOf(facts.copy, facts.withoutMarks, facts.countsTrusted) &&
+           !evidence.olderThanShared(facts.local, facts.copy, linkWriter);
+}
+
+// The copy carries the state the last-sync copy names, which is not among its own writes: the
+// wallet that wrote it held that state (a home restored with its replica wrote over the older
+// file from a wallet that took it), so the copy descends from it as surely as by its own marks.
+bool carriedByCopy(const AncestryFacts& facts, const DescentEvidence& evidence)
+{
+    const uint64_t linkWriter = facts.last ? facts.last->writer : 0;
+    return facts.countsTrusted && !facts.withoutMarks && !facts.copy.contains(evidence.copyMark) &&
+           facts.copy.carried().contains(evidence.copyMark) &&
+           !evidence.olderThanShared(facts.local, facts.copy, linkWriter);
+}
+
+// The last-sync copy serves.
+Descent againstLastBase(const AncestryFacts& facts, Descent descent)
+{
+    const DescentEvidence& last = *facts.last;
+    // The other link's state both hold holds this link's last state (its writer's wallet held
+    // it): that state is the nearer base, and against the last-sync copy what it changed reads
+    // as changed on both sides.
+    if (!facts.otherBase.empty() &&
+        LastSyncView::carriedIn(facts.otherBase, facts.lastSync.keepsFileSections()).contains(last.copyMark))
+        return fromOtherLink(facts, descent);
+    descent.ancestry = Ancestry::LastBase;
+    descent.newerStateNotKept =
+        newerStateBothHold(facts.copy, facts.local, last.copyMark, facts.lastSync.recordedCarried());
+    descent.known = last.copyCounts;
+    descent.knownMark = last.copyMark;
+    return descent;
+}
+
+// The last-sync copy does not serve: a kept earlier base, the other link's, or none.
+Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
+{
+    const CopyMarks& copy = facts.copy;
+    const std::optional<DescentEvidence>& last = facts.last;
+    const bool countsTrusted = facts.countsTrusted;
+    descent.staleBase = last && last->isAncestorOf(copy, facts.withoutMarks, countsTrusted);
+    // Also those older than a state both sides hold, of which two such states may be merged.
+    std::vector<KeptBase> serving, ancestors;
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
+        const std::wstring path = facts.lastSync.earlierBasePath(n);
+        const std::optional<DescentEvidence> earlier =
+            LastSyncView::evidenceIn(path, facts.lastSync.keepsFileSections());
+        if (earlier && serves(facts, *earlier))
+            serving.push_back({path, *earlier});
+        if (earlier && earlier->isAncestorOf(copy, facts.withoutMarks, countsTrusted))
+            ancestors.push_back({path, *earlier});
+    }
+    // Of the bases that serve, the newest: one whose counts follow the other's, or, where the counts
+    // cannot tell, the one the copy's marks list first; else the one kept last.
+    auto newer = [&](const DescentEvidence& one, const DescentEvidence& other) {
+        if (countsTrusted && one.copyCounts.follows(other.copyCounts) != other.copyCounts.follows(one.copyCounts))
+            return one.copyCounts.follows(other.copyCounts);
+        return copy.contains(other.copyMark) && copy.isNewer(one.copyMark, other.copyMark);
+    };
+    const KeptBase* chosen = nullptr;
+    for (const KeptBase& base : serving)
+        if (!chosen || newer(base.evidence, chosen->evidence))
+            chosen = &base;
+    // Rather than an earlier base of this link's, the other link's state where the local wallet took
+    // that one later (the marks stay in the order their states were first held).
+    if (!facts.otherBase.empty() && (!chosen || heldBefore(facts.local, facts.shared, chosen->evidence.copyMark)))
+        return fromOtherLink(facts, descent);
+    if (chosen) {
+        descent.ancestry = Ancestry::EarlierBase;
+        descent.newerStateNotKept =
+            newerStateBothHold(copy, facts.local, chosen->evidence.copyMark,
+                               LastSyncView::carriedIn(chosen->path, facts.lastSync.keepsFileSections()));
+        if (const KeptBase* apart = countsTrusted ? servingApartFrom(serving, *chosen, facts.local) : nullptr) {
+            descent.apartPath = apart->path;
+            if (const KeptBase* common = newestHeldByBothOf(ancestors, *chosen, *apart))
+                descent.commonPath = common->path;
+        }
+        descent.known = chosen->evidence.copyCounts;
+        descent.knownMark = chosen->evidence.copyMark;
+        descent.earlierPath = chosen->path;
+        return descent;
+    }
+    // The newest state both hold is a write of this copy's own that the local wallet took only as
+    // changed since by a writer that adds no mark: its cards, as that write kept their digests.
+    if (last && countsTrusted && facts.shared != 0 && copy.contains(facts.shared) &&
+        facts.local.contains(facts.shared)) {
+        descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared);
+        if (descent.rebuilt) {
+            descent.ancestry = Ancestry::RebuiltBase;
+            return descent;
+        }
+    }
+    descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
+    descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
+    return descent;
+}
+
+} // namespace
+
+Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
+{
+    Descent descent;
+    AncestryFacts facts{
+        lastSync, remote.copyMarks(), local, remote.hasWritersWithoutMarks(), lastSync.descentEvidence(), 0, {}, false};
+    const CopyMarks& copy = facts.copy;
+    const std::optional<DescentEvidence>& last = facts.last;
+    // Counts set by two computers under one id prove nothing: the marks decide.
+    descent.sharedWriter = last && last->writerSharedIn(copy, local) && !keptAsOwnWrite(lastSync, *last, copy);
+    if (descent.sharedWriter)
+        lastSync.takeFreshWriter();
+    // The copy as it is is a state the local wallet took, and the last-sync copy does not name it:
+    // the copy is the base. Also with no record (a first sync stopped before its record, or the sync
+    // data folder lost): that copy is the state both had, not nothing.
+    // Only while the copy is shown to hold just what that write left: a state its mark names, its
+    // cards are not. A write that kept no commit count (an older version's) shows nothing.
+    if (copyTakenByLocal(copy, local, facts.withoutMarks) && (!last || last->copyMark != copy.newest()) &&
+        (copy.unchangedSinceNewest() || localIsCopysAncestor(copy, local)))
+        return copyOrLocalAsBase(facts, descent);
+    // A computer that syncs this wallet with another location too may have carried that location's
+    // state into the copy: the newest state both hold, where it is none of this link's writes.
+    facts.shared = newestHeldByBoth(copy, local);
+    // Also a write of this copy's own that the local wallet holds only as carried (a third computer's,
+    // never read here).
+    if (facts.shared && !(copy.contains(facts.shared) && local.contains(facts.shared)))
+        facts.otherBase = otherLinkBaseOf(lastSync, facts.shared, local);
+    if (lastSync.wasCreated())
+        return onFirstSync(facts, descent);
+    facts.countsTrusted = !descent.sharedWriter && !(last && last->ownCountUnshownIn(copy));
+    // A later write of this copy's own that the local wallet holds only as carried: where another
+    // link's base holds its cards, that base is nearer than the last-sync copy.
+    if (last) {
+        const std::wstring nearer = otherLinkBaseOfLaterWrite(lastSync, copy, local, last->copyMark, facts.shared);
+        if (!nearer.empty()) {
+            descent.ancestry = Ancestry::OtherLinkBase;
+            descent.earlierPath = nearer;
+            return descent;
+        }
+    }
+    if (last && (serves(facts, *last) || carriedByCopy(facts, *last))) {
+        descent.baseCarried = !serves(facts, *last);
+        descent = againstLastBase(facts, descent);
+    } else {
+        descent = againstEarlierBase(facts, descent);
+    }
+    const bool ofAKeptBase = descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase;
+    descent.baseReadChanged = ofAKeptBase && changedWriteRecorded(lastSync, descent.knownMark).has_value();
+    return descent;
+}
+
+} // namespace Sync

@@ -1,0 +1,95 @@
+#pragma once
+#include "sync/descent/WriteDigests.h"
+#include "sync/descent/WriterCounts.h"
+
+#include <optional>
+#include <string>
+
+namespace Sync {
+
+class CopyMarks;
+class LastSyncView;
+class WalletView;
+
+// Which base a pair's copy at the location is merged against: the last-sync copy, one of the bases
+// before it (kept beside it as "<wallet>.lastsync.previous", ".previous.2" …, each shown by the
+// evidence committed inside it), or the copy itself. A base serves only when both sides are shown
+// to descend from it and no write of this link made after it reached both (then it is not the
+// latest state both had: the sync data folder put back from a backup, say).
+enum class Ancestry {
+    // The last-sync copy is the copy's ancestor (or was made by this very sync).
+    LastBase,
+    // A copy that descends from a kept earlier base but not from the last (another replica of a
+    // file-sync service kept in place of this computer's last upload) is merged three ways against
+    // the newest such base, their common ancestor.
+    EarlierBase,
+    // The copy is a write this computer's local wallet took too, and no kept base names it: the copy
+    // as it is is the state both had.
+    CopyIsBase,
+    // As CopyIsBase, but a writer that adds no mark changed the copy since that write (the file
+    // opened on its own, another version, another tool), or no record of this link is kept, while the
+    // local wallet holds just what the write of its newest mark, which the copy descends from, left in
+    // it: the local wallet as it is is the state both had.
+    LocalIsBase,
+    // The newest state both sides hold is one of another link's file that a computer syncing both
+    // carried into this one (CarriedMarks): the copy is merged three ways against this computer's
+    // base of that link, kept at `earlierPath`.
+    OtherLinkBase,
+    // The newest state both sides hold is a write whose file a writer that adds no mark had changed
+    // when this computer read it, so no kept base is that write's state; the digests that write kept
+    // of its cards were recorded then (`rebuilt`): the base is that write's cards, each taken from the
+    // side that still holds its very record. So too with no record of the link, where the copy descends
+    // from the local wallet's newest write, changed here since, which kept its cards' digests.
+    RebuiltBase,
+    // The last-sync copy has evidence, and the copy descends from no base that serves.
+    NotShown,
+    // The last-sync copy has no evidence (made by an older version, or its evidence unreadable) and
+    // no earlier base shows anything either; or there is no record, yet the copy holds a write the
+    // local wallet took (the sync data folder lost) and was written over since.
+    NoEvidence,
+};
+
+struct Descent {
+    Ancestry ancestry = Ancestry::NotShown;
+    // The counts of the base the copy descends from (none when it descends from none).
+    WriterCounts known;
+    // The newest mark of that base.
+    uint64_t knownMark = 0;
+    // Another computer wrote the copy under this link's writer id; this one writes under a new one.
+    bool sharedWriter = false;
+    // The last-sync copy is older than a write of this link that both sides hold.
+    bool staleBase = false;
+    // A first sync whose copy and local wallet share a state (carried from another location) that
+    // no kept base is: its union brings back what either side deleted since.
+    bool stateNotKept = false;
+    // Merged against the last-sync copy, a kept earlier base or another link's base, yet both sides
+    // hold a newer state, one of them only as carried from another location: a card that state
+    // changed is changed on both sides against that base.
+    bool newerStateNotKept = false;
+    // The base is the last-sync copy's state, which the copy holds only as carried from the wallet
+    // that wrote it (a file put back from before that state, written over by a wallet that held it):
+    // the base's mark is none of the copy's own.
+    bool baseCarried = false;
+    // LastBase or EarlierBase: this computer read the base's write changed since by a writer that adds
+    // no mark and took that change; nothing tells whether the copy's line held it.
+    bool baseReadChanged = false;
+    // NotShown, only because the copy holds more writes since the last sync than its record of them
+    // reaches back through.
+    bool pastItsRecord = false;
+    // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
+    std::wstring earlierPath;
+    // EarlierBase: another kept base that serves, which neither holds the state of `earlierPath` nor
+    // is held by it (both sides hold the merge of the two, which no sync kept), and the newest kept
+    // base both hold; empty where there is none.
+    std::wstring apartPath, commonPath;
+    // RebuiltBase: the digests of the cards of the write both sides hold; `rebuiltFromTaken` where
+    // they are those of the copy the local wallet's newest write took in, not of that write.
+    std::optional<WriteDigests> rebuilt;
+    bool rebuiltFromTaken = false;
+};
+
+// Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are
+// the local wallet's marks.
+Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local);
+
+} // namespace Sync

@@ -1,0 +1,90 @@
+#include "sync/pair/BaseChoice.h"
+
+#include "sync/bases/ApartBases.h"
+#include "sync/bases/HeldVersions.h"
+#include "sync/log/BaseQALog.h"
+#include "sync/log/Log.h"
+#include "sync/pair/MergeOpening.h"
+#include "sync/pair/MergingPair.h"
+#include "sync/views/LastSyncView.h"
+
+namespace Sync {
+
+CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
+{
+    std::optional<HeldVersions> held;
+    if (localHoldsBase && !descent.staleBase)
+        held.emplace(lastSync, remote);
+    lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
+    if (!held)
+        return {};
+    held->baseOn(lastSync);
+    return held->ids();
+}
+
+ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
+{
+    WalletView& local = pair.local;
+    WalletView& remote = pair.remote;
+    LastSyncView& lastSync = pair.lastSync;
+    const std::optional<DescentEvidence>& evidence = opened.evidence;
+    const CopyMarks& localMarks = opened.localMarks;
+    ChosenBase chosen;
+    Descent& descent = chosen.descent;
+    descent.ancestry = Ancestry::LastBase;
+    if (!opened.otherWallet && opened.localShown)
+        descent = findAncestry(lastSync, remote, localMarks);
+    const Ancestry ancestry = descent.ancestry;
+    // The digests kept with the base the merge is against (another link's too: a sync carries each
+    // record as it is, so a record that differs from that file's was saved since that state); for a
+    // card the base in force gave it, those kept with that base.
+    const std::optional<StoredDigests> lastDigests = lastSync.recordedDigests();
+    std::optional<StoredDigests>& recordedDigests = chosen.recordedDigests;
+    recordedDigests = ancestry == Ancestry::LastBase ? lastDigests
+                      : ancestry == Ancestry::EarlierBase || ancestry == Ancestry::OtherLinkBase
+                          ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
+                          : std::nullopt;
+    if (ancestry == Ancestry::EarlierBase) {
+        const CardIds held = adoptEarlierBase(lastSync, remote, descent,
+                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+        for (const int64_t id : held)
+            if (recordedDigests)
+                recordedDigests->takeFrom(lastDigests, id);
+        // Merged against one of two states both sides hold, what only the other changed would read
+        // as a change of one side: the merge of both is the base, or the run warns.
+        if (!descent.apartPath.empty() &&
+            !mergeApartBases(lastSync, local, remote, descent.apartPath, descent.commonPath, recordedDigests))
+            descent.newerStateNotKept = true;
+    }
+    if (ancestry == Ancestry::OtherLinkBase)
+        lastSync.adoptOtherLinkBase(descent.earlierPath, !descent.staleBase);
+    lastSync.getCommitCounts(chosen.storedLocal, chosen.storedRemote);
+    pair.qaLog.logCommitCounts(chosen.storedLocal, chosen.storedRemote, local.getCommitCount(),
+                               remote.getCommitCount());
+    if (ancestry == Ancestry::CopyIsBase || ancestry == Ancestry::LocalIsBase) {
+        WalletView& base = ancestry == Ancestry::CopyIsBase ? remote : local;
+        lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
+        if (ancestry == Ancestry::CopyIsBase)
+            pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        else
+            pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
+        recordedDigests = digestsOfCopy(base);
+    }
+    // The last sync's password still tells which side changed it since that write, as in a union.
+    if (ancestry == Ancestry::RebuiltBase) {
+        chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
+        const bool everyCardTaken =
+            lastSync.rebuildBase(local, remote, *descent.rebuilt, evidence && !descent.staleBase);
+        recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
+        // With no record of the link, a card left out would read as changed on both sides where one
+        // side alone may have: the union, warned, as on any first sync past a write both took.
+        if (!everyCardTaken && lastSync.wasCreated()) {
+            descent.ancestry = Ancestry::NoEvidence;
+            recordedDigests.reset();
+        }
+    }
+    chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
+    return chosen;
+}
+
+} // namespace Sync

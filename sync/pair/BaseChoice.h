@@ -1,0 +1,38 @@
+#pragma once
+#include "sync/bases/KeptBases.h"
+#include "sync/bases/SavedSinceLastSync.h"
+#include "sync/contents/SyncTypes.h"
+#include "sync/descent/StoredDigests.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Sync {
+
+class LastSyncView;
+class WalletView;
+struct MergingPair;
+struct OpenedPair;
+
+// The base the merge is against, as the last-sync view now holds it, and what it tells of the sides.
+struct ChosenBase {
+    Descent descent;
+    // The digests kept with that base, by which a card saved since is told.
+    std::optional<StoredDigests> recordedDigests;
+    // RebuiltBase: the password key of the last sync, which tells which side changed the password.
+    uint64_t rebuiltPasswordKey = 0;
+    // The commit counts recorded with the last sync.
+    uint32_t storedLocal = 0, storedRemote = 0;
+    Resaved resaved;
+};
+
+// Proves which base both sides descend from and makes it the one the merge is against.
+ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened);
+
+// The copy descends from an earlier base, not from the one in force. Unless that one is stale, the
+// local wallet held it after the earlier base: the versions it held there that the copy still holds
+// are no change of the copy's.
+// Answers the cards whose versions the base in force gave the earlier base (HeldVersions).
+CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase);
+
+} // namespace Sync

@@ -1,0 +1,166 @@
+#include "sync/pair/MergeCommit.h"
+
+#include "sync/bases/OtherLinkState.h"
+#include "sync/log/BaseQALog.h"
+#include "sync/log/HeldLogLines.h"
+#include "sync/log/Log.h"
+#include "sync/log/SyncClock.h"
+#include "sync/pair/BaseChoice.h"
+#include "sync/pair/BaseStanding.h"
+#include "sync/pair/MergeOfSides.h"
+#include "sync/pair/MergeOpening.h"
+#include "sync/pair/MergingPair.h"
+#include "sync/views/LastSyncView.h"
+#include "sync/views/WalletFileCommit.h"
+
+namespace Sync {
+
+void recordRemote(LastSyncView& lastSync, WalletView& remoteSide, RemoteIdentity identity)
+{
+    identity.copyMark = remoteSide.copyMarks().newest();
+    identity.copyTime = static_cast<int64_t>(syncNow());
+    lastSync.recordRemote(identity);
+}
+CopyWrite copyWriteOfMerge(LastSyncView& lastSync, const CopyMarks& remoteMarks, const WriterCounts& baseCounts,
+                           const DescentEvidence* heldByLocal, uint64_t sharedWriter)
+{
+    return lastSync.nextWrite(
+        remoteMarks, heldByLocal ? baseCounts.joinedWith(heldByLocal->copyCounts.without(sharedWriter)) : baseCounts);
+}
+bool keptAsRead(WalletView& side, const CardIds& idsRead, const CategoryMap& categoriesRead)
+{
+    if (cardIdsOf(side.cardIndex()) != idsRead)
+        return false;
+    for (const int64_t id : idsRead)
+        if (side.willWriteCard(id))
+            return false;
+    CategoryMap categories;
+    side.getCategories(categories);
+    return WalletFileCommit::categoryMapsEqual(categories, categoriesRead);
+}
+std::optional<WriteDigests> takenDigestsOf(const CopyMarks& marks, bool withoutMarks)
+{
+    if (withoutMarks || !marks.unchangedSinceNewest() || !marks.writeDigests() ||
+        marks.writeDigests()->mark() != marks.newest())
+        return std::nullopt;
+    return marks.writeDigests();
+}
+
+MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const ChosenBase& chosen,
+                            const BaseStanding& standing, const MergedSides& merged)
+{
+    WalletView& local = pair.local;
+    WalletView& remote = pair.remote;
+    LastSyncView& lastSync = pair.lastSync;
+    const Descent& descent = chosen.descent;
+    const std::optional<DescentEvidence>& evidence = opened.evidence;
+    const CopyMarks &localMarks = opened.localMarks, &remoteMarks = standing.remoteMarks;
+    const bool otherWallet = opened.otherWallet, copyChanged = standing.copyChanged;
+    MergeWrites writes;
+    CopyWrite& write = writes.write;
+    CopyWrite& localWrite = writes.localWrite;
+    // One commit per file, the local wallet's first: a stop between them leaves both whole, and
+    // the record below, kept only once the pair is, still names the wallet the copy was made with.
+    // Both files take the write's mark: the copy whatever it held, so that a file put there from
+    // elsewhere (or by a version that keeps none) can be shown to descend from it next time, and the
+    // local wallet unless it is exactly as the last sync left it, so that a local wallet put back
+    // from a backup or copied from elsewhere is known for what it is.
+    const bool baseProven = !otherWallet && opened.localShown && !standing.missedOurUpload;
+    const bool localHoldsEvidence = !otherWallet && evidence && evidence->knowsLocal &&
+                                    evidence->localDescends(localMarks) && !remote.hasWritersWithoutMarks();
+    write = copyWriteOfMerge(lastSync, remote.copyMarks(), baseProven ? descent.known : WriterCounts(),
+                             localHoldsEvidence ? &*evidence : nullptr, descent.sharedWriter ? evidence->writer : 0);
+    write.origins = merged.copies;
+    // The copy holds what the local wallet holds from its other files from now on, and the local
+    // wallet what the copy carries.
+    write.carried = localMarks.carriedOnward();
+    write.alike = localMarks.alike();
+    // A writer id taken in place of a shared one is told to the computer that keeps the old one, by
+    // every later write of either file.
+    const FreshWriters fresh = localMarks.fresh().with(write.writer, lastSync.writerLeft());
+    write.fresh = fresh;
+    // A copy changed since its newest write takes a mark of its own, so that what descends from the
+    // change is told from what descends from that write alone.
+    writes.markRemoteAlone = (remote.copyMarks().empty() && !remote.hasWritersWithoutMarks()) || copyChanged;
+    remote.markNextCommit(write, writes.markRemoteAlone);
+    writes.otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
+    writes.localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
+                         local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
+    localWrite = lastSync.localWrite(localMarks, write.mark);
+    localWrite.origins = merged.copies;
+    // The local wallet takes the copy as read: it holds that copy's state from now on, and so every
+    // earlier write the copy's marks show it descends from.
+    localWrite.taken = remoteMarks.newest();
+    localWrite.carried = remoteMarks.carriedWhenTaken();
+    localWrite.alike = remoteMarks.alike();
+    localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
+    // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
+    // its newest write, the local wallet holds that write's very cards from now on.
+    if (!copyChanged && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
+        localWrite.sameCardsAs = remoteMarks.newest();
+    localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
+    local.markNextCommit(localWrite, !writes.localAsLeft);
+    return writes;
+}
+
+MergeResult commitMergedPair(MergingPair& pair, const OpenedPair& opened, const ChosenBase& chosen,
+                             const BaseStanding& standing, const MergedSides& merged, MergeWrites& writes)
+{
+    WalletView& local = pair.local;
+    WalletView& remote = pair.remote;
+    LastSyncView& lastSync = pair.lastSync;
+    HeldLogLines& afterCommit = pair.afterCommit;
+    Log& log = pair.log;
+    BaseQALog& qaLog = pair.qaLog;
+    const CopyMarks& localMarks = opened.localMarks;
+    const bool otherWallet = opened.otherWallet, readNewCopy = standing.readNewCopy;
+    const uint32_t* readCounts = standing.readCounts;
+    CopyWrite& write = writes.write;
+    const CopyWrite& localWrite = writes.localWrite;
+    MergeResult result{false, false, false};
+    if (!otherWallet) {
+        local.keepStoredDigests();
+        remote.keepStoredDigests();
+    }
+    // The merge is kept as a base before either wallet takes it (and the copy as read before it),
+    // so that a stop after the location's commit leaves the state both then hold behind; the
+    // evidence of the commits as they came follows in the base's last commit. With the local wallet
+    // as the last sync left it and the copy the one it names, there is nothing new on either side:
+    // a run with nothing to merge writes no base.
+    if (readNewCopy)
+        lastSync.commitReadCopy(readCounts[0], readCounts[1], localMarks.after(localWrite));
+    if (!writes.localAsLeft || readNewCopy || standing.copyChanged)
+        lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
+                             readCounts[1]);
+    afterCommit.beforeCommit();
+    if (local.close(true)) {
+        log.logWalletChangedBySync(local.getDisplayName().c_str());
+        result.anyChanged = result.localChanged = true;
+    }
+    afterCommit.committed(local);
+    // The merge took nothing into a local wallet that holds the other location's state card for
+    // card: the copy's write holds that state too.
+    if (!result.localChanged && writes.otherLinkState) {
+        write.alike = write.alike.with(write.mark, writes.otherLinkState);
+        remote.markNextCommit(write, writes.markRemoteAlone);
+    }
+    if (remote.close(true)) {
+        log.logWalletChangedBySync(remote.getDisplayName().c_str());
+        result.anyChanged = result.remoteChanged = true;
+    }
+    afterCommit.committed(remote);
+    const bool wroteRemote = result.remoteChanged || remote.wroteFile();
+    if (readNewCopy)
+        lastSync.keepReadCopy(wroteRemote);
+    qaLog.logFinalCommitCounts(local.getCommitCount(), remote.getCommitCount());
+    lastSync.noteCopy(remote.copyMarks(), wroteRemote);
+    lastSync.noteLocal(local.copyMarks());
+    if (!otherWallet)
+        lastSync.noteDigests(digestsAfterSync(local, remote, chosen.resaved, chosen.recordedDigests));
+    lastSync.setCommitCounts(local.getCommitCount(), remote.getCommitCount());
+    lastSync.close(true);
+    recordRemote(lastSync, remote, merged.remoteIdentity);
+    return result;
+}
+
+} // namespace Sync

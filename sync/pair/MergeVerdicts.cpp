@@ -1,0 +1,204 @@
+#include "sync/pair/MergeVerdicts.h"
+
+#include "sync/bases/DeletedCardsSetBack.h"
+#include "sync/log/HeldLogLines.h"
+#include "sync/log/Log.h"
+#include "sync/log/SyncTexts.h"
+#include "sync/merge/CardMerge.h"
+#include "sync/pair/BaseChoice.h"
+#include "sync/pair/BaseStanding.h"
+#include "sync/pair/MergeOpening.h"
+#include "sync/pair/MergingPair.h"
+#include "sync/views/LastSyncView.h"
+
+#include <algorithm>
+
+namespace Sync {
+
+bool SidesBefore::broughtBack(WalletView& merged) const
+{
+    for (const auto& [id, info] : merged.cardIndex())
+        if (holdsCard(base, id) && (!holdsCard(local, id) || !holdsCard(remote, id)))
+            return true;
+    return false;
+}
+
+bool SidesBefore::copyHeldMore() const
+{
+    return std::any_of(remote.begin(), remote.end(), [&](int64_t id) { return !holdsCard(local, id); });
+}
+
+bool SidesBefore::changedACardBothHeld(std::initializer_list<WalletView*> sidesAfter) const
+{
+    for (const int64_t id : local)
+        if (holdsCard(remote, id) && std::any_of(sidesAfter.begin(), sidesAfter.end(),
+                                                 [id](WalletView* side) { return side->willWriteCard(id); }))
+            return true;
+    return false;
+}
+
+bool holdsCardsOnlyHere(WalletView& side, WalletView& other, WalletView& base)
+{
+    const CardIndex& otherIndex = other.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : side.cardIndex())
+        if (!otherIndex.count(id) && !baseIndex.count(id))
+            return true;
+    return false;
+}
+CardIds deletedThere(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (!remoteIndex.count(id) && baseIndex.count(id))
+            ids.push_back(id);
+    return ids;
+}
+bool holdsAnyOf(WalletView& merged, const CardIds& ids)
+{
+    const CardIndex& index = merged.cardIndex();
+    return std::any_of(ids.begin(), ids.end(), [&](int64_t id) { return index.count(id) != 0; });
+}
+CardIds heldApartFromBase(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& remoteIndex = remote.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : local.cardIndex())
+        if (remoteIndex.count(id) && !baseIndex.count(id) && !sameStoredCard(local, remote, id))
+            ids.push_back(id);
+    return ids;
+}
+bool keptTwiceOf(const CardIds& sources, const CopyOrigins& copies, const CardIds& localBefore,
+                 const CardIds& remoteBefore)
+{
+    for (const CopyOrigin& origin : copies.entries())
+        if (holdsCard(sources, origin.sourceId) && !holdsCard(localBefore, origin.copyId) &&
+            !holdsCard(remoteBefore, origin.copyId))
+            return true;
+    return false;
+}
+void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
+{
+    const CardIndex& index = local.cardIndex();
+    for (const int64_t id : back)
+        afterCommit.afterCommitOf({&local},
+                                  [card = cardReference(index.at(id).name, true), wallet = local.getDisplayName(),
+                                   location = remote.getLocationPath()](BaseLog& log) {
+                                      log.logDeletedCardSetBack(card.c_str(), wallet.c_str(), location.c_str());
+                                  });
+}
+
+MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenBase& chosen,
+                      const BaseStanding& standing)
+{
+    WalletView& local = pair.local;
+    WalletView& remote = pair.remote;
+    LastSyncView& lastSync = pair.lastSync;
+    const Descent& descent = chosen.descent;
+    const Ancestry ancestry = descent.ancestry;
+    const std::optional<DescentEvidence>& evidence = opened.evidence;
+    const CopyMarks &localMarks = opened.localMarks, &remoteMarks = standing.remoteMarks;
+    const bool otherWallet = opened.otherWallet, localShown = opened.localShown;
+    const bool localOlder = standing.localOlder, remoteOlder = standing.remoteOlder;
+    MergeWatch watch;
+    const bool againstBase =
+        (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
+    const UncountedWrites uncounted = watch.uncounted =
+        againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence && !lastSync.wasCreated()
+            ? writerUnchecked(evidence->writer, remoteMarks, localMarks, descent)
+            : UncountedWrites::None;
+    const bool unchecked = uncounted != UncountedWrites::None;
+    watch.addsOwnCards = unchecked && holdsCardsOnlyHere(local, remote, lastSync);
+    // A card only the copy holds can be one deleted here that a copied home still held.
+    watch.takesCopysCards = uncounted == UncountedWrites::OlderVersion && holdsCardsOnlyHere(remote, local, lastSync) &&
+                            copiedHomeMayHaveWritten(remoteMarks, localMarks, descent, evidence->writer);
+    // Written under an id this computer left, or one taken in place of its own, the copy's new cards can
+    // be its own, deleted here.
+    watch.formerWriterAdds = againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence &&
+                             !lastSync.wasCreated() &&
+                             (formerWriterWrote(remoteMarks, localMarks, descent, evidence->writer) ||
+                              freshWriterWrote(remoteMarks, localMarks, descent)) &&
+                             holdsCardsOnlyHere(remote, local, lastSync);
+    watch.deletedByCopy = unchecked ? deletedThere(local, remote, lastSync) : CardIds();
+    if (descent.newerStateNotKept || standing.sharedPastUnkept)
+        watch.sidesBefore =
+            SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()), cardIdsOf(lastSync.cardIndex())};
+    // A base in force that lacks cards both sides hold apart, where no warning above covers them.
+    const bool baseInForce = !(otherWallet || !localShown || standing.missedOurUpload || localOlder || remoteOlder) &&
+                             !lastSync.wasCreated() && descent.ancestry != Ancestry::RebuiltBase;
+    if (baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked)
+        watch.apartFromBase = heldApartFromBase(local, remote, lastSync);
+    if (!watch.apartFromBase.empty()) {
+        watch.localIdsBefore = cardIdsOf(local.cardIndex());
+        watch.remoteIdsBefore = cardIdsOf(remote.cardIndex());
+    }
+    watch.deletedHere = deletedHereHeldThere(local, remote, lastSync);
+    watch.pastChangedWrite = descent.baseReadChanged && !otherWallet && localShown && !localOlder && !remoteOlder;
+    if (watch.pastChangedWrite)
+        watch.deletedPastChange = deletedThere(local, remote, lastSync);
+    return watch;
+}
+
+void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding& standing, const MergeWatch& watch,
+                const CopyOrigins& copies, bool keptTwice)
+{
+    WalletView& local = pair.local;
+    WalletView& remote = pair.remote;
+    Log& log = pair.log;
+    const Descent& descent = chosen.descent;
+    const Ancestry ancestry = descent.ancestry;
+    const std::optional<SidesBefore>& sidesBefore = watch.sidesBefore;
+    const bool sharedPastUnkept = standing.sharedPastUnkept, handMadePair = standing.handMadePair;
+    const UncountedWrites uncounted = watch.uncounted;
+    const bool unchecked = uncounted != UncountedWrites::None;
+    const bool addsOwnCards = watch.addsOwnCards, takesCopysCards = watch.takesCopysCards;
+    tellSetBackPastDeletion(backInEarlierVersion(watch.deletedHere, local, pair.lastSync), local, remote,
+                            pair.afterCommit);
+    if (!watch.apartFromBase.empty() &&
+        keptTwiceOf(watch.apartFromBase, copies, watch.localIdsBefore, watch.remoteIdsBefore))
+        log.logMergedPastUnkeptState(remote.getLocationPath().c_str(), standing.copyChanged);
+    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
+                                                              sidesBefore->changedACardBothHeld({&local, &remote}));
+    if (pastNewerState && ancestry == Ancestry::EarlierBase)
+        log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState && ancestry == Ancestry::OtherLinkBase)
+        log.logOtherLinkBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState)
+        log.logMergedPastNewerState(remote.getLocationPath().c_str());
+    if (handMadePair ? keptTwice || sidesBefore->copyHeldMore() || sidesBefore->changedACardBothHeld({&local})
+                     : sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote ||
+                                            sidesBefore->changedACardBothHeld({&local, &remote})))
+        log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
+    // A copied home may have deleted a card after it took this side's change of it, which keeps it.
+    const bool keepsDeleted = holdsAnyOf(local, watch.deletedByCopy);
+    const bool uncheckedWarned = unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards);
+    // Said once the merge shows whether every change was kept once.
+    // Under a shared writer, deletions made here since the copy was made may not be applied: the
+    // warning above says so instead. So too where a copied folder may have written out of sight.
+    // Not where the state both had then is not the newest both hold: the warning above says so.
+    // Nor where a change no sync recorded may be all the local wallet's card differs by.
+    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange));
+    const bool mayHoldCopiedPast =
+        descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
+    if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
+    if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
+        log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
+    else if (ancestry == Ancestry::RebuiltBase)
+        log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
+    if (uncheckedWarned)
+        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
+                               uncounted == UncountedWrites::PastTheMarks ||
+                                   uncounted == UncountedWrites::MarksBegunSince);
+    if (watch.formerWriterAdds)
+        log.logFormerWriterAdded(remote.getLocationPath().c_str());
+    if (pastChangedWrite)
+        log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
+}
+
+} // namespace Sync

@@ -1,0 +1,189 @@
+#include "sync/pair/OneWayCopy.h"
+
+#include "sync/bases/OtherLinkState.h"
+#include "sync/descent/StoredDigests.h"
+#include "sync/log/BaseQALog.h"
+#include "sync/log/SyncException.h"
+#include "sync/log/SyncStringKeys.h"
+#include "sync/pair/MergeCommit.h"
+#include "sync/pair/MergingPair.h"
+#include "sync/passwords/PasswordList.h"
+#include "sync/views/LastSyncView.h"
+#include "sync/views/WalletSoundness.h"
+#include "walletcrypto/Cryptor.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace Sync {
+
+namespace {
+
+// Opens both sides and the last-sync copy, refusing a damaged source for a local wallet; whether the
+// local wallet takes the copy's mark, or nothing when the run was cancelled on the way.
+std::optional<bool> openForCopy(WalletView& source, WalletView& destination, LastSyncView& lastSync,
+                                const std::atomic<bool>* cancelFlag, bool localIsSource)
+{
+    if (runCancelled(cancelFlag))
+        return std::nullopt;
+    // A local wallet is shown to descend from this copy only by its mark: one put back from a
+    // backup taken before it is then known for what it is.
+    const bool markLocal = localIsSource ? openLocalSource(source) : false;
+    if (!localIsSource)
+        source.open(kOpenSource);
+    if (runCancelled(cancelFlag))
+        return std::nullopt;
+    // What replaces the local wallet must be sound; a damaged local copy is the user's own.
+    if (!localIsSource) {
+        refuseDamagedWallet(source, false, nullptr);
+        const std::unique_ptr<DBWallet::Cryptor> key = keyForChecks(source, destination);
+        refuseDamagedWallet(source, true, key.get());
+        if (runCancelled(cancelFlag))
+            return std::nullopt;
+    }
+    destination.setTargetVersion(source.getDatabaseVersion());
+    destination.open(kOpenDestination);
+    if (runCancelled(cancelFlag))
+        return std::nullopt;
+    if (source.getKeyType() != destination.getKeyType()) {
+        SettingsRecord settings{};
+        source.getSettings(settings);
+        PasswordList candidates;
+        if (!source.unlock(&candidates) || !destination.unlock(&candidates))
+            throw SyncException(IDS_SYNCEXCEPTION_DIFFERENTENCRYPTIONKEYTYPES);
+        destination.changePassword(source.getPassword(), settings);
+    }
+    lastSync.setTargetVersion(std::min(source.getDatabaseVersion(), destination.getDatabaseVersion()));
+    lastSync.open(kOpenDestination);
+    return markLocal;
+}
+
+// Copies categories, cards, settings and key ring; false when the run was cancelled on the way.
+bool copyContents(WalletView& source, WalletView& destination, LastSyncView& lastSync,
+                  const std::atomic<bool>* cancelFlag)
+{
+    CategoryMap categories;
+    source.getCategories(categories);
+    destination.setCategories(categories);
+    lastSync.setCategories(categories);
+
+    for (const auto& [id, info] : source.cardIndex()) {
+        if (runCancelled(cancelFlag))
+            return false;
+        BufferedCard card;
+        source.getCard(id, card);
+        destination.addCard(card);
+        lastSync.addCard(card);
+    }
+    if (runCancelled(cancelFlag))
+        return false;
+    SettingsRecord settings{};
+    source.getSettings(settings);
+    destination.setSettings(settings);
+    lastSync.setSettings(settings);
+    if (source.usesKeyRing()) {
+        const KeyRing ring = source.getKeyRing();
+        if (destination.usesKeyRing())
+            destination.replaceKeyRing(ring);
+        if (lastSync.usesKeyRing())
+            lastSync.replaceKeyRing(ring);
+    }
+    if (runCancelled(cancelFlag))
+        return false;
+    return true;
+}
+
+// Marks and commits both files and the last-sync copy, and records the pair.
+void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
+                bool localIsSource, bool markLocal)
+{
+    // The destination is written whole: it descends from the source, not from what it held, and its
+    // conflict copies are the source's. The local wallet takes the same mark first, unless it is
+    // exactly as the last sync left it.
+    const CopyWrite write = lastSync.nextWrite(destination.copyMarks(), {});
+    CopyWrite destinationWrite = localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark);
+    destinationWrite.origins = source.copyMarks().origins();
+    if (!localIsSource)
+        destinationWrite.taken = source.copyMarks().newest();
+    // A local wallet made from a copy shown to hold just what its newest write left holds that write's
+    // very cards (a write that kept no commit count shows nothing).
+    if (!localIsSource && source.copyMarks().unchangedSinceNewest() && !source.hasWritersWithoutMarks())
+        destinationWrite.sameCardsAs = source.copyMarks().newest();
+    if (!localIsSource)
+        destinationWrite.takenDigests = takenDigestsOf(source.copyMarks(), source.hasWritersWithoutMarks());
+    // A copy at the location written over no longer holds what other computers synced into it: its
+    // old marks would prove to them a descent that took their cards as deleted.
+    destinationWrite.replaces = localIsSource;
+    // The destination holds every state the source's marks show, its own and those it carries.
+    destinationWrite.carried =
+        localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
+    destinationWrite.alike = source.copyMarks().alike();
+    destinationWrite.fresh = source.copyMarks().fresh();
+    // A local wallet that holds the other location's state card for card, written whole here: the
+    // destination holds that state too.
+    if (localIsSource)
+        if (const uint64_t otherLinkState =
+                otherLinkStateLocalHolds(lastSync, source.copyMarks(), source.getCommitCount()))
+            destinationWrite.alike = destinationWrite.alike.with(write.mark, otherLinkState);
+    destination.markNextCommit(destinationWrite, false);
+    const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
+    const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
+                             source.copyMarks().newest() == evidence->localMark &&
+                             source.getCommitCount() == evidence->counts[0];
+    if (markLocal) {
+        CopyWrite localWrite = lastSync.localWrite(source.copyMarks(), write.mark);
+        localWrite.origins = destinationWrite.origins;
+        source.markNextCommit(localWrite, !localAsLeft);
+    }
+    source.keepStoredDigests();
+    destination.keepStoredDigests();
+    // The local wallet made from the copy: the state it is made from is kept as a base before the
+    // wallet takes it, so that a stop right after leaves the next run a base to merge against.
+    if (!localIsSource)
+        lastSync.commitMerge(destination.copyMarks().after(destinationWrite), source.copyMarks(),
+                             destination.getCommitCount(), source.getCommitCount(), false);
+    source.close(markLocal);
+    destination.close(true);
+    WalletView& remoteSide = localIsSource ? destination : source;
+    WalletView& localSide = localIsSource ? source : destination;
+    lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
+    lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
+    // A local wallet that took no mark shows nothing.
+    lastSync.noteLocal(!localIsSource || markLocal || localAsLeft ? localSide.copyMarks() : CopyMarks());
+
+    const uint32_t localCount = localIsSource ? source.getCommitCount() : destination.getCommitCount();
+    const uint32_t remoteCount = localIsSource ? destination.getCommitCount() : source.getCommitCount();
+    qaLog.logFinalCommitCounts(localCount, remoteCount);
+    lastSync.setCommitCounts(localCount, remoteCount);
+    lastSync.close(true);
+    RemoteIdentity identity = RemoteIdentity::of(remoteSide);
+    identity.noteLocal(localSide);
+    recordRemote(lastSync, remoteSide, identity);
+}
+
+} // namespace
+
+bool openLocalSource(WalletView& local)
+{
+    try {
+        local.open(kOpenReadWrite);
+        return true;
+    } catch (const CancelledSyncException&) {
+        throw;
+    } catch (const SyncException&) {
+        local.close(false);
+    }
+    local.open(kOpenSource);
+    return false;
+}
+
+void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
+                      const std::atomic<bool>* cancelFlag, bool localIsSource)
+{
+    const std::optional<bool> markLocal = openForCopy(source, destination, lastSync, cancelFlag, localIsSource);
+    if (!markLocal || !copyContents(source, destination, lastSync, cancelFlag))
+        return;
+    commitCopy(source, destination, lastSync, qaLog, localIsSource, *markLocal);
+}
+
+} // namespace Sync
