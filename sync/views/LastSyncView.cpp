@@ -364,20 +364,24 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
 namespace {
 
 // Whether a side's card whose record (and header, `headerProven`) is the write's is that write's card.
-bool provenWrites(int64_t id, const BufferedCard& card, WalletView& other, bool headerProven)
+RebuiltCards provenWrites(int64_t id, const BufferedCard& card, WalletView& other, bool headerProven)
 {
     // Neither digest covers where the card's picture and attachment lie, which may change alone and
-    // keep the record: where the other side's files differ, this side's are not proven the write's.
-    // A write made before the headers' digests were kept proves no name or category either: alike on
-    // both sides they are the write's, or a change both made; otherwise both versions are kept, and a
-    // card the other side deleted is kept, as it may have been moved or renamed here.
+    // keep the record: where the other side's files differ, this side's are not proven the write's,
+    // and both versions are kept. Held by this side alone, a picture or attachment set since would be
+    // lost to the other side's deletion: not proven, it is left out. A write made before the headers'
+    // digests were kept proves no name or category either: alike on both sides they are the write's,
+    // or a change both made; otherwise both versions are kept, and a card the other side deleted is
+    // left out, as it may have been moved or renamed here.
     if (!other.cardIndex().count(id))
-        return headerProven;
+        return headerProven && !card.hasFileIds() ? RebuiltCards::Every : RebuiltCards::HeldByOneUnproven;
     BufferedCard otherCard;
     other.getCard(id, otherCard);
     return BufferedCard::filesEqual(card, otherCard) &&
-           (headerProven ||
-            (card.getName() == otherCard.getName() && card.getCategoryId() == otherCard.getCategoryId()));
+                   (headerProven ||
+                    (card.getName() == otherCard.getName() && card.getCategoryId() == otherCard.getCategoryId()))
+               ? RebuiltCards::Every
+               : RebuiltCards::HeldByBothLeftOut;
 }
 
 // Neither side holds the card whole as the write left it, but one still holds its record and the
@@ -410,9 +414,27 @@ bool joinedAsWritten(int64_t id, uint32_t digest, uint32_t header, WalletView& l
     return false;
 }
 
+// A card the write does not list that both sides hold was added since on one side and reached the
+// other by no write this wallet holds (a wallet or home copied from the side that added it): where
+// the two versions differ, nothing tells which is the newer.
+bool addedApartOnBoth(WalletView& local, WalletView& remote, const WriteDigests& write)
+{
+    const CardIndex& remoteCards = remote.cardIndex();
+    for (const auto& [id, info] : local.cardIndex()) {
+        if (write.digests().count(id) || !remoteCards.count(id))
+            continue;
+        BufferedCard here, there;
+        local.getCard(id, here);
+        remote.getCard(id, there);
+        if (!BufferedCard::cardsEqual(here, there) || !BufferedCard::filesEqual(here, there))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
+RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -423,7 +445,7 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
             other != remoteCategories.end() && WalletFileCommit::categoriesEqual(entry, other->second))
             alike.emplace(id, entry);
     setCategories(alike);
-    bool everyCardTaken = true;
+    RebuiltCards leftOut = RebuiltCards::Every;
     for (const auto& [id, digest] : write.digests()) {
         const auto kept = write.headers() ? write.headers()->find(id) : std::map<int64_t, uint32_t>::const_iterator();
         const uint32_t* header = write.headers() && kept != write.headers()->end() ? &kept->second : nullptr;
@@ -435,18 +457,20 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 found = true;
                 BufferedCard card;
                 side->getCard(id, card);
-                if (!provenWrites(id, card, side == &local ? remote : local, header != nullptr)) {
-                    everyCardTaken = false;
-                    break;
-                }
-                addCard(card);
+                const RebuiltCards proven = provenWrites(id, card, side == &local ? remote : local, header != nullptr);
+                if (proven == RebuiltCards::Every)
+                    addCard(card);
+                else if (proven == RebuiltCards::HeldByOneUnproven || leftOut == RebuiltCards::Every)
+                    leftOut = proven;
                 break;
             }
         BufferedCard joined;
         if (!found && header && joinedAsWritten(id, digest, *header, local, remote, joined))
             addCard(joined);
     }
-    return everyCardTaken;
+    if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
+        leftOut = RebuiltCards::HeldByBothLeftOut;
+    return leftOut;
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)
@@ -573,6 +597,7 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
     } else {
+        keepChangedWriteOf(merged, local, copy);
         return false;
     }
     if (base)
@@ -582,6 +607,17 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
     keepEarlierBases(earlier);
     files->moveFile(taken.c_str(), m_target.c_str());
     return true;
+}
+
+void LastSyncView::keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy)
+{
+    // The copy the stopped merge read was changed by a writer that adds no mark, so no copy as read
+    // was kept, and the location never took the merge. The write both hold is then that one, as
+    // its record of its cards tells: the merge stays as an earlier base for that record (the copy
+    // holds none of its marks, so it is never merged against).
+    const std::optional<WriteDigests> changed = changedWriteIn(merged, m_keepsSections);
+    if (changed && copy.contains(changed->mark()) && local.contains(changed->mark()))
+        keepEarlierBases({{merged, true}});
 }
 
 std::optional<int64_t> LastSyncView::stoppedWriteNotHeldBy(const CopyMarks& local, const CopyMarks& copy) const
