@@ -284,4 +284,35 @@ TEST_F(ReplicasInStep, DirectEditOnAReplicaKeepsBothVersionsOfACardBothChanged)
         << runtest::listed(cards);
 }
 
+// B's replica is edited directly before B's first sync, which makes B's wallet from it. A, whose
+// replica never held the edit, edits Gym and syncs, and the service keeps A's upload: B's wallet
+// holds A's first write only as the edit changed it, so A's line never undid the edit. Every direct
+// change is kept, the direct deletion applied, and A's edit taken, on every computer, with no
+// warning.
+TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputersLine)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    expectDirectEdit(b.home, L"first", "on B, made from its replica");
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    runtest::carry(a, b);
+    for (Computer* computer : {&b, &a, &b}) {
+        const SyncResult result = computer->sync();
+        const QString run = runtest::newestRun();
+        EXPECT_EQ(result, SyncResult::Succeeded) << run.toStdString();
+        EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from"))))
+            << run.toStdString();
+        runtest::carry(*computer, computer == &a ? b : a);
+    }
+    for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+             {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
+        expectDirectEdit(path, L"A", where);
+}
+
 } // namespace directedit
