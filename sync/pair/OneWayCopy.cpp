@@ -19,11 +19,13 @@ namespace Sync {
 
 namespace {
 
-// A location's file changed since its newest write by a writer that adds no mark: its cards are not
-// that write's.
-bool changedWithoutMark(WalletView& location)
+// A location's file not shown to hold just what its newest write left: a writer that adds no mark
+// changed it since, or that write kept no commit count (an older version's) and nothing shows it did
+// not.
+bool cardsUnprovenByNewestWrite(WalletView& location)
 {
-    return location.copyMarks().changedSinceNewest() && !location.hasWritersWithoutMarks();
+    const CopyMarks& marks = location.copyMarks();
+    return !marks.empty() && !marks.unchangedSinceNewest() && !location.hasWritersWithoutMarks();
 }
 
 // Opens both sides and the last-sync copy, refusing a damaged source for a local wallet; whether the
@@ -38,10 +40,10 @@ std::optional<bool> openForCopy(WalletView& source, WalletView& destination, Las
     bool markSource = localIsSource ? openMarkableSource(source) : false;
     if (!localIsSource) {
         source.open(kOpenSource);
-        // A location's file changed without a mark takes one of this write, so that the wallet made
-        // from it is named by a write that holds the change: named by the file's newest write, a
-        // later copy of that write's line, which never held the change, would read as undoing it.
-        if (changedWithoutMark(source)) {
+        // Such a file takes a mark of this write, so that the wallet made from it is named by a write
+        // that holds what it took: named by the file's newest write, a later copy of that write's
+        // line, which never held a change made since, would read as undoing it.
+        if (cardsUnprovenByNewestWrite(source)) {
             source.close(false);
             markSource = openMarkableSource(source);
         }
@@ -153,8 +155,9 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
         localWrite.origins = destinationWrite.origins;
         source.markNextCommit(localWrite, !localAsLeft);
     }
-    // The location's file changed without a mark: the same mark on it, and the local wallet holds that
-    // write's mark but not its cards, which its record keeps for a later copy of its line.
+    // A location's file not proven to be its newest write: the same mark on it. The local wallet holds
+    // that write's mark but perhaps not its cards, which its record keeps, where the write listed
+    // them, for a later copy of its line.
     CopyWrite locationWrite = write;
     if (markLocation) {
         locationWrite.origins = sourceRead.origins();

@@ -302,14 +302,22 @@ TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputers
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
     ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
     runtest::carry(a, b);
-    for (Computer* computer : {&b, &a, &b}) {
-        const SyncResult result = computer->sync();
+    // Each run succeeds, deletes nothing the edit added and calls no file older than the last sync.
+    const auto syncTruly = [&a, &b](Computer& computer) {
+        const SyncResult result = computer.sync();
         const QString run = runtest::newestRun();
         EXPECT_EQ(result, SyncResult::Succeeded) << run.toStdString();
         EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from"))))
             << run.toStdString();
-        runtest::carry(*computer, computer == &a ? b : a);
-    }
+        EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC)) << run.toStdString();
+        runtest::carry(computer, &computer == &a ? b : a);
+        return run;
+    };
+    // B meets A's line: merged against the cards A's first write held, as that write listed them.
+    const QString run = syncTruly(b);
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE)) << run.toStdString();
+    syncTruly(a);
+    syncTruly(b);
     for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
              {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
         expectDirectEdit(path, L"A", where);
