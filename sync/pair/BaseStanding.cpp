@@ -130,7 +130,7 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     standing.readCounts[1] = remote.getCommitCount();
     const std::optional<DescentEvidence>& evidence = opened.evidence;
     standing.readNewCopy =
-        !otherWallet && !lastSync.wasCreated() && !remoteMarks.empty() && !remote.hasWritersWithoutMarks() &&
+        !otherWallet && !remoteMarks.empty() && !remote.hasWritersWithoutMarks() &&
         (!evidence || evidence->copyMark != remoteMarks.newest() || !(evidence->copyCounts == remoteMarks.counts()));
     if (otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder)
         lastSync.dropBase(!otherWallet && localShown && !localOlder && !descent.staleBase);

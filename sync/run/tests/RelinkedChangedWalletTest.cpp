@@ -6,7 +6,6 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "base/qt/ErrorObject.h"
 #include "sync/log/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/WalletContent.h"
@@ -35,17 +34,7 @@ protected:
             fs::remove_all(runtest::syncDataOf(b));
             return;
         }
-        SyncSetup& setup = *b.setup;
-        WalletTargetLink link = setup.walletTargetLinks().getAll().front();
-        ASSERT_EQ(setup.walletTargetLinks().setDirection(3, &link, nullptr), 0);
-        ASSERT_TRUE(setup.walletTargetLinks().getAll().empty());
-        ASSERT_FALSE(fs::exists(runtest::syncDataOf(b) / "Home.wlt.lastsync"));
-        b.target = std::make_shared<FolderTarget>(b.folder, QStringLiteral("Shared"));
-        ErrorObject error;
-        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
-            b.target, QString::fromStdWString(b.home), nullptr, &error);
-        ASSERT_TRUE(made.target);
-        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        b.relink();
     }
 
     // B's record lost; B sets Visa's notes and deletes Library, A sets `editedOnA`'s notes, deletes
