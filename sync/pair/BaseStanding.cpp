@@ -65,6 +65,8 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
     else if (!localShown)
         log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(),
                                  stoppedWriteLost.value_or(evidence->time));
+    else if (ancestry == Ancestry::NoEvidence && descent.otherLocationsWrite)
+        log.logCopySharesOtherLocationsWrites(remote.getLocationPath().c_str());
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase)
