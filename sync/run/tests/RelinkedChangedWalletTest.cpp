@@ -6,7 +6,6 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "base/qt/ErrorObject.h"
 #include "sync/log/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/WalletContent.h"
@@ -38,17 +37,7 @@ protected:
             fs::remove_all(runtest::syncDataOf(computer));
             return;
         }
-        SyncSetup& setup = *computer.setup;
-        WalletTargetLink link = setup.walletTargetLinks().getAll().front();
-        ASSERT_EQ(setup.walletTargetLinks().setDirection(3, &link, nullptr), 0);
-        ASSERT_TRUE(setup.walletTargetLinks().getAll().empty());
-        ASSERT_FALSE(fs::exists(runtest::syncDataOf(computer) / "Home.wlt.lastsync"));
-        computer.target = std::make_shared<FolderTarget>(computer.folder, QStringLiteral("Shared"));
-        ErrorObject error;
-        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
-            computer.target, QString::fromStdWString(computer.home), nullptr, &error);
-        ASSERT_TRUE(made.target);
-        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        computer.relink();
     }
 
     // B's record lost; B sets Visa's notes and deletes Library, A sets `editedOnA`'s notes, deletes
