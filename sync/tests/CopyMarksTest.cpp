@@ -667,9 +667,8 @@ TEST(FreshWriters, PassOnThroughEveryWriteAndTellWhoseIdWasLeft)
     EXPECT_TRUE(fresh.takenByOthersInPlaceOf({77, 0x58}).empty());
     EXPECT_TRUE(fresh.takenByOthersInPlaceOf({90}).empty());
     // The newest first, each once, at most kKept; at most what a test set, never past kKept.
-    for (const auto& [set, kept] : {std::pair<size_t, size_t>{0, FreshWriters::kKept},
-                                    {3, 3},
-                                    {FreshWriters::kKept + 1, FreshWriters::kKept}}) {
+    for (const auto& [set, kept] :
+         {std::pair<size_t, size_t>{0, FreshWriters::kKept}, {3, 3}, {FreshWriters::kKept + 1, FreshWriters::kKept}}) {
         FreshWriters::setKeptForTesting(set);
         FreshWriters many = fresh.with(0x58, 77);
         EXPECT_EQ(many.pairs().size(), 1u);
