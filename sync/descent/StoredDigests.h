@@ -28,6 +28,9 @@ public:
     static constexpr size_t kMaxBytes = 4 + 8 + 4 + kMaxCards * 16;
 
     static uint32_t of(const DBWallet::DDCardRec& record);
+    // A short digest of the card's name and category, which lie in the record's header, outside
+    // `of`: a card moved or renamed keeps its record's digest.
+    static uint32_t headerOf(const DBWallet::DDCardRec& record);
 
     // The list at the start of these bytes, stored with the copy whose newest mark is `copyMark`.
     static std::optional<StoredDigests> fromBytes(const uint8_t* bytes, size_t size, uint64_t copyMark);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,4 +100,30 @@ TEST(StoredDigests, TellASaveAndNotWhereTheCardsFilesLie)
     ASSERT_EQ(wallet.editNotes(id, L"first"), 0u);
     ASSERT_EQ(wallet.getCard(id, saved), 0u);
     EXPECT_NE(StoredDigests::of(saved), StoredDigests::of(stored)) << "a save with the same values";
+}
+
+TEST(StoredDigests, TellANameOrCategoryTheRecordsDigestLeavesOut)
+{
+    ScratchFolder scratch;
+    synctesting::TestWallet wallet{scratch.file("Headers.wlt")};
+    const uint64_t id = wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"first");
+    ASSERT_NE(id, 0u);
+    DBWallet::DDCardRec stored;
+    ASSERT_EQ(wallet.getCard(id, stored), 0u);
+    auto changed = [&](const auto& change) {
+        auto record = std::make_unique<DBWallet::DDCardRec>();
+        EXPECT_EQ(record->DupRecord(stored.GetRecord()), 0u);
+        EXPECT_EQ(change(*record), 0u);
+        return record;
+    };
+    const auto renamed = changed([](DBWallet::DDCardRec& card) { return card.SetCharField(card.NAME, L"Visa 2"); });
+    const auto moved = changed([](DBWallet::DDCardRec& card) { return card.SetLongLongField(card.PARENT_ID, 0x99); });
+    const auto unnamed = changed([](DBWallet::DDCardRec& card) { return card.DeleteField(card.NAME); });
+    const auto filesElsewhere =
+        changed([](DBWallet::DDCardRec& card) { return card.SetShortField(card.PICTURE_SECTION, 7); });
+    for (const DBWallet::DDCardRec* other : {renamed.get(), moved.get(), unnamed.get()}) {
+        EXPECT_EQ(StoredDigests::of(*other), StoredDigests::of(stored));
+        EXPECT_NE(StoredDigests::headerOf(*other), StoredDigests::headerOf(stored));
+    }
+    EXPECT_EQ(StoredDigests::headerOf(*filesElsewhere), StoredDigests::headerOf(stored));
 }
