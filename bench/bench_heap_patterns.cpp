@@ -9,6 +9,10 @@
 //     it on its own once past 128 KiB and remaps it as it grows; freeing the 16 MiB block raises
 //     that threshold, so that from the second round on it grows in place in the heap, as in a
 //     program that has run a while);
+//   floor/growBy64KiB: glibc's round of growBy64KiB, then the pages it and the program touched (a
+//     page at each step's end: the byte written, glibc's header of the top block) zeroed, known for
+//     nothing: the least any wipe that cannot tell which bytes of a page were written pays, before
+//     it finds those pages (a wipe must read the page map, or every page);
 //   growBy64KiBFilled: the same growth, each step's 64 KiB written, as a buffer a download or an
 //     import appends to is filled (the pattern above writes one byte a step: the wipe's cost, which
 //     is to zero what the program touched, is there at its largest beside glibc's);
@@ -18,6 +22,7 @@
 //     1,000, as text and lists use the heap.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +91,48 @@ void growBy64KiB(benchmark::State& state, const Allocator& with) { grow(state, w
 
 void growBy64KiBFilled(benchmark::State& state, const Allocator& with) { grow(state, with, growthStep); }
 
+// Zeroes the page holding `block + offset`, the part of it within the block's `size` bytes.
+void zeroPageWithin(char* block, size_t size, size_t offset, size_t pageSize)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(block + offset);
+    char* page = block + offset - at % pageSize;
+    char* start = page < block ? block : page;
+    char* end = page + pageSize > block + size ? block + size : page + pageSize;
+    explicit_bzero(start, size_t(end - start));
+}
+
+void growBy64KiBTouchedPagesZeroed(benchmark::State& state)
+{
+    const auto pageSize = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<size_t> touched;
+    touched.reserve(2 * 16 * MiB / growthStep);
+    for (auto _ : state) {
+        touched.clear();
+        size_t size = growthStep;
+        auto* block = static_cast<char*>(__libc_malloc(size));
+        block[size - 1] = 1;
+        touched.push_back(size - 1);
+        while (size < 16 * MiB) {
+            // The top block's header glibc wrote past the block's end is inside it once it grows.
+            touched.push_back(size + sizeof(size_t));
+            size += growthStep;
+            block = static_cast<char*>(__libc_realloc(block, size));
+            block[size - 1] = 1;
+            touched.push_back(size - 1);
+        }
+        benchmark::DoNotOptimize(block);
+        // From the end back, as the wipe zeroes; a page is zeroed once.
+        std::uintptr_t zeroed = 0;
+        for (auto offset = touched.rbegin(); offset != touched.rend(); ++offset) {
+            const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(block + *offset) / pageSize;
+            if (page != zeroed)
+                zeroPageWithin(block, size, *offset, pageSize);
+            zeroed = page;
+        }
+        __libc_free(block);
+    }
+}
+
 void shrink64MiBBlocks(benchmark::State& state, const Allocator& with)
 {
     std::vector<void*> blocks(16);
@@ -144,6 +191,10 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
+        if (pattern == growBy64KiB)
+            benchmark::RegisterBenchmark("floor/growBy64KiB", growBy64KiBTouchedPagesZeroed)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

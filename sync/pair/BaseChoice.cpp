@@ -73,12 +73,15 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
-        const bool everyCardTaken =
+        const RebuiltCards leftOut =
             lastSync.rebuildBase(local, remote, *descent.rebuilt, evidence && !descent.staleBase);
         recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
         // With no record of the link, a card left out would read as changed on both sides where one
-        // side alone may have: the union, warned, as on any first sync past a write both took.
-        if (!everyCardTaken && lastSync.wasCreated()) {
+        // side alone may have: the union, warned, as on any first sync past a write both took. A card
+        // one side deleted, left out, would read as added on the other: record or none, the union says
+        // so.
+        if ((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
+            leftOut == RebuiltCards::HeldByOneUnproven) {
             descent.ancestry = Ancestry::NoEvidence;
             recordedDigests.reset();
         }

@@ -356,7 +356,29 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
     copyContentOf(remote);
 }
 
-bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
+namespace {
+
+// A card the write does not list that both sides hold was added since on one side and reached the
+// other by no write this wallet holds (a wallet or home copied from the side that added it): where
+// the two versions differ, nothing tells which is the newer.
+bool addedApartOnBoth(WalletView& local, WalletView& remote, const WriteDigests& write)
+{
+    const CardIndex& remoteCards = remote.cardIndex();
+    for (const auto& [id, info] : local.cardIndex()) {
+        if (write.digests().count(id) || !remoteCards.count(id))
+            continue;
+        BufferedCard here, there;
+        local.getCard(id, here);
+        remote.getCard(id, there);
+        if (!BufferedCard::cardsEqual(here, there) || !BufferedCard::filesEqual(here, there))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -367,7 +389,7 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
             other != remoteCategories.end() && WalletFileCommit::categoriesEqual(entry, other->second))
             alike.emplace(id, entry);
     setCategories(alike);
-    bool everyCardTaken = true;
+    RebuiltCards leftOut = RebuiltCards::Every;
     for (const auto& [id, digest] : write.digests())
         for (WalletView* side : {&local, &remote})
             if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
@@ -378,20 +400,30 @@ bool LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const Writ
                 // its picture and attachment lie, any of which may change alone and keep the record.
                 // Where the other side's differ, this side's are not proven the write's, and both
                 // versions are kept. Alike on both sides, they are the write's, or a change both made.
+                // Held by this side alone, a picture or attachment set since would be lost to the
+                // other side's deletion: not proven, it is left out.
                 WalletView& other = side == &local ? remote : local;
-                if (other.cardIndex().count(id)) {
-                    BufferedCard otherCard;
+                BufferedCard otherCard;
+                const bool heldByBoth = other.cardIndex().count(id) != 0;
+                if (heldByBoth)
                     other.getCard(id, otherCard);
-                    if (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
-                        card.getCategoryId() != otherCard.getCategoryId()) {
-                        everyCardTaken = false;
-                        break;
-                    }
+                if (heldByBoth &&
+                    (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
+                     card.getCategoryId() != otherCard.getCategoryId())) {
+                    if (leftOut == RebuiltCards::Every)
+                        leftOut = RebuiltCards::HeldByBothLeftOut;
+                    break;
+                }
+                if (!heldByBoth && card.hasFileIds()) {
+                    leftOut = RebuiltCards::HeldByOneUnproven;
+                    break;
                 }
                 addCard(card);
                 break;
             }
-    return everyCardTaken;
+    if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
+        leftOut = RebuiltCards::HeldByBothLeftOut;
+    return leftOut;
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)
@@ -518,6 +550,7 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
     } else {
+        keepChangedWriteOf(merged, local, copy);
         return false;
     }
     if (base)
@@ -527,6 +560,17 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
     keepEarlierBases(earlier);
     files->moveFile(taken.c_str(), m_target.c_str());
     return true;
+}
+
+void LastSyncView::keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy)
+{
+    // The copy the stopped merge read was changed by a writer that adds no mark, so no copy as read
+    // was kept, and the location never took the merge. The write both hold is then that one, as
+    // its record of its cards tells: the merge stays as an earlier base for that record (the copy
+    // holds none of its marks, so it is never merged against).
+    const std::optional<WriteDigests> changed = changedWriteIn(merged, m_keepsSections);
+    if (changed && copy.contains(changed->mark()) && local.contains(changed->mark()))
+        keepEarlierBases({{merged, true}});
 }
 
 std::optional<int64_t> LastSyncView::stoppedWriteNotHeldBy(const CopyMarks& local, const CopyMarks& copy) const

@@ -34,6 +34,9 @@ private:
     bool m_earlierBase;
 };
 
+// What a base rebuilt from a write's digests left out (`LastSyncView::rebuildBase`).
+enum class RebuiltCards { Every, HeldByBothLeftOut, HeldByOneUnproven };
+
 // The ".lastsync" copy of a pair: the state both sides agreed on after the previous sync, with the
 // two commit counters they had then and the evidence of which copy at the location it belongs to
 // (DescentEvidence), both in one settings section, so one commit keeps the three together. Its
@@ -115,10 +118,12 @@ public:
     // The cards of a write both sides hold (its digests, `write`) are the base of this merge: each card
     // from the side whose record is still the write's, none where neither side's is (both changed it
     // since, or one changed and one deleted it). The categories both sides hold alike are the base's.
-    // The base in force is kept as dropBase keeps it. Answers whether every card a side still holds as
-    // the write's record was taken: false where one was left out as its picture or attachment may
-    // have changed alone.
-    bool rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
+    // The base in force is kept as dropBase keeps it. Answers which cards a side still holds as the
+    // write's record were left out, as their header (name, category, where their files lie) may have
+    // changed alone: none, only cards both sides hold (kept in both versions; so too a card the write
+    // does not list that both hold apart), or a card only one side holds, whose files nothing shows
+    // were the write's (the other side's deletion would drop them).
+    RebuiltCards rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
     // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be
@@ -202,6 +207,9 @@ private:
     void loadCounts();
     // takeStoppedMerge for the copy now beside this one: whether it became the base in force.
     bool takeStoppedCopy(const CopyMarks& local, WalletView& remote);
+    // Where the location took neither the stopped merge at `merged` nor the copy it read, which a
+    // writer that adds no mark had changed: keeps that merge for its record of the write read changed.
+    void keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy);
     void makeReadCopy(WalletView& remote);
     // Puts the remote's categories, cards, settings and key ring into this copy, opened to be
     // rewritten.

@@ -1,0 +1,111 @@
+// A new computer given a copy of another's wallet (not of its home) syncs for the first time with no
+// record of the folder: the write the copy holds lists its cards by their records' digests, which
+// leave out a card's picture and attachment. What the two sides then hold apart that those digests
+// cannot place is merged as the union, and the run says why; it is never dropped.
+#include "CardValues.h"
+#include "SyncComputers.h"
+
+#include "sync/log/SyncStringKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace copiedwalletfirstsync {
+
+using DBWallet::DDCardRec;
+using runtest::Computer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<uint8_t> kFirstPicture{0x89, 'P', 'N', 'G', 1, 2, 3};
+const std::vector<uint8_t> kNewPicture{0x89, 'P', 'N', 'G', 7, 7, 7, 7};
+
+// `to`'s wallet is made a copy of `from`'s wallet file.
+void giveWalletCopy(const Computer& from, const Computer& to)
+{
+    fs::copy_file(fs::path(from.home), fs::path(to.home), fs::copy_options::overwrite_existing);
+}
+
+// The picture of the card named `name` in the wallet at `path`; fails where it is not there once.
+std::vector<uint8_t> pictureOf(const std::wstring& path, const wchar_t* name)
+{
+    std::vector<uint8_t> picture;
+    int found = 0;
+    for (const runtest::CardValues& card : runtest::valuesOf(path))
+        if (card.name == name) {
+            picture = card.picture;
+            ++found;
+        }
+    EXPECT_EQ(found, 1) << runtest::listed(runtest::valuesOf(path));
+    return picture;
+}
+
+} // namespace
+
+// A syncs Visa (with a picture); AW is given a copy of A's wallet and deletes Visa; A replaces Visa's
+// picture and syncs. AW's first sync rebuilt the base from A's write, took the folder's Visa as that
+// write's (its record unchanged) and applied AW's deletion: the new picture was lost everywhere with
+// SUCCESS (copied-home seed 30091).
+TEST(CopiedWalletFirstSync, KeepsAPictureSetSinceWhereTheCopyDeletedItsCard)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, aw{scratch.path(), "AW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, kFirstPicture, L"card.png"));
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    giveWalletCopy(a, aw);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(aw.home, L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, kNewPicture, L"new.png"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, aw);
+
+    const SyncResult taken = aw.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    for (const std::wstring& path : {aw.home, aw.copy})
+        EXPECT_EQ(pictureOf(path, L"Visa"), kNewPicture);
+}
+
+// C adds Bike with a picture and, before syncing it, its wallet is copied to CW; C syncs, CW replaces
+// Bike's picture and syncs. The write CW's wallet holds does not list Bike, so nothing tells which
+// picture is the newer: both versions are kept, and the run warns that the wallet may be a copy. It
+// said only that Bike was "changed on both sides" (copied-home seed 40005).
+TEST(CopiedWalletFirstSync, WarnsWhereACardTheWriteDoesNotListIsHeldApartOnBothSides)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, c{scratch.path(), "C"}, cw{scratch.path(), "CW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&c}));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(c.home, L"Bike"));
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(c.home, L"Bike", DDCardRec::SLOT_PICTURE, kFirstPicture, L"bike.png"));
+    giveWalletCopy(c, cw);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(c, cw);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(cw.home, L"Bike", DDCardRec::SLOT_PICTURE, kNewPicture, L"new.png"));
+
+    const SyncResult taken = cw.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE)) << log.toStdString();
+    for (const std::wstring& path : {cw.home, cw.copy}) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const runtest::CardValues& card : runtest::valuesOf(path))
+            if (card.name.starts_with(L"Bike"))
+                pictures.push_back(card.picture);
+        EXPECT_EQ(pictures.size(), 2u) << runtest::listed(runtest::valuesOf(path));
+        EXPECT_NE(std::find(pictures.begin(), pictures.end(), kNewPicture), pictures.end());
+    }
+}
+
+} // namespace copiedwalletfirstsync
