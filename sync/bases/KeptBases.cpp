@@ -213,6 +213,28 @@ std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_
     return std::nullopt;
 }
 
+// Whether the copy's own write marked `mark` is in the line of another location's file of this
+// wallet, as that link's kept evidence last saw the file: one of the two files was copied from the other.
+bool inOtherLocationsLine(LastSyncView& lastSync, const CopyMarks& copy, uint64_t mark)
+{
+    const WriterCounts& counts = copy.counts();
+    for (const std::wstring& path : lastSync.otherLinkBases()) {
+        const std::optional<DescentEvidence> other = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
+        if (!other)
+            continue;
+        if (other->copyMark == mark)
+            return true;
+        for (const uint64_t writer : counts.writers()) {
+            const uint64_t count = counts.countOf(writer);
+            if (counts.markOf(writer) == mark &&
+                ((other->copyCounts.countOf(writer) == count && other->copyCounts.markOf(writer) == mark) ||
+                 other->copyCounts.lineNames(writer, count, mark)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // What the search for the base reads of the pair, each once.
 struct AncestryFacts {
     LastSyncView& lastSync;
@@ -301,6 +323,7 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.
     descent.ancestry = newestTaken != 0 ? Ancestry::NoEvidence : Ancestry::LastBase;
+    descent.otherLocationsWrite = newestTaken != 0 && inOtherLocationsLine(facts.lastSync, facts.copy, newestTaken);
     // A state both hold, carried in from the other location, that no kept base is: the union
     // brings back what either side deleted since, as any other union.
     descent.stateNotKept = descent.ancestry == Ancestry::LastBase && facts.shared != 0;

@@ -73,6 +73,9 @@ struct Descent {
     // LastBase or EarlierBase: this computer read the base's write changed since by a writer that adds
     // no mark and took that change; nothing tells whether the copy's line held it.
     bool baseReadChanged = false;
+    // NoEvidence on a first sync because the copy's write that the local wallet took is one of
+    // another location's file (one file copied from the other), not because a record was lost.
+    bool otherLocationsWrite = false;
     // NotShown, only because the copy holds more writes since the last sync than its record of them
     // reaches back through.
     bool pastItsRecord = false;

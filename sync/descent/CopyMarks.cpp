@@ -69,14 +69,27 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
         // Last of all, the same write's, then those of the copy it took in.
         marks.m_writeDigests =
             WriteDigests::fromBytes(bytes + digestsAt, size - digestsAt, WriteDigests::Kept::WithMarks, marks.newest());
-        if (marks.m_writeDigests) {
-            const size_t takenAt =
-                digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())->size();
-            marks.m_takenDigests =
-                WriteDigests::fromBytes(bytes + takenAt, size - takenAt, WriteDigests::Kept::Taken, marks.newest());
-        }
+        if (marks.m_writeDigests)
+            marks.readDigestsAfter(
+                bytes, size,
+                digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())->size());
     }
     return marks;
+}
+
+void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt)
+{
+    m_takenDigests = WriteDigests::fromBytes(bytes + takenAt, size - takenAt, WriteDigests::Kept::Taken, newest());
+    // Then the cards' headers, of the write and then of the copy it took, which older versions pass over.
+    size_t headersAt =
+        takenAt + (m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest())->size() : 0);
+    m_writeDigests =
+        m_writeDigests->withHeadersFrom(bytes + headersAt, size - headersAt, WriteDigests::Kept::WithMarks, newest());
+    if (const auto headers = m_writeDigests->headersToBytes(WriteDigests::Kept::WithMarks, newest()))
+        headersAt += headers->size();
+    if (m_takenDigests)
+        m_takenDigests =
+            m_takenDigests->withHeadersFrom(bytes + headersAt, size - headersAt, WriteDigests::Kept::Taken, newest());
 }
 
 std::vector<uint8_t> CopyMarks::toBytes() const
@@ -107,14 +120,29 @@ std::vector<uint8_t> CopyMarks::toBytes() const
         appendStoredWord(bytes, *m_committedAt, 4);
         appendStoredWord(bytes, m_sameCardsAs);
         if (m_writeDigests && m_writeDigests->mark() == newest())
-            if (const auto digests = m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, newest())) {
-                bytes.insert(bytes.end(), digests->begin(), digests->end());
-                if (m_takenDigests)
-                    if (const auto taken = m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest()))
-                        bytes.insert(bytes.end(), taken->begin(), taken->end());
-            }
+            appendDigests(bytes);
     }
     return bytes;
+}
+
+void CopyMarks::appendDigests(std::vector<uint8_t>& bytes) const
+{
+    const auto digests = m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, newest());
+    if (!digests)
+        return;
+    bytes.insert(bytes.end(), digests->begin(), digests->end());
+    const auto taken = m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest()) : std::nullopt;
+    if (taken)
+        bytes.insert(bytes.end(), taken->begin(), taken->end());
+    // The headers go after every part older versions read; the copy's only after the write's, so
+    // that a reader finds each where the one before it ends.
+    const auto headers = m_writeDigests->headersToBytes(WriteDigests::Kept::WithMarks, newest());
+    if (!headers)
+        return;
+    bytes.insert(bytes.end(), headers->begin(), headers->end());
+    if (const auto takenHeaders =
+            taken ? m_takenDigests->headersToBytes(WriteDigests::Kept::Taken, newest()) : std::nullopt)
+        bytes.insert(bytes.end(), takenHeaders->begin(), takenHeaders->end());
 }
 
 bool CopyMarks::contains(uint64_t mark) const
@@ -171,10 +199,11 @@ CopyMarks CopyMarks::committedAs(uint32_t count) const
     return committed;
 }
 
-CopyMarks CopyMarks::withWriteDigests(std::map<int64_t, uint32_t> digests) const
+CopyMarks CopyMarks::withWriteDigests(std::map<int64_t, uint32_t> digests,
+                                      std::optional<std::map<int64_t, uint32_t>> headers) const
 {
     CopyMarks with = *this;
-    with.m_writeDigests.emplace(newest(), std::move(digests));
+    with.m_writeDigests.emplace(newest(), std::move(digests), std::move(headers));
     return with;
 }
 

@@ -64,10 +64,11 @@ public:
     static constexpr size_t kMaxMarkBytes = 6 + kKept * 8;
     // The most bytes the commit count of the newest write takes.
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
-    // The most bytes the marks, the writer counts and the conflict copies take.
+    // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
+    // (the write's and the copy's it took, and the headers of each).
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes + kCommittedAtBytes + WriteDigests::kMaxBytes;
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 4 * WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -115,8 +116,9 @@ public:
     // The digests of the cards of the copy the write of the newest mark took in, as that copy's own
     // write kept them (`CopyWrite::takenDigests`); none where it kept none.
     const std::optional<WriteDigests>& takenDigests() const { return m_takenDigests; }
-    // These marks with the digests of the records their newest write leaves.
-    CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests) const;
+    // These marks with the digests of the records their newest write leaves, and of their headers.
+    CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,
+                               std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt) const;
     // These marks as stored by a write the file's commit count is `count` after.
     CopyMarks committedAs(uint32_t count) const;
     // These marks as read from a file whose commit count is `count`.
@@ -134,6 +136,10 @@ public:
     static uint64_t newMark();
 
 private:
+    // The parts after the write's own digests (which end at `takenAt`): the copy's taken, then the headers.
+    void readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt);
+    void appendDigests(std::vector<uint8_t>& bytes) const;
+
     std::vector<uint64_t> m_marks;
     WriterCounts m_counts;
     CopyOrigins m_origins;

@@ -13,6 +13,12 @@ namespace {
 constexpr uint8_t kDigestsTag[4] = {'K', 'S', 'D', '1'};
 constexpr size_t kHeaderSize = 4 + 8 + 4;
 
+void addToDigest(uint32_t& hash, uint8_t byte)
+{
+    hash ^= byte;
+    hash *= 16777619u;
+}
+
 } // namespace
 
 uint32_t StoredDigests::of(const DBWallet::DDCardRec& record)
@@ -25,9 +31,23 @@ uint32_t StoredDigests::of(const DBWallet::DDCardRec& record)
     const uint16_t* words = record.GetRecord();
     const uint32_t delimiter = record.FindField(DBWallet::DDCardRec::DELIMITER);
     for (uint32_t i = delimiter ? delimiter - 1 : 0; i < record.GetLength(); ++i)
-        for (const uint8_t byte : {static_cast<uint8_t>(words[i]), static_cast<uint8_t>(words[i] >> 8)}) {
-            hash ^= byte;
-            hash *= 16777619u;
+        for (const uint8_t byte : {static_cast<uint8_t>(words[i]), static_cast<uint8_t>(words[i] >> 8)})
+            addToDigest(hash, byte);
+    return hash;
+}
+
+uint32_t StoredDigests::headerOf(const DBWallet::DDCardRec& record)
+{
+    // The category's id, then the name's words as stored, up to its end or the record's.
+    uint32_t hash = 2166136261u;
+    const uint64_t category = record.LongLongFieldValue(DBWallet::DDCardRec::PARENT_ID);
+    for (int b = 0; b < 8; ++b)
+        addToDigest(hash, static_cast<uint8_t>(category >> (8 * b)));
+    const uint16_t* end = record.GetRecord() + record.GetLength();
+    if (const uint16_t* name = record.GetFieldPtr(DBWallet::DDCardRec::NAME))
+        for (; name < end && *name; ++name) {
+            addToDigest(hash, static_cast<uint8_t>(*name));
+            addToDigest(hash, static_cast<uint8_t>(*name >> 8));
         }
     return hash;
 }
@@ -71,7 +91,7 @@ std::optional<StoredDigests> StoredDigests::ofSides(const std::map<int64_t, uint
     StoredDigests digests;
     for (const auto& [id, digest] : local)
         if (const auto other = remote.find(id); other != remote.end()) {
-            if (digests.m_cards.size() == kMaxCards)
+            if (digests.m_cards.size() == listedCardLimit())
                 return std::nullopt;
             digests.m_cards.emplace(id, Pair{digest, other->second});
         }

@@ -2,67 +2,105 @@
 
 #include "sync/descent/StoredWords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Sync {
 
 namespace {
 
-constexpr uint8_t kWriteDigestsWithMarksTag[4] = {'K', 'C', 'D', '1'};
-constexpr uint8_t kWriteDigestsWithBaseTag[4] = {'K', 'S', 'W', '1'};
-constexpr uint8_t kWriteDigestsTakenTag[4] = {'K', 'C', 'T', '1'};
+// Each list's tag, then that of its headers' digests, by where it is kept (in `Kept`'s order).
+constexpr uint8_t kTags[3][2][4] = {{{'K', 'C', 'D', '1'}, {'K', 'C', 'H', '1'}},
+                                    {{'K', 'S', 'W', '1'}, {'K', 'S', 'H', '1'}},
+                                    {{'K', 'C', 'T', '1'}, {'K', 'T', 'H', '1'}}};
 // Tag, the mark it is tied to, the write's mark, how many.
 constexpr size_t kWriteDigestsHeaderSize = 4 + 8 + 8 + 4;
 constexpr size_t kWriteDigestEntrySize = 12;
 
-const uint8_t* writeDigestsTag(WriteDigests::Kept kept)
+const uint8_t* tagOf(WriteDigests::Kept kept, bool headers)
 {
-    switch (kept) {
-    case WriteDigests::Kept::WithMarks: return kWriteDigestsWithMarksTag;
-    case WriteDigests::Kept::WithBase: return kWriteDigestsWithBaseTag;
-    case WriteDigests::Kept::Taken: break;
+    return kTags[static_cast<size_t>(kept)][headers ? 1 : 0];
+}
+
+struct ListPart {
+    uint64_t mark = 0;
+    std::map<int64_t, uint32_t> digests;
+};
+
+// A list of digests by card id, tagged `tag`, tied to `tie`: the records' and the headers' parts alike.
+std::optional<ListPart> readListPart(const uint8_t* bytes, size_t size, const uint8_t* tag, uint64_t tie)
+{
+    if (tie == 0 || size < kWriteDigestsHeaderSize || std::memcmp(bytes, tag, 4) != 0 ||
+        readStoredWord(bytes + 4) != tie)
+        return std::nullopt;
+    ListPart part;
+    part.mark = readStoredWord(bytes + 12);
+    const size_t count = readStoredWord(bytes + 20, 4);
+    if (part.mark == 0 || count > WriteDigests::kMaxCards ||
+        size < kWriteDigestsHeaderSize + count * kWriteDigestEntrySize)
+        return std::nullopt;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* entry = bytes + kWriteDigestsHeaderSize + i * kWriteDigestEntrySize;
+        if (!part.digests
+                 .emplace(static_cast<int64_t>(readStoredWord(entry)),
+                          static_cast<uint32_t>(readStoredWord(entry + 8, 4)))
+                 .second)
+            return std::nullopt;
     }
-    return kWriteDigestsTakenTag;
+    return part;
+}
+
+std::optional<std::vector<uint8_t>> listPartBytes(const uint8_t* tag, uint64_t tie, uint64_t mark,
+                                                  const std::map<int64_t, uint32_t>& digests)
+{
+    if (digests.size() > WriteDigests::kMaxCards)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(tag, tag + 4);
+    appendStoredWord(bytes, tie);
+    appendStoredWord(bytes, mark);
+    appendStoredWord(bytes, digests.size(), 4);
+    for (const auto& [id, digest] : digests) {
+        appendStoredWord(bytes, static_cast<uint64_t>(id));
+        appendStoredWord(bytes, digest, 4);
+    }
+    return bytes;
+}
+
+bool sameCards(const std::map<int64_t, uint32_t>& a, const std::map<int64_t, uint32_t>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.first == y.first; });
 }
 
 } // namespace
 
 std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie)
 {
-    if (tie == 0 || size < kWriteDigestsHeaderSize || std::memcmp(bytes, writeDigestsTag(kept), 4) != 0 ||
-        readStoredWord(bytes + 4) != tie)
+    std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, false), tie);
+    if (!part || (kept == Kept::WithMarks && part->mark != tie))
         return std::nullopt;
-    const uint64_t mark = readStoredWord(bytes + 12);
-    const size_t count = readStoredWord(bytes + 20, 4);
-    if (mark == 0 || (kept == Kept::WithMarks && mark != tie) || count > kMaxCards ||
-        size < kWriteDigestsHeaderSize + count * kWriteDigestEntrySize)
-        return std::nullopt;
-    std::map<int64_t, uint32_t> digests;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* entry = bytes + kWriteDigestsHeaderSize + i * kWriteDigestEntrySize;
-        if (!digests
-                 .emplace(static_cast<int64_t>(readStoredWord(entry)),
-                          static_cast<uint32_t>(readStoredWord(entry + 8, 4)))
-                 .second)
-            return std::nullopt;
-    }
-    return WriteDigests(mark, std::move(digests));
+    return WriteDigests(part->mark, std::move(part->digests));
 }
 
 std::optional<std::vector<uint8_t>> WriteDigests::toBytes(Kept kept, uint64_t tie) const
 {
-    if (m_digests.size() > kMaxCards)
+    return listPartBytes(tagOf(kept, false), tie, m_mark, m_digests);
+}
+
+std::optional<std::vector<uint8_t>> WriteDigests::headersToBytes(Kept kept, uint64_t tie) const
+{
+    if (!m_headers)
         return std::nullopt;
-    const uint8_t* tag = writeDigestsTag(kept);
-    std::vector<uint8_t> bytes(tag, tag + 4);
-    appendStoredWord(bytes, tie);
-    appendStoredWord(bytes, m_mark);
-    appendStoredWord(bytes, m_digests.size(), 4);
-    for (const auto& [id, digest] : m_digests) {
-        appendStoredWord(bytes, static_cast<uint64_t>(id));
-        appendStoredWord(bytes, digest, 4);
-    }
-    return bytes;
+    return listPartBytes(tagOf(kept, true), tie, m_mark, *m_headers);
+}
+
+WriteDigests WriteDigests::withHeadersFrom(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const
+{
+    WriteDigests with = *this;
+    if (std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, true), tie);
+        part && part->mark == m_mark && sameCards(part->digests, m_digests))
+        with.m_headers = std::move(part->digests);
+    return with;
 }
 
 } // namespace Sync

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/descent/ListedCards.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,11 +16,15 @@ namespace Sync {
 // which cards it held that the file lacks now, the list tells. Stored last with the file's marks
 // ("KCD1", tied to the newest mark), and beside a base whose merge read such a changed file ("KSW1",
 // tied to that base's copy mark), where older versions pass over it. A local wallet's write also keeps
-// the list of the copy it took in, as that copy's own write left it ("KCT1", after "KCD1").
+// the list of the copy it took in, as that copy's own write left it ("KCT1", after "KCD1"). Each
+// list may be followed, after every part older versions read, by the digests of the same cards'
+// headers (StoredDigests::headerOf), which the records' digests leave out ("KCH1" after the file's
+// lists, then "KTH1" for the copy taken; "KSH1" after "KSW1"); a write made before these were kept
+// has none.
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
-    static constexpr size_t kMaxCards = 4096;
+    static constexpr size_t kMaxCards = kMaxListedCards;
     static constexpr size_t kMaxBytes = 4 + 8 + 8 + 4 + kMaxCards * 12;
     enum class Kept {
         // In the file, after its marks: the mark the part is tied to is the write's own.
@@ -30,7 +36,10 @@ public:
         Taken,
     };
 
-    WriteDigests(uint64_t mark, std::map<int64_t, uint32_t> digests) : m_mark(mark), m_digests(std::move(digests)) {}
+    WriteDigests(uint64_t mark, std::map<int64_t, uint32_t> digests,
+                 std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt)
+        : m_mark(mark), m_digests(std::move(digests)), m_headers(std::move(headers))
+    {}
 
     // The list at the start of these bytes, tied to `tie`; none where it is not there, is cut short,
     // too long or malformed.
@@ -38,13 +47,23 @@ public:
     // None where there are too many cards to list.
     std::optional<std::vector<uint8_t>> toBytes(Kept kept, uint64_t tie) const;
 
+    // The part of the headers' digests, stored where `kept` says, after the parts older versions read;
+    // none where the write kept none or there are too many cards.
+    std::optional<std::vector<uint8_t>> headersToBytes(Kept kept, uint64_t tie) const;
+    // This list with the headers' digests of the part at the start of these bytes; as it is where the
+    // part is not there, is of another write or lists other cards.
+    WriteDigests withHeadersFrom(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const;
+
     uint64_t mark() const { return m_mark; }
     const std::map<int64_t, uint32_t>& digests() const { return m_digests; }
+    // The digests of the cards' headers as the write left them; none where it kept none.
+    const std::optional<std::map<int64_t, uint32_t>>& headers() const { return m_headers; }
     bool operator==(const WriteDigests& other) const = default;
 
 private:
     uint64_t m_mark;
     std::map<int64_t, uint32_t> m_digests;
+    std::optional<std::map<int64_t, uint32_t>> m_headers;
 };
 
 } // namespace Sync

@@ -282,6 +282,11 @@ void BaseLog::logFirstSyncSharedPast(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCSHAREDPAST, escape(location));
 }
 
+void BaseLog::logCopySharesOtherLocationsWrites(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYSHARESOTHERLOCATIONSWRITES, escape(location));
+}
+
 void BaseLog::logMergedPastNewerState(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTNEWERSTATE, escape(location));

@@ -128,6 +128,9 @@ public:
     // (a card both hold, or a state carried in from another location), and the sides differed:
     // merged as on a first sync.
     virtual void logFirstSyncSharedPast(const wchar_t* location);
+    // A sync with no record met a copy whose own writes are those of the wallet's file at another
+    // location (one file copied from the other), and no kept base holds them: merged as on a first sync.
+    virtual void logCopySharesOtherLocationsWrites(const wchar_t* location);
     // The copy holds a write made under this link's writer that this computer did not make (a copied
     // home or sync data folder): its changes are taken as another computer's.
     virtual void logWriterShared(const wchar_t* location);

@@ -65,6 +65,8 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
     else if (!localShown)
         log.logLocalNotDescended(local.getDisplayName().c_str(), remote.getLocationPath().c_str(),
                                  stoppedWriteLost.value_or(evidence->time));
+    else if (ancestry == Ancestry::NoEvidence && descent.otherLocationsWrite)
+        log.logCopySharesOtherLocationsWrites(remote.getLocationPath().c_str());
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase)
@@ -130,7 +132,7 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     standing.readCounts[1] = remote.getCommitCount();
     const std::optional<DescentEvidence>& evidence = opened.evidence;
     standing.readNewCopy =
-        !otherWallet && !lastSync.wasCreated() && !remoteMarks.empty() && !remote.hasWritersWithoutMarks() &&
+        !otherWallet && !remoteMarks.empty() && !remote.hasWritersWithoutMarks() &&
         (!evidence || evidence->copyMark != remoteMarks.newest() || !(evidence->copyCounts == remoteMarks.counts()));
     if (otherWallet || !localShown || missedOurUpload || localOlder || remoteOlder)
         lastSync.dropBase(!otherWallet && localShown && !localOlder && !descent.staleBase);

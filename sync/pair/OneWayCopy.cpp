@@ -19,8 +19,17 @@ namespace Sync {
 
 namespace {
 
+// A location's file not shown to hold just what its newest write left: a writer that adds no mark
+// changed it since, or that write kept no commit count (an older version's) and nothing shows it did
+// not.
+bool cardsUnprovenByNewestWrite(WalletView& location)
+{
+    const CopyMarks& marks = location.copyMarks();
+    return !marks.empty() && !marks.unchangedSinceNewest() && !location.hasWritersWithoutMarks();
+}
+
 // Opens both sides and the last-sync copy, refusing a damaged source for a local wallet; whether the
-// local wallet takes the copy's mark, or nothing when the run was cancelled on the way.
+// source takes the copy's mark, or nothing when the run was cancelled on the way.
 std::optional<bool> openForCopy(WalletView& source, WalletView& destination, LastSyncView& lastSync,
                                 const std::atomic<bool>* cancelFlag, bool localIsSource)
 {
@@ -28,9 +37,17 @@ std::optional<bool> openForCopy(WalletView& source, WalletView& destination, Las
         return std::nullopt;
     // A local wallet is shown to descend from this copy only by its mark: one put back from a
     // backup taken before it is then known for what it is.
-    const bool markLocal = localIsSource ? openLocalSource(source) : false;
-    if (!localIsSource)
+    bool markSource = localIsSource ? openMarkableSource(source) : false;
+    if (!localIsSource) {
         source.open(kOpenSource);
+        // Such a file takes a mark of this write, so that the wallet made from it is named by a write
+        // that holds what it took: named by the file's newest write, a later copy of that write's
+        // line, which never held a change made since, would read as undoing it.
+        if (cardsUnprovenByNewestWrite(source)) {
+            source.close(false);
+            markSource = openMarkableSource(source);
+        }
+    }
     if (runCancelled(cancelFlag))
         return std::nullopt;
     // What replaces the local wallet must be sound; a damaged local copy is the user's own.
@@ -55,7 +72,7 @@ std::optional<bool> openForCopy(WalletView& source, WalletView& destination, Las
     }
     lastSync.setTargetVersion(std::min(source.getDatabaseVersion(), destination.getDatabaseVersion()));
     lastSync.open(kOpenDestination);
-    return markLocal;
+    return markSource;
 }
 
 // Copies categories, cards, settings and key ring; false when the run was cancelled on the way.
@@ -95,12 +112,15 @@ bool copyContents(WalletView& source, WalletView& destination, LastSyncView& las
 
 // Marks and commits both files and the last-sync copy, and records the pair.
 void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
-                bool localIsSource, bool markLocal)
+                bool localIsSource, bool markSource)
 {
     // The destination is written whole: it descends from the source, not from what it held, and its
     // conflict copies are the source's. The local wallet takes the same mark first, unless it is
     // exactly as the last sync left it.
-    const CopyWrite write = lastSync.nextWrite(destination.copyMarks(), {});
+    const bool markLocal = localIsSource && markSource;
+    const bool markLocation = !localIsSource && markSource;
+    const CopyMarks sourceRead = source.copyMarks();
+    const CopyWrite write = lastSync.nextWrite(markLocation ? sourceRead : destination.copyMarks(), {});
     CopyWrite destinationWrite = localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark);
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
@@ -135,19 +155,35 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
         localWrite.origins = destinationWrite.origins;
         source.markNextCommit(localWrite, !localAsLeft);
     }
+    // A location's file not proven to be its newest write: the same mark on it. The local wallet holds
+    // that write's mark but perhaps not its cards, which its record keeps, where the write listed
+    // them, for a later copy of its line.
+    CopyWrite locationWrite = write;
+    if (markLocation) {
+        locationWrite.origins = sourceRead.origins();
+        source.markNextCommit(locationWrite, true);
+        if (sourceRead.writeDigests())
+            lastSync.noteChangedWrite(*sourceRead.writeDigests());
+    }
     source.keepStoredDigests();
     destination.keepStoredDigests();
     // The local wallet made from the copy: the state it is made from is kept as a base before the
     // wallet takes it, so that a stop right after leaves the next run a base to merge against.
     if (!localIsSource)
-        lastSync.commitMerge(destination.copyMarks().after(destinationWrite), source.copyMarks(),
-                             destination.getCommitCount(), source.getCommitCount(), false);
-    source.close(markLocal);
+        lastSync.commitMerge(destination.copyMarks().after(destinationWrite),
+                             markLocation ? sourceRead.after(locationWrite) : sourceRead, destination.getCommitCount(),
+                             source.getCommitCount(), markLocation);
+    // The local wallet first, as in a merge: a stop before the location's commit leaves a wallet
+    // that holds the location's file as it is.
+    if (localIsSource)
+        source.close(markLocal);
     destination.close(true);
+    if (!localIsSource)
+        source.close(markLocation);
     WalletView& remoteSide = localIsSource ? destination : source;
     WalletView& localSide = localIsSource ? source : destination;
     lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
-    lastSync.noteCopy(remoteSide.copyMarks(), localIsSource);
+    lastSync.noteCopy(remoteSide.copyMarks(), localIsSource || markLocation);
     // A local wallet that took no mark shows nothing.
     lastSync.noteLocal(!localIsSource || markLocal || localAsLeft ? localSide.copyMarks() : CopyMarks());
 
@@ -163,27 +199,27 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
 
 } // namespace
 
-bool openLocalSource(WalletView& local)
+bool openMarkableSource(WalletView& source)
 {
     try {
-        local.open(kOpenReadWrite);
+        source.open(kOpenReadWrite);
         return true;
     } catch (const CancelledSyncException&) {
         throw;
     } catch (const SyncException&) {
-        local.close(false);
+        source.close(false);
     }
-    local.open(kOpenSource);
+    source.open(kOpenSource);
     return false;
 }
 
 void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
                       const std::atomic<bool>* cancelFlag, bool localIsSource)
 {
-    const std::optional<bool> markLocal = openForCopy(source, destination, lastSync, cancelFlag, localIsSource);
-    if (!markLocal || !copyContents(source, destination, lastSync, cancelFlag))
+    const std::optional<bool> markSource = openForCopy(source, destination, lastSync, cancelFlag, localIsSource);
+    if (!markSource || !copyContents(source, destination, lastSync, cancelFlag))
         return;
-    commitCopy(source, destination, lastSync, qaLog, localIsSource, *markLocal);
+    commitCopy(source, destination, lastSync, qaLog, localIsSource, *markSource);
 }
 
 } // namespace Sync

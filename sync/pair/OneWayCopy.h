@@ -12,8 +12,8 @@ class WalletView;
 void copyWalletOneWay(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
                       const std::atomic<bool>* cancelFlag, bool localIsSource);
 
-// Opens the local wallet that a one-way copy starts from so that it can take the copy's mark; one
-// that cannot be written (a read-only file) is read as a source, and false says it takes none.
-bool openLocalSource(WalletView& local);
+// Opens the side a one-way copy starts from so that it can take the copy's mark; one that cannot be
+// written (a read-only file) is read as a source, and false says it takes none.
+bool openMarkableSource(WalletView& source);
 
 } // namespace Sync

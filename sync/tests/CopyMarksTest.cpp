@@ -666,14 +666,20 @@ TEST(FreshWriters, PassOnThroughEveryWriteAndTellWhoseIdWasLeft)
     EXPECT_EQ(fresh.takenByOthersInPlaceOf({77}), (std::vector<uint64_t>{0x58}));
     EXPECT_TRUE(fresh.takenByOthersInPlaceOf({77, 0x58}).empty());
     EXPECT_TRUE(fresh.takenByOthersInPlaceOf({90}).empty());
-    // The newest first, each once, at most kKept.
-    FreshWriters many = fresh.with(0x58, 77);
-    EXPECT_EQ(many.pairs().size(), 1u);
-    for (uint64_t writer = 100; writer < 100 + FreshWriters::kKept; ++writer)
-        many = many.with(writer, 77);
-    EXPECT_EQ(many.pairs().size(), FreshWriters::kKept);
-    EXPECT_EQ(many.pairs().front().writer, 100 + FreshWriters::kKept - 1);
-    EXPECT_EQ(many.toBytes(9).size(), FreshWriters::kMaxBytes);
+    // The newest first, each once, at most kKept; at most what a test set, never past kKept.
+    for (const auto& [set, kept] :
+         {std::pair<size_t, size_t>{0, FreshWriters::kKept}, {3, 3}, {FreshWriters::kKept + 1, FreshWriters::kKept}}) {
+        FreshWriters::setKeptForTesting(set);
+        FreshWriters many = fresh.with(0x58, 77);
+        EXPECT_EQ(many.pairs().size(), 1u);
+        for (uint64_t writer = 100; writer < 100 + FreshWriters::kKept; ++writer)
+            many = many.with(writer, 77);
+        FreshWriters::setKeptForTesting(0);
+        EXPECT_EQ(many.pairs().size(), kept);
+        EXPECT_EQ(many.pairs().front().writer, 100 + FreshWriters::kKept - 1);
+        if (kept == FreshWriters::kKept)
+            EXPECT_EQ(many.toBytes(9).size(), FreshWriters::kMaxBytes);
+    }
 }
 
 TEST(CopyMarks, KeepTheCommitCountOfTheirNewestWriteLastAndTellAChangeSince)
@@ -807,4 +813,63 @@ TEST(CopyMarks, KeepTheDigestsOfTheCopyTheirWriteTookAfterTheirOwn)
                      .after(CopyWrite{.mark = 0x21, .taken = 0x31, .takenDigests = Sync::WriteDigests(0x30, copyCards)})
                      .takenDigests());
     EXPECT_FALSE(written.after(CopyWrite{0x23, 77, 2, {}, {}}).committedAs(8).takenDigests());
+}
+
+TEST(CopyMarks, KeepTheDigestsOfTheirCardsHeadersAfterEveryListOlderVersionsRead)
+{
+    // Local write 0x21 left card 5 (record digest 1, header digest 0xa1b2c3d4) and took in copy 0x30,
+    // whose own write listed card 7 (record digest 2, header digest 3).
+    const std::vector<uint8_t> headers{
+        'K', 'C', 'H', '1', 0x21, 0, 0, 0, 0,    0,    0,    0,    0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, //
+        5,   0,   0,   0,   0,    0, 0, 0, 0xd4, 0xc3, 0xb2, 0xa1,                                        //
+        'K', 'T', 'H', '1', 0x21, 0, 0, 0, 0,    0,    0,    0,    0x30, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, //
+        7,   0,   0,   0,   0,    0, 0, 0, 3,    0,    0,    0};
+    const std::map<int64_t, uint32_t> ownCards{{5, 1}}, ownHeaders{{5, 0xa1b2c3d4}}, copyCards{{7, 2}},
+        copyHeaders{{7, 3}};
+    const CopyMarks written = CopyMarks()
+                                  .after(CopyWrite{.mark = 0x21,
+                                                   .writer = 77,
+                                                   .count = 1,
+                                                   .taken = 0x30,
+                                                   .takenDigests = Sync::WriteDigests(0x30, copyCards, copyHeaders)})
+                                  .committedAs(7)
+                                  .withWriteDigests(ownCards, ownHeaders);
+    const std::vector<uint8_t> bytes = written.toBytes();
+    ASSERT_GT(bytes.size(), headers.size());
+    EXPECT_TRUE(std::equal(headers.begin(), headers.end(), bytes.end() - long(headers.size())));
+    const CopyMarks stored = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(stored.writeDigests() && stored.takenDigests());
+    EXPECT_EQ(*stored.writeDigests(), Sync::WriteDigests(0x21, ownCards, ownHeaders));
+    EXPECT_EQ(*stored.takenDigests(), Sync::WriteDigests(0x30, copyCards, copyHeaders));
+
+    // A version before these parts reads both lists and stops there: their cards, no headers.
+    const size_t partAt = bytes.size() - headers.size();
+    const CopyMarks older = CopyMarks::fromBytes(bytes.data(), partAt);
+    EXPECT_EQ(*older.writeDigests(), Sync::WriteDigests(0x21, ownCards));
+    EXPECT_EQ(*older.takenDigests(), Sync::WriteDigests(0x30, copyCards));
+    // Cut short, tied to another write, of another write, or listing other cards: none, the lists as
+    // they were; the copy's part is read only where the write's own ends.
+    auto changed = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> other = bytes;
+        other[partAt + at] = value;
+        return other;
+    };
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    for (const std::vector<uint8_t>& other : {changed(4, 0x22), changed(12, 0x22), changed(24, 6)}) {
+        const CopyMarks read = CopyMarks::fromBytes(other.data(), other.size());
+        EXPECT_EQ(*read.writeDigests(), Sync::WriteDigests(0x21, ownCards));
+        EXPECT_EQ(*read.takenDigests(), Sync::WriteDigests(0x30, copyCards));
+    }
+    const CopyMarks cutShort = CopyMarks::fromBytes(cut.data(), cut.size());
+    EXPECT_EQ(*cutShort.writeDigests(), Sync::WriteDigests(0x21, ownCards, ownHeaders));
+    EXPECT_EQ(*cutShort.takenDigests(), Sync::WriteDigests(0x30, copyCards));
+    // A write that took no copy puts its headers right after its own list.
+    const std::vector<uint8_t> alone = CopyMarks()
+                                           .after(CopyWrite{0x21, 77, 1, {}, {}})
+                                           .committedAs(7)
+                                           .withWriteDigests(ownCards, ownHeaders)
+                                           .toBytes();
+    EXPECT_TRUE(std::equal(headers.begin(), headers.begin() + 36, alone.end() - 36));
+    EXPECT_EQ(*CopyMarks::fromBytes(alone.data(), alone.size()).writeDigests(),
+              Sync::WriteDigests(0x21, ownCards, ownHeaders));
 }

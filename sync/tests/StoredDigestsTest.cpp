@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using Sync::StoredDigests;
@@ -76,10 +78,22 @@ TEST(StoredDigests, KeepOnlyCardsBothSidesHoldAndNonePastTheBound)
     EXPECT_EQ(digests->find(2)->local, 20u);
     EXPECT_EQ(digests->find(2)->remote, 21u);
 
-    std::map<int64_t, uint32_t> many;
-    for (int64_t id = 0; id <= static_cast<int64_t>(StoredDigests::kMaxCards); ++id)
-        many[id] = 1;
-    EXPECT_FALSE(StoredDigests::ofSides(many, many));
+    // The shipped bound, and one a test sets lower (one above the shipped bound is the bound).
+    for (const auto& [set, bound] : {std::pair<size_t, size_t>{0, StoredDigests::kMaxCards},
+                                     {3, 3},
+                                     {StoredDigests::kMaxCards + 1, StoredDigests::kMaxCards}}) {
+        Sync::setListedCardLimitForTesting(set);
+        std::map<int64_t, uint32_t> many;
+        for (int64_t id = 0; id < static_cast<int64_t>(bound); ++id)
+            many[id] = 1;
+        const std::optional<StoredDigests> full = StoredDigests::ofSides(many, many);
+        many[static_cast<int64_t>(bound)] = 1;
+        const std::optional<StoredDigests> past = StoredDigests::ofSides(many, many);
+        Sync::setListedCardLimitForTesting(0);
+        ASSERT_TRUE(full) << bound;
+        EXPECT_NE(full->find(static_cast<int64_t>(bound) - 1), nullptr) << bound;
+        EXPECT_FALSE(past) << bound;
+    }
 }
 
 // A save carried to the other side holds the same protected part there, but the header says where
@@ -99,4 +113,30 @@ TEST(StoredDigests, TellASaveAndNotWhereTheCardsFilesLie)
     ASSERT_EQ(wallet.editNotes(id, L"first"), 0u);
     ASSERT_EQ(wallet.getCard(id, saved), 0u);
     EXPECT_NE(StoredDigests::of(saved), StoredDigests::of(stored)) << "a save with the same values";
+}
+
+TEST(StoredDigests, TellANameOrCategoryTheRecordsDigestLeavesOut)
+{
+    ScratchFolder scratch;
+    synctesting::TestWallet wallet{scratch.file("Headers.wlt")};
+    const uint64_t id = wallet.addCard(L"Visa", wallet.addCategory(L"Bank"), L"first");
+    ASSERT_NE(id, 0u);
+    DBWallet::DDCardRec stored;
+    ASSERT_EQ(wallet.getCard(id, stored), 0u);
+    auto changed = [&](const auto& change) {
+        auto record = std::make_unique<DBWallet::DDCardRec>();
+        EXPECT_EQ(record->DupRecord(stored.GetRecord()), 0u);
+        EXPECT_EQ(change(*record), 0u);
+        return record;
+    };
+    const auto renamed = changed([](DBWallet::DDCardRec& card) { return card.SetCharField(card.NAME, L"Visa 2"); });
+    const auto moved = changed([](DBWallet::DDCardRec& card) { return card.SetLongLongField(card.PARENT_ID, 0x99); });
+    const auto unnamed = changed([](DBWallet::DDCardRec& card) { return card.DeleteField(card.NAME); });
+    const auto filesElsewhere =
+        changed([](DBWallet::DDCardRec& card) { return card.SetShortField(card.PICTURE_SECTION, 7); });
+    for (const DBWallet::DDCardRec* other : {renamed.get(), moved.get(), unnamed.get()}) {
+        EXPECT_EQ(StoredDigests::of(*other), StoredDigests::of(stored));
+        EXPECT_NE(StoredDigests::headerOf(*other), StoredDigests::headerOf(stored));
+    }
+    EXPECT_EQ(StoredDigests::headerOf(*filesElsewhere), StoredDigests::headerOf(stored));
 }

@@ -34,10 +34,10 @@ constexpr uint32_t kLastSyncNewerFile = 41;
 constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
-// The counts, the evidence after them, the cards' digests after it, the copy's carried marks, and last
-// a changed write's digests.
+// The counts, the evidence after them, the cards' digests after it, the copy's carried marks, then
+// a changed write's digests, and last its cards' headers'.
 constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes +
-                                   CarriedMarks::kMaxBytes + WriteDigests::kMaxBytes;
+                                   CarriedMarks::kMaxBytes + 2 * WriteDigests::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -203,8 +203,13 @@ bool LastSyncView::saveSyncState()
         bytes.insert(bytes.end(), carried.begin(), carried.end());
         // After them, where older versions pass over it.
         if (m_newChangedWrite)
-            if (const auto write = m_newChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark))
+            if (const auto write = m_newChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark)) {
                 bytes.insert(bytes.end(), write->begin(), write->end());
+                // Its cards' headers, last of all.
+                if (const auto headers =
+                        m_newChangedWrite->headersToBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark))
+                    bytes.insert(bytes.end(), headers->begin(), headers->end());
+            }
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
     if (const uint32_t code = wallet().writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size())))
@@ -358,6 +363,57 @@ void LastSyncView::takeBaseFrom(WalletView& remote, bool keepOld)
 
 namespace {
 
+// Whether a side's card whose record (and header, `headerProven`) is the write's is that write's card.
+RebuiltCards provenWrites(int64_t id, const BufferedCard& card, WalletView& other, bool headerProven)
+{
+    // Neither digest covers where the card's picture and attachment lie, which may change alone and
+    // keep the record: where the other side's files differ, this side's are not proven the write's,
+    // and both versions are kept. Held by this side alone, a picture or attachment set since would be
+    // lost to the other side's deletion: not proven, it is left out. A write made before the headers'
+    // digests were kept proves no name or category either: alike on both sides they are the write's,
+    // or a change both made; otherwise both versions are kept, and a card the other side deleted is
+    // left out, as it may have been moved or renamed here.
+    if (!other.cardIndex().count(id))
+        return headerProven && !card.hasFileIds() ? RebuiltCards::Every : RebuiltCards::HeldByOneUnproven;
+    BufferedCard otherCard;
+    other.getCard(id, otherCard);
+    return BufferedCard::filesEqual(card, otherCard) &&
+                   (headerProven ||
+                    (card.getName() == otherCard.getName() && card.getCategoryId() == otherCard.getCategoryId()))
+               ? RebuiltCards::Every
+               : RebuiltCards::HeldByBothLeftOut;
+}
+
+// Neither side holds the card whole as the write left it, but one still holds its record and the
+// other its header: a sync carries a card with files into the other wallet as a record of its own,
+// and one side moved or renamed the card since. The write's card is the one side's with the other's
+// name and category, where their files are alike (which no digest covers).
+bool joinedAsWritten(int64_t id, uint32_t digest, uint32_t header, WalletView& local, WalletView& remote,
+                     BufferedCard& joined)
+{
+    for (WalletView* side : {&local, &remote}) {
+        WalletView& other = side == &local ? remote : local;
+        const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
+        if (!record || StoredDigests::of(*record) != digest)
+            continue;
+        const DBWallet::DDCardRec* otherRecord = other.unchangedStoredRecord(id);
+        if (!otherRecord || StoredDigests::headerOf(*otherRecord) != header)
+            return false;
+        BufferedCard otherCard;
+        side->getCard(id, joined);
+        other.getCard(id, otherCard);
+        if (!BufferedCard::filesEqual(joined, otherCard))
+            return false;
+        joined.setCategoryId(otherCard.getCategoryId());
+        if (const uint16_t* name = otherCard.findField(BufferedCard::NAME))
+            joined.setFieldFrom(name);
+        else
+            joined.deleteField(BufferedCard::NAME);
+        return true;
+    }
+    return false;
+}
+
 // A card the write does not list that both sides hold was added since on one side and reached the
 // other by no write this wallet holds (a wallet or home copied from the side that added it): where
 // the two versions differ, nothing tells which is the newer.
@@ -390,37 +446,28 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
             alike.emplace(id, entry);
     setCategories(alike);
     RebuiltCards leftOut = RebuiltCards::Every;
-    for (const auto& [id, digest] : write.digests())
+    for (const auto& [id, digest] : write.digests()) {
+        const auto kept = write.headers() ? write.headers()->find(id) : std::map<int64_t, uint32_t>::const_iterator();
+        const uint32_t* header = write.headers() && kept != write.headers()->end() ? &kept->second : nullptr;
+        bool found = false;
         for (WalletView* side : {&local, &remote})
             if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
-                record && StoredDigests::of(*record) == digest) {
+                record && StoredDigests::of(*record) == digest &&
+                (!header || StoredDigests::headerOf(*record) == *header)) {
+                found = true;
                 BufferedCard card;
                 side->getCard(id, card);
-                // The digest leaves out the record's header: the card's name, its category and where
-                // its picture and attachment lie, any of which may change alone and keep the record.
-                // Where the other side's differ, this side's are not proven the write's, and both
-                // versions are kept. Alike on both sides, they are the write's, or a change both made.
-                // Held by this side alone, a picture or attachment set since would be lost to the
-                // other side's deletion: not proven, it is left out.
-                WalletView& other = side == &local ? remote : local;
-                BufferedCard otherCard;
-                const bool heldByBoth = other.cardIndex().count(id) != 0;
-                if (heldByBoth)
-                    other.getCard(id, otherCard);
-                if (heldByBoth &&
-                    (!BufferedCard::filesEqual(card, otherCard) || card.getName() != otherCard.getName() ||
-                     card.getCategoryId() != otherCard.getCategoryId())) {
-                    if (leftOut == RebuiltCards::Every)
-                        leftOut = RebuiltCards::HeldByBothLeftOut;
-                    break;
-                }
-                if (!heldByBoth && card.hasFileIds()) {
-                    leftOut = RebuiltCards::HeldByOneUnproven;
-                    break;
-                }
-                addCard(card);
+                const RebuiltCards proven = provenWrites(id, card, side == &local ? remote : local, header != nullptr);
+                if (proven == RebuiltCards::Every)
+                    addCard(card);
+                else if (proven == RebuiltCards::HeldByOneUnproven || leftOut == RebuiltCards::Every)
+                    leftOut = proven;
                 break;
             }
+        BufferedCard joined;
+        if (!found && header && joinedAsWritten(id, digest, *header, local, remote, joined))
+            addCard(joined);
+    }
     if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
         leftOut = RebuiltCards::HeldByBothLeftOut;
     return leftOut;
@@ -860,6 +907,11 @@ void LastSyncView::loadCounts()
         at += m_savedCarried.toBytes(m_savedEvidence->copyMark).size();
         m_savedChangedWrite = WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at,
                                                       WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        if (m_savedChangedWrite) {
+            at += m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size();
+            m_savedChangedWrite = m_savedChangedWrite->withHeadersFrom(
+                bytes.data() + at, bytes.size() - at, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        }
     }
     m_newCarried = m_savedCarried;
     m_newChangedWrite = m_savedChangedWrite;

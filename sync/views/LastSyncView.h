@@ -116,13 +116,14 @@ public:
     // `keepOld` (a copy put back from an older version: the base may be a state both still share).
     void takeBaseFrom(WalletView& remote, bool keepOld);
     // The cards of a write both sides hold (its digests, `write`) are the base of this merge: each card
-    // from the side whose record is still the write's, none where neither side's is (both changed it
-    // since, or one changed and one deleted it). The categories both sides hold alike are the base's.
-    // The base in force is kept as dropBase keeps it. Answers which cards a side still holds as the
-    // write's record were left out, as their header (name, category, where their files lie) may have
-    // changed alone: none, only cards both sides hold (kept in both versions; so too a card the write
-    // does not list that both hold apart), or a card only one side holds, whose files nothing shows
-    // were the write's (the other side's deletion would drop them).
+    // from the side whose record, and header where the write kept its digest, is still the write's,
+    // none where neither side's is (both changed it since, or one changed and one deleted it). The
+    // categories both sides hold alike are the base's. The base in force is kept as dropBase keeps it.
+    // Answers which cards a side still holds as the write's record were left out, as what no digest
+    // covers (where their files lie; the name and category where the write kept no headers' digests)
+    // may have changed alone: none, only cards both sides hold (kept in both versions; so too a card
+    // the write does not list that both hold apart), or a card only one side holds, whose files or
+    // header nothing shows were the write's (the other side's deletion would drop them).
     RebuiltCards rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,

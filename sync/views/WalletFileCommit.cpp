@@ -1,6 +1,7 @@
 #include "sync/views/WalletFileCommit.h"
 
 #include "sync/contents/AttachedFileManager.h"
+#include "sync/descent/ListedCards.h"
 #include "sync/descent/StoredDigests.h"
 #include "sync/log/SyncException.h"
 #include "sync/log/SyncStringKeys.h"
@@ -268,26 +269,27 @@ void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks
                                       const CardIndex& index)
 {
     CopyMarks next = marks.after(m_nextWrite).committedAs(committedAt);
-    if (std::optional<std::map<int64_t, uint32_t>> digests = recordDigests(wallet, index))
-        next = next.withWriteDigests(std::move(*digests));
+    if (std::optional<RecordDigests> digests = recordDigests(wallet, index))
+        next = next.withWriteDigests(std::move(digests->records), std::move(digests->headers));
     storeCopyMarks(wallet, next);
     marks = next;
     m_nextWrite = {};
     m_markEvenIfUnchanged = false;
 }
 
-std::optional<std::map<int64_t, uint32_t>> WalletFileCommit::recordDigests(DBWallet::Wallet& wallet,
-                                                                           const CardIndex& index)
+std::optional<WalletFileCommit::RecordDigests> WalletFileCommit::recordDigests(DBWallet::Wallet& wallet,
+                                                                               const CardIndex& index)
 {
-    if (index.size() > WriteDigests::kMaxCards)
+    if (index.size() > listedCardLimit())
         return std::nullopt;
-    std::map<int64_t, uint32_t> digests;
+    RecordDigests digests;
     for (const auto& [id, info] : index) {
         // A record that cannot be read here leaves the write without a list, not the file unwritten.
         DBWallet::DDCardRec record;
         if (wallet.getCard(static_cast<uint64_t>(id), record) != 0)
             return std::nullopt;
-        digests.emplace(id, StoredDigests::of(record));
+        digests.records.emplace(id, StoredDigests::of(record));
+        digests.headers.emplace(id, StoredDigests::headerOf(record));
     }
     return digests;
 }

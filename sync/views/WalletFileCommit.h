@@ -79,10 +79,13 @@ private:
     static bool removeUnusedFileSections(DBWallet::Wallet& wallet);
     // The marks after the pending write, kept with the file's commit count once it is committed.
     void writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks, uint32_t committedAt, const CardIndex& index);
-    // The digests of the cards' records as this commit stores them: what identifies the write's cards
-    // once a writer that adds no mark changed the file.
+    // The digests of the cards' records as this commit stores them, and of their headers (names and
+    // categories): what identifies the write's cards once a writer that adds no mark changed the file.
+    struct RecordDigests {
+        std::map<int64_t, uint32_t> records, headers;
+    };
     // None where one cannot be read or there are too many to list.
-    static std::optional<std::map<int64_t, uint32_t>> recordDigests(DBWallet::Wallet& wallet, const CardIndex& index);
+    static std::optional<RecordDigests> recordDigests(DBWallet::Wallet& wallet, const CardIndex& index);
     void storeCopyMarks(DBWallet::Wallet& wallet, const CopyMarks& marks);
     static void commitAndCompact(DBWallet::Wallet& wallet);
     // Ends the held transaction: commits it, or drops every change since it began; the engine's

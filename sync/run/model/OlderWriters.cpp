@@ -97,4 +97,22 @@ void writeAsVersionWithoutLines(const fs::path& file, const std::wstring& passwo
     writeSection(file, password, section);
 }
 
+void writeAsVersionWithoutHeaders(const fs::path& file, const std::wstring& password)
+{
+    std::vector<uint8_t> section = settingsSectionOf(file, password);
+    const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(section.data(), section.size());
+    const auto& write = marks.writeDigests();
+    const auto headers =
+        write ? write->headersToBytes(Sync::WriteDigests::Kept::WithMarks, marks.newest()) : std::nullopt;
+    if (!headers)
+        return;
+    const auto& taken = marks.takenDigests();
+    const auto takenHeaders =
+        taken ? taken->headersToBytes(Sync::WriteDigests::Kept::Taken, marks.newest()) : std::nullopt;
+    const size_t used = marks.toBytes().size();
+    const size_t headersAt = used - headers->size() - (takenHeaders ? takenHeaders->size() : 0);
+    std::fill(section.begin() + long(headersAt), section.begin() + long(used), uint8_t(0));
+    writeSection(file, password, section);
+}
+
 } // namespace syncmodel

@@ -26,4 +26,8 @@ void writeAsCountsOnlyVersion(const std::filesystem::path& file, const std::wstr
 // them (a section keeps its size).
 void writeAsVersionWithoutLines(const std::filesystem::path& file, const std::wstring& password);
 
+// A version that keeps the digests of its write's cards' records but not of their headers: the
+// section as this version wrote it, with zeros where it wrote those last.
+void writeAsVersionWithoutHeaders(const std::filesystem::path& file, const std::wstring& password);
+
 } // namespace syncmodel

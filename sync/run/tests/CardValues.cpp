@@ -1,6 +1,7 @@
 #include "CardValues.h"
 
 #include "sync/testing/TestWallet.h"
+#include "walletdb/Category.h"
 #include "walletdb/DDCardRecLister.h"
 #include "walletdb/EmbeddedFileBuffer.h"
 
@@ -102,6 +103,30 @@ void rename(const std::wstring& path, const std::wstring& name, const wchar_t* n
 {
     changeCard(path, name,
                [&](DBWallet::Wallet&, DDCardRec& card) { return card.SetCharField(DDCardRec::NAME, newName); });
+}
+
+void renameInList(const std::wstring& path, const wchar_t* name, const wchar_t* newName)
+{
+    synctesting::TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    DDCardRec stored;
+    ASSERT_EQ(wallet.getCard(wallet.cardId(name), stored), 0u);
+    const uint64_t category = stored.LongLongFieldValue(DDCardRec::PARENT_ID);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.renameCard(category, name, newName); }), 0u);
+}
+
+void moveTo(const std::wstring& path, const wchar_t* name, const wchar_t* category)
+{
+    synctesting::TestWallet wallet(path);
+    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
+    ASSERT_EQ(wallet.wallet.loadCategories(), 0u);
+    DBWallet::Category* found = nullptr;
+    const uint64_t to =
+        wallet.wallet.findCategory(category, found) == 0 && found ? found->getId() : wallet.addCategory(category);
+    DDCardRec stored;
+    ASSERT_EQ(wallet.getCard(wallet.cardId(name), stored), 0u);
+    const uint64_t from = stored.LongLongFieldValue(DDCardRec::PARENT_ID);
+    ASSERT_EQ(wallet.change([&] { return wallet.wallet.moveCard(from, name, to); }), 0u);
 }
 
 void putFile(const std::wstring& path, const std::wstring& name, int slot, const std::vector<uint8_t>& bytes,

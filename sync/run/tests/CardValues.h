@@ -29,6 +29,10 @@ void changeCard(const std::wstring& path, const std::wstring& name,
                 const std::function<uint32_t(DBWallet::Wallet&, DBWallet::DDCardRec&)>& edit);
 void setPassword(const std::wstring& path, const std::wstring& name, const wchar_t* password);
 void rename(const std::wstring& path, const std::wstring& name, const wchar_t* newName);
+// The card renamed, or moved to the category of that name (made when there is none), as the card
+// list does: the record's header alone changes, its protected part is stored as it was.
+void renameInList(const std::wstring& path, const wchar_t* name, const wchar_t* newName);
+void moveTo(const std::wstring& path, const wchar_t* name, const wchar_t* category);
 // The file's bytes embedded in the card's picture or attachment slot, under the file name given.
 void putFile(const std::wstring& path, const std::wstring& name, int slot, const std::vector<uint8_t>& bytes,
              const wchar_t* fileName);

@@ -2,12 +2,10 @@
 // it set back: that computer's merge keeps both versions of the card, and a second copy of the same
 // home, whose last sync is older than both, must not take its own (the copied) version over the one
 // set back: that version is in the folder's file already, as the copy kept beside it.
+#include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "sync/run/model/ModelWallet.h"
-#include "sync/testing/TestWallet.h"
-#include "walletdb/Category.h"
-#include "walletdb/DDCardRec.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +19,6 @@ using runtest::carry;
 using runtest::Computer;
 
 namespace {
-
-// The user moves the card to the category of that name (made when there is none).
-void moveTo(const std::wstring& path, const wchar_t* card, const wchar_t* category)
-{
-    synctesting::TestWallet wallet(path);
-    ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
-    ASSERT_EQ(wallet.wallet.loadCategories(), 0u);
-    DBWallet::Category* found = nullptr;
-    const uint64_t to =
-        wallet.wallet.findCategory(category, found) == 0 && found ? found->getId() : wallet.addCategory(category);
-    DBWallet::DDCardRec stored;
-    ASSERT_EQ(wallet.getCard(wallet.cardId(card), stored), 0u);
-    const uint64_t from = stored.LongLongFieldValue(DBWallet::DDCardRec::PARENT_ID);
-    ASSERT_EQ(wallet.change([&] { return wallet.wallet.moveCard(from, card, to); }), 0u);
-}
 
 // The categories of the wallet's cards named `name`, numbered or not ("Visa 2").
 std::multiset<std::wstring> categoriesOf(const std::wstring& path, const std::wstring& name)
@@ -58,12 +41,12 @@ TEST(CopiedHomeSetBack, ASecondCopyKeepsTheValueSetBackBesideItsOwn)
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"}, d{scratch.path(), "D"};
     runtest::makeStartingWallet(a.home);
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
-    ASSERT_NO_FATAL_FAILURE(moveTo(a.home, L"Visa", L"Mail"));
+    ASSERT_NO_FATAL_FAILURE(runtest::moveTo(a.home, L"Visa", L"Mail"));
     runtest::copyHome(a, c);
     runtest::copyHome(a, d);
     ASSERT_NE(c.sync(), SyncResult::Failed);
     carry(c, a);
-    ASSERT_NO_FATAL_FAILURE(moveTo(a.home, L"Visa", L"Bank"));
+    ASSERT_NO_FATAL_FAILURE(runtest::moveTo(a.home, L"Visa", L"Bank"));
     ASSERT_NE(a.sync(), SyncResult::Failed);
     const std::multiset<std::wstring> both{L"Bank", L"Mail"};
     ASSERT_EQ(categoriesOf(a.home, L"Visa"), both);

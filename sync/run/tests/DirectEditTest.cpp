@@ -327,4 +327,43 @@ TEST_F(ReplicasInStep, DirectEditAfterAnOlderVersionsWriteIsNotUndoneByThatWrite
     }
 }
 
+// B's replica is edited directly before B's first sync, which makes B's wallet from it. A, whose
+// replica never held the edit, edits Gym and syncs, and the service keeps A's upload: B's wallet
+// holds A's first write only as the edit changed it, so A's line never undid the edit. Every direct
+// change is kept, the direct deletion applied, and A's edit taken, on every computer, with no
+// warning.
+TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputersLine)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    expectDirectEdit(b.home, L"first", "on B, made from its replica");
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    runtest::carry(a, b);
+    // Each run succeeds, deletes nothing the edit added and calls no file older than the last sync.
+    const auto syncTruly = [&a, &b](Computer& computer) {
+        const SyncResult result = computer.sync();
+        const QString run = runtest::newestRun();
+        EXPECT_EQ(result, SyncResult::Succeeded) << run.toStdString();
+        EXPECT_FALSE(run.contains(QRegularExpression(QStringLiteral("Quince[^<]*was deleted from"))))
+            << run.toStdString();
+        EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_FILEISOLDERTHANLASTSYNC)) << run.toStdString();
+        runtest::carry(computer, &computer == &a ? b : a);
+        return run;
+    };
+    // B meets A's line: merged against the cards A's first write held, as that write listed them.
+    const QString run = syncTruly(b);
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE)) << run.toStdString();
+    syncTruly(a);
+    syncTruly(b);
+    for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+             {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
+        expectDirectEdit(path, L"A", where);
+}
+
 } // namespace directedit

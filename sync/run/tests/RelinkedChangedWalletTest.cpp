@@ -6,7 +6,6 @@
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "base/qt/ErrorObject.h"
 #include "sync/log/SyncStringKeys.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/WalletContent.h"
@@ -15,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,23 +29,15 @@ enum class RecordLost { LinkReAdded, SyncDataLost };
 class RelinkedChangedWallet : public ::testing::TestWithParam<RecordLost>, public runtest::TwoComputers {
 protected:
     // B's record of the link is gone, the way the case says.
-    void loseRecord()
+    void loseRecord() { loseRecordOf(b); }
+    // That computer's record of the link is gone, the way the case says.
+    void loseRecordOf(runtest::Computer& computer)
     {
         if (GetParam() == RecordLost::SyncDataLost) {
-            fs::remove_all(runtest::syncDataOf(b));
+            fs::remove_all(runtest::syncDataOf(computer));
             return;
         }
-        SyncSetup& setup = *b.setup;
-        WalletTargetLink link = setup.walletTargetLinks().getAll().front();
-        ASSERT_EQ(setup.walletTargetLinks().setDirection(3, &link, nullptr), 0);
-        ASSERT_TRUE(setup.walletTargetLinks().getAll().empty());
-        ASSERT_FALSE(fs::exists(runtest::syncDataOf(b) / "Home.wlt.lastsync"));
-        b.target = std::make_shared<FolderTarget>(b.folder, QStringLiteral("Shared"));
-        ErrorObject error;
-        WalletTargetLink made = setup.walletTargetLinks().createTargetLinkFromTarget(
-            b.target, QString::fromStdWString(b.home), nullptr, &error);
-        ASSERT_TRUE(made.target);
-        ASSERT_EQ(setup.walletTargetLinks().setDirection(0, &made, nullptr), 0);
+        computer.relink();
     }
 
     // B's record lost; B sets Visa's notes and deletes Library, A sets `editedOnA`'s notes, deletes
@@ -160,6 +152,75 @@ TEST_P(RelinkedChangedWallet, TakesChangesOfCardsWithFilesOnce)
             EXPECT_EQ(card.picture, card.name == L"Visa" ? picture : std::vector<uint8_t>{}) << where;
             EXPECT_EQ(card.attachment, card.name == L"Amex" ? attachment : std::vector<uint8_t>{}) << where;
         }
+    }
+}
+
+// A renames or moves Visa and syncs; B deletes it, and B's record of the link is lost. B's last
+// write kept the digests of its cards' records and of their headers: A's Visa, its record still the
+// write's but not its header, is no card of that write, so the rename or move is a change, kept over
+// B's deletion, once, everywhere. With the records' digests alone, A's Visa counted as the write's
+// and B's deletion took it out of every wallet with no word.
+TEST_P(RelinkedChangedWallet, KeepsACardRenamedOrMovedOnOneSideThatTheOtherDeleted)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::wstring&)> change;
+        std::wstring nowNamed, category;
+    };
+    const Case cases[] = {
+        {"renamed", [](const std::wstring& path) { runtest::renameInList(path, L"Visa", L"Visa card"); }, L"Visa card",
+         L"Bank"},
+        {"moved", [](const std::wstring& path) { runtest::moveTo(path, L"Visa", L"Mail"); }, L"Visa", L"Mail"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        runtest::TwoComputers pair;
+        runtest::makeStartingWallet(pair.a.home);
+        ASSERT_NO_FATAL_FAILURE(pair.syncInStep());
+        ASSERT_NO_FATAL_FAILURE(one.change(pair.a.home));
+        ASSERT_EQ(pair.a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(pair.b.home, L"Visa"));
+        ASSERT_NO_FATAL_FAILURE(loseRecordOf(pair.b));
+
+        EXPECT_EQ(pair.b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        const QString log = runtest::newestRun();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
+        EXPECT_EQ(pair.a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        for (const auto& [where, path] : pair.everyWallet()) {
+            const runtest::Content cards = synctesting::contentOf(path, L"secret");
+            EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
+            ASSERT_TRUE(cards.contains(one.nowNamed)) << where << "\n" << runtest::listed(cards);
+            EXPECT_EQ(cards.at(one.nowNamed), std::make_pair(one.category, std::wstring(L"first")))
+                << where << "\n"
+                << runtest::listed(cards);
+        }
+    }
+}
+
+// As above, but B's last write was made by a version that kept no digests of its cards' headers:
+// nothing shows whether A's Visa is as that write left it, so the run merges as the union and says
+// so, and Visa is kept, moved, everywhere. Taken as the write's, it was deleted everywhere with no word.
+TEST_P(RelinkedChangedWallet, KeepsACardMovedOnOneSideThatTheOtherDeletedWhereTheWriteKeptNoHeaders)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(syncInStep());
+    syncmodel::writeAsVersionWithoutHeaders(fs::path(b.home), L"secret");
+    ASSERT_NO_FATAL_FAILURE(runtest::moveTo(a.home, L"Visa", L"Mail"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    ASSERT_NO_FATAL_FAILURE(loseRecord());
+
+    EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content cards = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
+        ASSERT_TRUE(cards.contains(L"Visa")) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cards.at(L"Visa"), std::make_pair(std::wstring(L"Mail"), std::wstring(L"first")))
+            << where << "\n"
+            << runtest::listed(cards);
     }
 }
 

@@ -42,6 +42,17 @@ void Computer::linkSecond()
     link(secondTarget);
 }
 
+void Computer::relink()
+{
+    WalletTargetLinks& links = setup->walletTargetLinks();
+    for (WalletTargetLink link : links.getAll())
+        if (link.target->location() == target->location())
+            ASSERT_EQ(links.setDirection(3, &link, nullptr), 0);
+    ASSERT_FALSE(fs::exists(syncDataOf(*this) / "Home.wlt.lastsync"));
+    target = std::make_shared<FolderTarget>(folder, QStringLiteral("Shared"));
+    link(target);
+}
+
 void Computer::link(const std::shared_ptr<FolderTarget>& location)
 {
     ErrorObject error;

@@ -25,6 +25,8 @@ struct Computer {
 
     // Links the wallet two-way with this computer's replica of Second.
     void linkSecond();
+    // Removes the link with Shared and adds it again: the link's sync data goes with it.
+    void relink();
     // Sync Now, which must ask nothing; the user agrees to make a missing wallet, at each location,
     // when asked to.
     SyncResult sync(bool createMissing = false);

@@ -655,4 +655,35 @@ TEST(TwoLocations, AFileCopiedByHandFromTheOtherLocationKeepsEveryChangeOnce)
         runtest::expectExactly(path, expected, where);
 }
 
+// A file copied by hand from the other location before that location's later writes: no kept base
+// holds the write both files share, so the first sync there is a union; its warning names the cause,
+// two files holding the same writes, not a record lost or a wallet copied from another computer.
+TEST(TwoLocations, AFileCopiedByHandBeforeTheOtherLocationsLaterWritesNamesItsUnionsCause)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    const fs::path aside = scratch.path() / "aside.wlt";
+    fs::copy_file(runtest::pathOf(a.copy), aside);
+    // Past every base the other link keeps.
+    for (int write = 1; write <= 10; ++write) {
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Amex", L"write " + std::to_wstring(write)));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    }
+
+    fs::copy_file(aside, runtest::pathOf(a.secondCopy));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.secondCopy, L"Added there"));
+    a.linkSecond();
+    ASSERT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_COPYSHARESOTHERLOCATIONSWRITES)) << log.toStdString();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    const Content cards = synctesting::contentOf(a.home, L"secret");
+    EXPECT_TRUE(cards.contains(L"Added there")) << listed(cards);
+    // The union keeps both versions of Amex; the last write's is one of them.
+    EXPECT_TRUE(std::ranges::any_of(cards, [](const auto& card) { return card.second.second == L"write 10"; }))
+        << listed(cards);
+}
+
 } // namespace twolocations
