@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint8_t kFreshTag[4] = {'K', 'C', 'F', '1'};
 constexpr StoredListPart<2> kFreshPart(kFreshTag, FreshWriters::kKept);
+size_t g_testingKept = 0;
 
 bool listed(const std::vector<uint64_t>& ids, uint64_t id)
 {
@@ -34,6 +35,10 @@ std::vector<uint8_t> FreshWriters::toBytes(uint64_t newest) const
     return kFreshPart.write(newest, entries);
 }
 
+size_t FreshWriters::kept() { return g_testingKept ? std::min(g_testingKept, kKept) : kKept; }
+
+void FreshWriters::setKeptForTesting(size_t pairs) { g_testingKept = pairs; }
+
 FreshWriters FreshWriters::joinedWith(const FreshWriters& front) const
 {
     FreshWriters joined;
@@ -46,8 +51,8 @@ FreshWriters FreshWriters::joinedWith(const FreshWriters& front) const
     // new one out of itself and of each file it writes).
     std::stable_sort(joined.m_pairs.begin(), joined.m_pairs.end(),
                      [](const Pair& one, const Pair& other) { return one.writer > other.writer; });
-    if (joined.m_pairs.size() > kKept)
-        joined.m_pairs.resize(kKept);
+    if (joined.m_pairs.size() > kept())
+        joined.m_pairs.resize(kept());
     return joined;
 }
 

@@ -23,6 +23,11 @@ public:
     };
     static constexpr size_t kKept = 16;
     static constexpr size_t kMaxBytes = 4 + 8 + 2 + kKept * 16;
+    // kKept, or fewer where a test set it.
+    static size_t kept();
+    // Test support, never called by the program: lists keep at most this many pairs (up to kKept),
+    // so a test fills one with a few copied homes in place of sixteen; 0 goes back to kKept.
+    static void setKeptForTesting(size_t pairs);
 
     // The list at the start of these bytes, stored by the write whose mark is `newest`; none else.
     static FreshWriters fromBytes(const uint8_t* bytes, size_t size, uint64_t newest);
@@ -30,7 +35,7 @@ public:
     std::vector<uint8_t> toBytes(uint64_t newest) const;
 
     const std::vector<Pair>& pairs() const { return m_pairs; }
-    // `front` and these, each once, the id taken last first, at most kKept.
+    // `front` and these, each once, the id taken last first, at most kept().
     FreshWriters joinedWith(const FreshWriters& front) const;
     // These after `writer` was taken in place of `former`, in front; as they are where either is 0.
     FreshWriters with(uint64_t writer, uint64_t former) const;

@@ -91,7 +91,7 @@ std::optional<StoredDigests> StoredDigests::ofSides(const std::map<int64_t, uint
     StoredDigests digests;
     for (const auto& [id, digest] : local)
         if (const auto other = remote.find(id); other != remote.end()) {
-            if (digests.m_cards.size() == kMaxCards)
+            if (digests.m_cards.size() == listedCardLimit())
                 return std::nullopt;
             digests.m_cards.emplace(id, Pair{digest, other->second});
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/descent/ListedCards.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -24,7 +26,7 @@ public:
         uint32_t remote = 0;
     };
     // More cards than this are not kept: such a sync judges no re-save.
-    static constexpr size_t kMaxCards = 4096;
+    static constexpr size_t kMaxCards = kMaxListedCards;
     static constexpr size_t kMaxBytes = 4 + 8 + 4 + kMaxCards * 16;
 
     static uint32_t of(const DBWallet::DDCardRec& record);
@@ -35,7 +37,8 @@ public:
     // The list at the start of these bytes, stored with the copy whose newest mark is `copyMark`.
     static std::optional<StoredDigests> fromBytes(const uint8_t* bytes, size_t size, uint64_t copyMark);
     std::vector<uint8_t> toBytes(uint64_t copyMark) const;
-    // The cards both sides hold (each side's digests by card id); nothing when there are too many.
+    // The cards both sides hold (each side's digests by card id); nothing when there are more than
+    // listedCardLimit().
     static std::optional<StoredDigests> ofSides(const std::map<int64_t, uint32_t>& local,
                                                 const std::map<int64_t, uint32_t>& remote);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/descent/ListedCards.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -22,7 +24,7 @@ namespace Sync {
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
-    static constexpr size_t kMaxCards = 4096;
+    static constexpr size_t kMaxCards = kMaxListedCards;
     static constexpr size_t kMaxBytes = 4 + 8 + 8 + 4 + kMaxCards * 12;
     enum class Kept {
         // In the file, after its marks: the mark the part is tied to is the write's own.

@@ -666,14 +666,20 @@ TEST(FreshWriters, PassOnThroughEveryWriteAndTellWhoseIdWasLeft)
     EXPECT_EQ(fresh.takenByOthersInPlaceOf({77}), (std::vector<uint64_t>{0x58}));
     EXPECT_TRUE(fresh.takenByOthersInPlaceOf({77, 0x58}).empty());
     EXPECT_TRUE(fresh.takenByOthersInPlaceOf({90}).empty());
-    // The newest first, each once, at most kKept.
-    FreshWriters many = fresh.with(0x58, 77);
-    EXPECT_EQ(many.pairs().size(), 1u);
-    for (uint64_t writer = 100; writer < 100 + FreshWriters::kKept; ++writer)
-        many = many.with(writer, 77);
-    EXPECT_EQ(many.pairs().size(), FreshWriters::kKept);
-    EXPECT_EQ(many.pairs().front().writer, 100 + FreshWriters::kKept - 1);
-    EXPECT_EQ(many.toBytes(9).size(), FreshWriters::kMaxBytes);
+    // The newest first, each once, at most kKept; at most what a test set, never past kKept.
+    for (const auto& [set, kept] :
+         {std::pair<size_t, size_t>{0, FreshWriters::kKept}, {3, 3}, {FreshWriters::kKept + 1, FreshWriters::kKept}}) {
+        FreshWriters::setKeptForTesting(set);
+        FreshWriters many = fresh.with(0x58, 77);
+        EXPECT_EQ(many.pairs().size(), 1u);
+        for (uint64_t writer = 100; writer < 100 + FreshWriters::kKept; ++writer)
+            many = many.with(writer, 77);
+        FreshWriters::setKeptForTesting(0);
+        EXPECT_EQ(many.pairs().size(), kept);
+        EXPECT_EQ(many.pairs().front().writer, 100 + FreshWriters::kKept - 1);
+        if (kept == FreshWriters::kKept)
+            EXPECT_EQ(many.toBytes(9).size(), FreshWriters::kMaxBytes);
+    }
 }
 
 TEST(CopyMarks, KeepTheCommitCountOfTheirNewestWriteLastAndTellAChangeSince)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using Sync::StoredDigests;
@@ -77,10 +78,22 @@ TEST(StoredDigests, KeepOnlyCardsBothSidesHoldAndNonePastTheBound)
     EXPECT_EQ(digests->find(2)->local, 20u);
     EXPECT_EQ(digests->find(2)->remote, 21u);
 
-    std::map<int64_t, uint32_t> many;
-    for (int64_t id = 0; id <= static_cast<int64_t>(StoredDigests::kMaxCards); ++id)
-        many[id] = 1;
-    EXPECT_FALSE(StoredDigests::ofSides(many, many));
+    // The shipped bound, and one a test sets lower (one above the shipped bound is the bound).
+    for (const auto& [set, bound] : {std::pair<size_t, size_t>{0, StoredDigests::kMaxCards},
+                                     {3, 3},
+                                     {StoredDigests::kMaxCards + 1, StoredDigests::kMaxCards}}) {
+        Sync::setListedCardLimitForTesting(set);
+        std::map<int64_t, uint32_t> many;
+        for (int64_t id = 0; id < static_cast<int64_t>(bound); ++id)
+            many[id] = 1;
+        const std::optional<StoredDigests> full = StoredDigests::ofSides(many, many);
+        many[static_cast<int64_t>(bound)] = 1;
+        const std::optional<StoredDigests> past = StoredDigests::ofSides(many, many);
+        Sync::setListedCardLimitForTesting(0);
+        ASSERT_TRUE(full) << bound;
+        EXPECT_NE(full->find(static_cast<int64_t>(bound) - 1), nullptr) << bound;
+        EXPECT_FALSE(past) << bound;
+    }
 }
 
 // A save carried to the other side holds the same protected part there, but the header says where

@@ -1,6 +1,7 @@
 #include "sync/views/WalletFileCommit.h"
 
 #include "sync/contents/AttachedFileManager.h"
+#include "sync/descent/ListedCards.h"
 #include "sync/descent/StoredDigests.h"
 #include "sync/log/SyncException.h"
 #include "sync/log/SyncStringKeys.h"
@@ -279,7 +280,7 @@ void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks
 std::optional<WalletFileCommit::RecordDigests> WalletFileCommit::recordDigests(DBWallet::Wallet& wallet,
                                                                                const CardIndex& index)
 {
-    if (index.size() > WriteDigests::kMaxCards)
+    if (index.size() > listedCardLimit())
         return std::nullopt;
     RecordDigests digests;
     for (const auto& [id, info] : index) {

@@ -9,6 +9,7 @@
 // read ("read PATH") and each file it commits ("wrote PATH"), a line at a time so a kill loses none
 // (a line the same as the one before is left out); and how many flushes and renames the run made
 // after it. Exit status: 10 + the run's result; a kill ends it by SIGKILL.
+#include "sync/descent/FreshWriters.h"
 #include "sync/locations/FolderTarget.h"
 #include "sync/locations/SyncLocationKinds.h"
 #include "sync/log/SyncClock.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
     // Like the tests that run it, a computer makes its wallets' keys at the least count: what the
     // model checks does not depend on it.
     setPasswordKeyIterationsForTesting(1);
+    // A script that fills a list of fresh writers with a few copied homes sets its bound lower.
+    Sync::FreshWriters::setKeptForTesting(qEnvironmentVariableIntValue("SYNC_MODEL_FRESH_WRITERS_KEPT"));
     const QString wallet = QString::fromLocal8Bit(argv[1]);
     const std::wstring password = QString::fromLocal8Bit(argv[2]).toStdWString();
     const uint64_t killAt = std::strtoull(argv[3], nullptr, 10);

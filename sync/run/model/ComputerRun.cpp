@@ -154,6 +154,7 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     for (const fs::path& folder : request.relinked)
         relinked += folder.string() + "\n";
     environment.push_back(relinked);
+    environment.push_back("SYNC_MODEL_FRESH_WRITERS_KEPT=" + std::to_string(request.freshWritersKept));
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

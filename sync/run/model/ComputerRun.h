@@ -19,6 +19,9 @@ struct ComputerRunRequest {
     uint64_t killAt = 0; // the flush or rename it is killed at; 0: none
     int64_t clockOffset = 0;
     std::vector<std::wstring> typedPasswords; // what the user types when asked, in turn
+    // The most pairs its lists of ids taken in place of others keep (fewer than the program's, in a
+    // script that fills one); 0: the program's.
+    size_t freshWritersKept = 0;
 };
 
 // A file the run opened or copied to read, or one it changed, in the order it did so.

@@ -375,6 +375,8 @@ void World::perform(const std::string& line)
         const size_t older = std::stoul(word(2));
         if (older >= 1 && older <= versions.size())
             versions.push_back(versions[older - 1]);
+    } else if (verb == "freshwriters") {
+        m_freshWritersKept = std::stoul(word(1));
     } else if (verb == "settle") {
         settle();
     } else if (verb == "stop") {
@@ -423,6 +425,7 @@ void World::sync(Computer& computer, uint64_t killAt)
         replicaKnew[folder] = computer.replicas[folder].knowledge;
     request.password = computer.password;
     request.killAt = killAt;
+    request.freshWritersKept = m_freshWritersKept;
     request.clockOffset = static_cast<int64_t>(m_clock - std::time(nullptr)) + computer.clockAhead;
     request.typedPasswords.assign(m_passwords.rbegin(), m_passwords.rend());
 

@@ -165,7 +165,8 @@ private:
     std::filesystem::path m_root;
     std::mt19937_64 m_random;
     bool m_verbose;
-    std::time_t m_clock; // the model's time: a minute a step
+    std::time_t m_clock;           // the model's time: a minute a step
+    size_t m_freshWritersKept = 0; // the computers' bound of their lists of fresh writers; 0: the shipped one
     std::vector<std::unique_ptr<Computer>> m_computers;
     std::map<std::string, std::vector<Version>> m_folders;
     std::vector<std::string> m_steps;

@@ -1,16 +1,22 @@
 // A wallet with more cards than a write lists the digests of: the replica's file edited directly,
 // then replaced by the other computer's later upload, which never held the edit. No write's cards
 // can be rebuilt, so no deletion may be taken on the folder's word alone: whatever the merge keeps
-// twice or brings back, it says so, and nothing either side added or last edited is lost.
+// twice or brings back, it says so, and nothing either side added or last edited is lost. The
+// lists stop at a few dozen cards there, so the path is the same with as many in place of thousands;
+// a real write's lists stop at the shipped limit.
 #include "CardValues.h"
 #include "SyncComputers.h"
 
-#include "sync/descent/WriteDigests.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/ListedCards.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestWallet.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // Named apart: the test programs compile several sources as one.
 namespace manycards {
@@ -19,19 +25,29 @@ namespace {
 
 using runtest::ReplicasInStep;
 
-constexpr size_t kMany = Sync::WriteDigests::kMaxCards + 4;
+constexpr size_t kListed = 24;
+constexpr size_t kMany = kListed + 4;
+
+// No list of cards past kListed, for the test's length.
+class FewListed {
+public:
+    FewListed() { Sync::setListedCardLimitForTesting(kListed); }
+    ~FewListed() { Sync::setListedCardLimitForTesting(0); }
+    FewListed(const FewListed&) = delete;
+    FewListed& operator=(const FewListed&) = delete;
+};
 
 std::wstring manyName(size_t i) { return L"Many " + std::to_wstring(i); }
 
-// Past the digests' limit, in one transaction (a save each would take minutes).
-void addManyCards(const std::wstring& path)
+// In one transaction (a save each would take minutes at the shipped limit).
+void addManyCards(const std::wstring& path, size_t count = kMany)
 {
     synctesting::TestWallet wallet(path);
     ASSERT_EQ(wallet.wallet.providePassword(L"secret"), 0u);
     const uint64_t category = wallet.addCategory(L"Many");
     ASSERT_NE(category, 0u);
     ASSERT_EQ(wallet.change([&]() -> uint32_t {
-        for (size_t i = 0; i < kMany; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             DBWallet::DDCardRec card;
             if (const uint32_t made = card.CreateCard(manyName(i).c_str(), category, 0, ~uint64_t(0)))
                 return made;
@@ -69,12 +85,35 @@ void expectNothingLost(const std::wstring& path, SyncResult merge, const std::st
             << where << ": " << cards.size() << " cards, " << expected << " expected, and the run said all went well";
 }
 
+// The write's own list in the file's marks, if it kept one.
+std::optional<Sync::WriteDigests> writeListOf(const std::wstring& path)
+{
+    const std::vector<uint8_t> bytes = syncmodel::settingsSectionOf(runtest::pathOf(path), L"secret");
+    return Sync::CopyMarks::fromBytes(bytes.data(), bytes.size()).writeDigests();
+}
+
 } // namespace
+
+TEST_F(ReplicasInStep, AWriteListsItsCardsUpToTheShippedLimitAndNoneBeyond)
+{
+    ASSERT_EQ(Sync::listedCardLimit(), Sync::kMaxListedCards);
+    // The starting wallet's four cards and these make the limit.
+    ASSERT_NO_FATAL_FAILURE(addManyCards(a.home, Sync::kMaxListedCards - 4));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    const std::optional<Sync::WriteDigests> full = writeListOf(a.copy);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->digests().size(), Sync::kMaxListedCards);
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.home, L"Quince"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    EXPECT_FALSE(writeListOf(a.copy));
+}
 
 TEST_F(ReplicasInStep, DirectEditOfAWalletTooLargeToListItsCardsIsTakenWithNothingLostOrUnsaid)
 {
+    const FewListed fewListed;
     ASSERT_NO_FATAL_FAILURE(addManyCards(a.home));
     ASSERT_NO_FATAL_FAILURE(syncInTurn({&a, &b, &a}, true));
+    ASSERT_FALSE(writeListOf(a.copy));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
     runtest::edit(b.home, L"Gym", L"B 0");
     ASSERT_EQ(b.sync(), SyncResult::Succeeded);
