@@ -56,8 +56,19 @@ bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, con
                     [&](uint64_t each) { return counts.countOf(each) > descent.known.countOf(each); }))
         return true;
     const std::vector<uint64_t> writers = counts.writers();
+    const auto roseUnmarked = [&](uint64_t each) {
+        return counts.countOf(each) > descent.known.countOf(each) && counts.markOf(each) == 0;
+    };
     return std::any_of(writers.begin(), writers.end(), [&](uint64_t each) {
-        return descent.known.countOf(each) == 0 && counts.writesSince(descent.known) > counts.countOf(each);
+        if (descent.known.countOf(each) != 0 || counts.writesSince(descent.known) <= counts.countOf(each))
+            return false;
+        // Its own list stands where it wrote last; and where it is the only writer since whose count
+        // rose without its mark, while every write since is counted, the older version's write is its own.
+        const bool wroteLast = counts.markOf(each) != 0 && counts.markOf(each) == marks.front();
+        const bool isTheOlderVersion =
+            roseUnmarked(each) && std::none_of(writers.begin(), writers.end(),
+                                               [&](uint64_t other) { return other != each && roseUnmarked(other); });
+        return !wroteLast && !isTheOlderVersion;
     });
 }
 bool formerWriterWrote(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer)

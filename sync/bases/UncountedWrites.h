@@ -47,8 +47,10 @@ UncountedWrites writerUnchecked(uint64_t writer, const CopyMarks& copy, const Co
 // finding its id shared, counts more than the base did, or a writer the base did not count wrote and
 // another wrote since the base too (a copied home's first write under an id it took in place of this
 // computer's, whose list of such ids a later write of the older version left out; where only that
-// writer wrote since, it is the older version itself, or it wrote the list). Else the older version
-// only left counts without their marks, and a copied home's write would show in its count.
+// writer wrote since, it is the older version itself, or it wrote the list; so too where it wrote
+// last, or where its count is the only one since that rose without its mark: the older version's
+// write is then its own, and a writer of this version after it left out no list). Else the older
+// version only left counts without their marks, and a copied home's write would show in its count.
 bool copiedHomeMayHaveWritten(const CopyMarks& copy, const CopyMarks& local, const Descent& descent, uint64_t writer);
 
 // Whether another computer wrote the copy since the base under a writer id this wallet wrote under

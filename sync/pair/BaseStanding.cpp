@@ -140,7 +140,8 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     // kept as it, the next copy of that write's line, which never held the change, would read as
     // having undone it.
     standing.copyChanged = remoteMarks.changedSinceNewest() && !remote.hasWritersWithoutMarks();
-    if (standing.readNewCopy && !standing.copyChanged)
+    standing.copyUnproven = remoteMarks.newest() != 0 && !remoteMarks.committedAt() && !remote.hasWritersWithoutMarks();
+    if (standing.readNewCopy && !standing.copyChanged && !standing.copyUnproven)
         lastSync.takeReadCopy(remote);
     // The local wallet takes that write's mark but not its cards: what the write held is kept by its
     // record, for a later copy of its line that never held the change.

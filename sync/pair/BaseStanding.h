@@ -29,6 +29,9 @@ struct BaseStanding {
     bool readNewCopy = false;
     // A writer that adds no mark changed the copy since its newest write.
     bool copyChanged = false;
+    // Or may have: that write kept no commit count (an older version's), so nothing shows the copy
+    // still holds just that write's cards.
+    bool copyUnproven = false;
 };
 
 // Weighs the chosen base against the sides: drops it where it cannot be trusted, and says why.

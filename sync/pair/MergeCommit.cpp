@@ -80,8 +80,11 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     const FreshWriters fresh = localMarks.fresh().with(write.writer, lastSync.writerLeft());
     write.fresh = fresh;
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
-    // change is told from what descends from that write alone.
-    writes.markRemoteAlone = (remote.copyMarks().empty() && !remote.hasWritersWithoutMarks()) || copyChanged;
+    // change is told from what descends from that write alone; so does one no count shows unchanged
+    // (an older version's write) where the local wallet takes from it: what it took may be such a change.
+    writes.unprovenMarked = standing.copyUnproven && !keptAsRead(local, merged.localIdsRead, merged.localBefore);
+    writes.markRemoteAlone =
+        (remote.copyMarks().empty() && !remote.hasWritersWithoutMarks()) || copyChanged || writes.unprovenMarked;
     remote.markNextCommit(write, writes.markRemoteAlone);
     writes.otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     writes.localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
@@ -96,7 +99,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
     // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
     // its newest write, the local wallet holds that write's very cards from now on.
-    if (!copyChanged && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
+    if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
         localWrite.sameCardsAs = remoteMarks.newest();
     localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     local.markNextCommit(localWrite, !writes.localAsLeft);
@@ -129,7 +132,7 @@ MergeResult commitMergedPair(MergingPair& pair, const OpenedPair& opened, const 
     // a run with nothing to merge writes no base.
     if (readNewCopy)
         lastSync.commitReadCopy(readCounts[0], readCounts[1], localMarks.after(localWrite));
-    if (!writes.localAsLeft || readNewCopy || standing.copyChanged)
+    if (!writes.localAsLeft || readNewCopy || standing.copyChanged || writes.unprovenMarked)
         lastSync.commitMerge(localMarks.after(localWrite), remote.copyMarks().after(write), readCounts[0],
                              readCounts[1]);
     afterCommit.beforeCommit();

@@ -31,6 +31,8 @@ struct MergeWrites {
     CopyWrite write, localWrite;
     // The copy takes a mark of its own (CopyMarks::markNextCommit).
     bool markRemoteAlone = false;
+    // Of those, a copy no count shows unchanged since its newest write, which the local wallet takes from.
+    bool unprovenMarked = false;
     // The other location's state the local wallet holds card for card (0: none).
     uint64_t otherLinkState = 0;
     // The local wallet is exactly as the last sync left it.

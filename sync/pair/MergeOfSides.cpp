@@ -29,10 +29,10 @@ std::optional<MergedSides> mergeSides(MergingPair& pair, const OpenedPair& opene
     WalletView& remote = pair.remote;
     LastSyncView& lastSync = pair.lastSync;
     MergedSides merged;
-    CategoryMap localBefore;
-    local.getCategories(localBefore);
+    local.getCategories(merged.localBefore);
     remote.getCategories(merged.remoteBefore);
     const SideBefore localSide = rememberSide(local);
+    merged.localIdsRead = cardIdsOf(local.cardIndex());
     merged.remoteIdsRead = cardIdsOf(remote.cardIndex());
     CategoryIdMap categoryIdMap;
     if (pair.cancelled())
@@ -53,7 +53,7 @@ std::optional<MergedSides> mergeSides(MergingPair& pair, const OpenedPair& opene
     if (pair.cancelled())
         return std::nullopt;
     restoreShortcutSources(local, remote, lastSync);
-    restoreMissingCategories(local, remote, lastSync, localBefore, merged.remoteBefore);
+    restoreMissingCategories(local, remote, lastSync, merged.localBefore, merged.remoteBefore);
     if (pair.cancelled())
         return std::nullopt;
     reconcileKeyRings(local, remote, lastSync, pair.afterCommit, opened.keeper, standing.agreedPasswordKey);

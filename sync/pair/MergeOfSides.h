@@ -18,6 +18,9 @@ struct MergedSides {
     // The copy's categories and cards as read.
     CategoryMap remoteBefore;
     CardIds remoteIdsRead;
+    // The local wallet's, as read.
+    CategoryMap localBefore;
+    CardIds localIdsRead;
     // The conflict copies both sides keep.
     CopyOrigins copies;
     // The wallet the location holds, recorded once the pair is committed.

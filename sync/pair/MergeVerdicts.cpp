@@ -56,6 +56,17 @@ CardIds deletedThere(WalletView& local, WalletView& remote, WalletView& base)
             ids.push_back(id);
     return ids;
 }
+// The cards only the copy holds, neither the local wallet nor the base.
+CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
+{
+    CardIds ids;
+    const CardIndex& localIndex = local.cardIndex();
+    const CardIndex& baseIndex = base.cardIndex();
+    for (const auto& [id, info] : remote.cardIndex())
+        if (!localIndex.count(id) && !baseIndex.count(id))
+            ids.push_back(id);
+    return ids;
+}
 bool holdsAnyOf(WalletView& merged, const CardIds& ids)
 {
     const CardIndex& index = merged.cardIndex();
@@ -137,8 +148,10 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     }
     watch.deletedHere = deletedHereHeldThere(local, remote, lastSync);
     watch.pastChangedWrite = descent.baseReadChanged && !otherWallet && localShown && !localOlder && !remoteOlder;
-    if (watch.pastChangedWrite)
+    if (watch.pastChangedWrite) {
         watch.deletedPastChange = deletedThere(local, remote, lastSync);
+        watch.addedPastChange = addedThere(local, remote, lastSync);
+    }
     return watch;
 }
 
@@ -180,7 +193,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     // warning above says so instead. So too where a copied folder may have written out of sight.
     // Not where the state both had then is not the newest both hold: the warning above says so.
     // Nor where a change no sync recorded may be all the local wallet's card differs by.
-    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange));
+    // A card the change added that this wallet took and deleted since is one only the copy holds.
+    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
+                                                             holdsAnyOf(local, watch.addedPastChange));
     const bool mayHoldCopiedPast =
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
     if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)

@@ -39,9 +39,10 @@ struct MergeWatch {
     CardIds apartFromBase, localIdsBefore, remoteIdsBefore;
     CardIds deletedHere;
     // Merged against a base read changed since (`Descent::baseReadChanged`); the cards the local wallet
-    // and that base hold that the copy deleted: the change may be all the local wallet differs by.
+    // and that base hold that the copy deleted: the change may be all the local wallet differs by; and
+    // those only the copy holds: the change may have added one that the local wallet deleted since.
     bool pastChangedWrite = false;
-    CardIds deletedPastChange;
+    CardIds deletedPastChange, addedPastChange;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.

@@ -113,3 +113,59 @@ TEST(UncountedWrites, OnlyAMarkedCountOfTheLinksWriterClearsWritesPastTheMarks)
     EXPECT_EQ(Sync::writerUnchecked(kUncountedLinkWriter, markOnly, ownBase.file, ownBase.descent),
               UncountedWrites::OlderVersion);
 }
+
+namespace {
+
+constexpr uint64_t kTakenInPlace = 0x3333, kOlderVersion = 0x4444, kLaterWriter = 0x5555;
+
+// The file after a write of a version that keeps counts without their marks: its count rose, its
+// mark unknown.
+CopyMarks afterUnmarkedWrite(const CopyMarks& file, uint64_t writer)
+{
+    CopyMarks next = file.after(CopyMarks::newMark());
+    return next.after(CopyWrite{
+        CopyMarks::newMark(), kLaterWriter, 1, file.counts().after(writer, file.counts().countOf(writer) + 1, 0), {}});
+}
+
+} // namespace
+
+// A writer the base did not count may be a copied home's id taken in place of this computer's,
+// whose list of such ids an older version's later write left out; a current writer's write after
+// that older one restores nothing. Where the only count that rose without its mark is that writer's
+// own, the older version's write is that writer's: no list was left out.
+TEST(UncountedWrites, ACopiedHomeIsDoubtedOnlyWhereAnOlderVersionWroteAfterAnUncountedWriter)
+{
+    const struct {
+        std::string what;
+        std::function<CopyMarks(const CopyMarks& base)> since;
+        bool mayHaveWritten;
+    } cases[] = {
+        {"one writer alone",
+         [](const CopyMarks& base) {
+             CopyMarks older = base.after(CopyMarks::newMark());
+             return older.after(CopyWrite{older.newest(), kOlderVersion, 1, {}, {}});
+         },
+         false},
+        {"the older version, then a writer of this version",
+         [](const CopyMarks& base) { return afterUnmarkedWrite(base, kOlderVersion); }, false},
+        {"an id taken in place, then the older version, then a writer of this version",
+         [](const CopyMarks& base) {
+             return afterUnmarkedWrite(afterCountedWrite(base, kTakenInPlace), kOlderVersion);
+         },
+         true},
+        {"two counts risen without their marks",
+         [](const CopyMarks& base) {
+             const CopyMarks once = afterUnmarkedWrite(base, kTakenInPlace);
+             return once.after(
+                 CopyWrite{CopyMarks::newMark(), kLaterWriter, 2, once.counts().after(kOlderVersion, 1, 0), {}});
+         },
+         true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        const UncountedBase base(kUncountedLinkWriter);
+        const CopyMarks copy = each.since(base.file);
+        EXPECT_EQ(Sync::copiedHomeMayHaveWritten(copy, base.file, base.descent, kUncountedLinkWriter),
+                  each.mayHaveWritten);
+    }
+}

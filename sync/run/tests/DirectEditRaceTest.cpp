@@ -85,6 +85,38 @@ TEST_F(ReplicasInStep, ADeletionOfTheCardBothTookADirectChangeOfIsNeverUndoneUnw
     EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << run.toStdString();
 }
 
+// A card added directly to A's replica reaches B's, which syncs Shared and a second location made by
+// copying its file; B takes the card, then its user deletes it. The service then keeps the older
+// uploads on both of B's replicas: Shared holds the changed file B read, just as B read it. Nothing
+// in it tells whether the card was in the file B read or added to it since, so it may come back
+// only with a line that says a card deleted here may be back, never with one that says deletions
+// were applied.
+TEST_F(ReplicasInStep, ACardTakenFromADirectEditAndDeletedSinceIsNeverBackUnwarned)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.copy, L"Quince"));
+    runtest::serviceKeeps(b.copy, b.secondCopy);
+    b.linkSecond();
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    const std::wstring sharedRead = b.copy + L".read", secondBefore = b.secondCopy + L".before";
+    runtest::serviceKeeps(b.copy, sharedRead);
+    runtest::serviceKeeps(b.secondCopy, secondBefore);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"on B"));
+    ASSERT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    ASSERT_EQ(runtest::byName(runtest::valuesOf(b.home)).count(L"Quince"), 1u);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Quince"));
+    runtest::serviceKeeps(sharedRead, b.copy);
+    runtest::serviceKeeps(secondBefore, b.secondCopy);
+
+    const SyncResult taken = b.sync();
+    const QString run = runtest::newestRun();
+    if (runtest::byName(runtest::valuesOf(b.home)).count(L"Quince") == 0)
+        return;
+    EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << run.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << run.toStdString();
+    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << run.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Service, DirectEditRace, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "KeepsAsUpload" : "KeepsBsUpload";
 });

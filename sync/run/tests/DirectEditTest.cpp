@@ -284,6 +284,49 @@ TEST_F(ReplicasInStep, DirectEditOnAReplicaKeepsBothVersionsOfACardBothChanged)
         << runtest::listed(cards);
 }
 
+// A's write is left as a version that keeps only marks leaves it (no commit count kept with its
+// mark), and B's replica of it is then edited directly. B takes the edit; the service then keeps A's
+// upload, which never held it. Nothing showed the file B read still held just A's write, yet B kept
+// it as that write's state: A's file then read as having undone the direct edit, which was lost on
+// every computer. B now marks the file it took from, and A's file descends from no base B kept: the
+// union keeps the edit, and says what came back or was kept twice.
+TEST_F(ReplicasInStep, DirectEditAfterAnOlderVersionsWriteIsNotUndoneByThatWritesOwnFile)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"on A"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    syncmodel::writeAsMarksOnlyVersion(fs::path(a.copy), L"secret");
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
+    ASSERT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    // A syncs on, its replica's commit count past the one B read.
+    for (const wchar_t* gym : {L"A 1", L"A 2", L"A 3", L"A 4", L"A 5", L"on A"}) {
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", gym));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        syncmodel::writeAsMarksOnlyVersion(fs::path(a.copy), L"secret");
+    }
+    runtest::carry(a, b);
+
+    const SyncResult result = b.sync();
+    const QString run = runtest::newestRun();
+    EXPECT_NE(result, SyncResult::Failed) << run.toStdString();
+    runtest::carry(b, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        std::multiset<std::wstring> values;
+        for (const runtest::CardValues& card : cards)
+            values.insert(card.name.substr(0, card.name.find(L' ')) + L"=" + card.notes + L"/" + card.password);
+        EXPECT_TRUE(values.contains(L"Amex=direct/")) << where << "\n" << runtest::listed(cards);
+        EXPECT_TRUE(values.contains(L"Visa=first/direct")) << where << "\n" << runtest::listed(cards);
+        EXPECT_TRUE(values.contains(L"Quince=new/")) << where << "\n" << runtest::listed(cards);
+        EXPECT_TRUE(values.contains(L"Gym=on A/")) << where << "\n" << runtest::listed(cards);
+        // What came back or was kept twice is told.
+        if (cards.size() != 4)
+            EXPECT_EQ(result, SyncResult::FinishedWithMessages) << where << "\n"
+                                                                << runtest::listed(cards) << run.toStdString();
+    }
+}
+
 // B's replica is edited directly before B's first sync, which makes B's wallet from it. A, whose
 // replica never held the edit, edits Gym and syncs, and the service keeps A's upload: B's wallet
 // holds A's first write only as the edit changed it, so A's line never undid the edit. Every direct
