@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,10 @@ TEST_F(MergeLog, AConflictCopyTheSyncRemovesIsNamed)
     ASSERT_NE(b.sync(), SyncResult::Failed);
     const std::wstring copy = cardWithPassword(b.home, L"2222");
     ASSERT_FALSE(copy.empty());
+    // The version of the lower id is numbered; ids made in one second are in order only until their
+    // counter byte wraps.
+    const std::wstring ownVersion = cardWithPassword(b.home, L"3333");
+    ASSERT_EQ(std::set<std::wstring>({copy, ownVersion}), std::set<std::wstring>({L"Visa", L"Visa 2"}));
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"4444"));
     ASSERT_NE(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
@@ -274,6 +279,10 @@ TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
     ASSERT_NE(b.sync(), SyncResult::Failed);
     const std::wstring copy = cardWithPassword(b.home, L"2222");
     ASSERT_FALSE(copy.empty());
+    // The version of the lower id is numbered; ids made in one second are in order only until their
+    // counter byte wraps.
+    const std::wstring ownVersion = cardWithPassword(b.home, L"3333");
+    ASSERT_EQ(std::set<std::wstring>({copy, ownVersion}), std::set<std::wstring>({L"Visa", L"Visa 2"}));
     ASSERT_NO_FATAL_FAILURE(runtest::rename(a.home, L"Visa", L"Visa Gold"));
     ASSERT_NE(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
@@ -283,7 +292,7 @@ TEST_F(MergeLog, ARenamedSourceAgainstACopyIsNamedInTheLog)
         const auto cards = runtest::valuesOf(path);
         EXPECT_EQ(cards.size(), 3u) << where << "\n" << runtest::listed(cards);
         EXPECT_EQ(cardWithPassword(path, L"2222"), L"Visa Gold") << where << "\n" << runtest::listed(cards);
-        EXPECT_EQ(cardWithPassword(path, L"3333"), L"Visa 2") << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(cardWithPassword(path, L"3333"), ownVersion) << where << "\n" << runtest::listed(cards);
     }
 }
 
