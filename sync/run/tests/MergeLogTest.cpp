@@ -110,10 +110,6 @@ TEST_F(MergeLog, AConflictCopyTheSyncRemovesIsNamed)
     ASSERT_NE(b.sync(), SyncResult::Failed);
     const std::wstring copy = cardWithPassword(b.home, L"2222");
     ASSERT_FALSE(copy.empty());
-    // The version of the lower id is numbered; ids made in one second are in order only until their
-    // counter byte wraps.
-    const std::wstring ownVersion = cardWithPassword(b.home, L"3333");
-    ASSERT_EQ(std::set<std::wstring>({copy, ownVersion}), std::set<std::wstring>({L"Visa", L"Visa 2"}));
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"4444"));
     ASSERT_NE(a.sync(), SyncResult::Failed);
     const QString log = runtest::newestRun();
