@@ -275,6 +275,24 @@ Descent fromOtherLink(const AncestryFacts& facts, Descent descent)
     return descent;
 }
 
+// The newest state both hold is the copy the local wallet's newest write took in, whose own write
+// listed its cards, and the copy, as its own newest write left it, descends from it.
+bool takenCopyIsNewestShared(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& taken = facts.local.takenDigests();
+    return !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
+           facts.copy.contains(taken->mark());
+}
+
+// Those cards, each from the side that still holds its record, are the state both had.
+Descent againstTakenCopy(const AncestryFacts& facts, Descent descent)
+{
+    descent.ancestry = Ancestry::RebuiltBase;
+    descent.rebuilt = facts.local.takenDigests();
+    descent.rebuiltFromTaken = true;
+    return descent;
+}
+
 // This link's first sync: that state rather than none.
 Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
@@ -308,17 +326,9 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         return fromOtherLink(found, descent);
     }
     // The copy does not descend from the local wallet's newest write (another upload replaced it, or the run
-    // that made it stopped before the copy took it), but from the copy the write took in, whose own
-    // write listed its cards: those cards, each from the side that still holds its record, are the
-    // state both had.
-    if (const std::optional<WriteDigests>& taken = facts.local.takenDigests();
-        !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
-        facts.copy.contains(taken->mark())) {
-        descent.ancestry = Ancestry::RebuiltBase;
-        descent.rebuilt = taken;
-        descent.rebuiltFromTaken = true;
-        return descent;
-    }
+    // that made it stopped before the copy took it), but from the copy the write took in.
+    if (takenCopyIsNewestShared(facts))
+        return againstTakenCopy(facts, descent);
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.
@@ -426,6 +436,10 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
             return descent;
         }
     }
+    // Nor is any kept base that copy: the write that took it in stopped before its record (a killed
+    // run), and the record since is of that write's own copy, which the service replaced.
+    if (last && takenCopyIsNewestShared(facts))
+        return againstTakenCopy(facts, descent);
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
     descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
     return descent;

@@ -186,7 +186,8 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_alike = m_alike.joinedWith(write.alike);
     next.m_fresh = m_fresh.joinedWith(write.fresh);
     next.m_sameCardsAs = write.sameCardsAs;
-    if (write.takenDigests && write.takenDigests->mark() == write.taken)
+    // Or of an earlier copy this file holds, which a write taking its own state back in keeps.
+    if (write.takenDigests && (write.takenDigests->mark() == write.taken || contains(write.takenDigests->mark())))
         next.m_takenDigests = write.takenDigests;
     return next;
 }

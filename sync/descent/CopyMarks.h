@@ -41,7 +41,8 @@ struct CopyWrite {
     // states its earlier marks, counts and carried marks show.
     bool replaces = false;
     // The digests the copy taken in (`taken`) kept of its own write's cards, where it held just
-    // what that write left: the cards of the state the write made this file descend from.
+    // what that write left: the cards of the state the write made this file descend from. Or, where
+    // that copy is this file's own newest state, those of an earlier copy it took in (its own mark).
     std::optional<WriteDigests> takenDigests{};
 };
 
@@ -113,8 +114,9 @@ public:
     // The digests of the cards' records the write of the newest mark left; none where it kept none
     // (a version that keeps none wrote last, or too many cards).
     const std::optional<WriteDigests>& writeDigests() const { return m_writeDigests; }
-    // The digests of the cards of the copy the write of the newest mark took in, as that copy's own
-    // write kept them (`CopyWrite::takenDigests`); none where it kept none.
+    // The digests of the cards of the copy the write of the newest mark took in (or of the newest
+    // other copy, where it took its own state back in), as that copy's own write kept them
+    // (`CopyWrite::takenDigests`); none where it kept none.
     const std::optional<WriteDigests>& takenDigests() const { return m_takenDigests; }
     // These marks with the digests of the records their newest write leaves, and of their headers.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,

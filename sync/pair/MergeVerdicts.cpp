@@ -202,7 +202,11 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
-    if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
+    // With a record, of a write whose copy the service replaced: the copy before it is the base.
+    if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken && !pair.lastSync.wasCreated()) {
+        if (!mayHoldCopiedPast && !pastNewerState)
+            log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
+    } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
     else if (ancestry == Ancestry::RebuiltBase)
         log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
