@@ -816,7 +816,9 @@ TEST(CopyMarks, KeepTheDigestsOfTheCopyTheirWriteTookAfterTheirOwn)
     // A write that takes the wallet's own state 0x21 back in keeps the list of copy 0x30, which the
     // wallet holds, under its own mark; stored and read back so. A list of a copy it never held is not kept.
     const CopyMarks again =
-        written.after(CopyWrite{.mark = 0x24, .writer = 78, .count = 1, .taken = 0x21, .takenDigests = stored.takenDigests()})
+        written
+            .after(
+                CopyWrite{.mark = 0x24, .writer = 78, .count = 1, .taken = 0x21, .takenDigests = stored.takenDigests()})
             .committedAs(9)
             .withWriteDigests(ownCards);
     const std::vector<uint8_t> againBytes = again.toBytes();
@@ -824,9 +826,9 @@ TEST(CopyMarks, KeepTheDigestsOfTheCopyTheirWriteTookAfterTheirOwn)
     ASSERT_TRUE(againStored.takenDigests());
     EXPECT_EQ(againStored.takenDigests()->mark(), 0x30u);
     EXPECT_EQ(againStored.takenDigests()->digests(), copyCards);
-    EXPECT_FALSE(written
-                     .after(CopyWrite{.mark = 0x24, .taken = 0x21, .takenDigests = Sync::WriteDigests(0x32, copyCards)})
-                     .takenDigests());
+    EXPECT_FALSE(
+        written.after(CopyWrite{.mark = 0x24, .taken = 0x21, .takenDigests = Sync::WriteDigests(0x32, copyCards)})
+            .takenDigests());
 }
 
 TEST(CopyMarks, KeepTheDigestsOfTheirCardsHeadersAfterEveryListOlderVersionsRead)

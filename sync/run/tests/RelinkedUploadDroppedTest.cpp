@@ -63,11 +63,13 @@ TEST_F(ReplicasInStep, ARelinkedLinksCopyOfAKilledRunsWriteReplacedByTheServiceM
 
         EXPECT_NE(b.sync(), SyncResult::Failed) << when;
         const QString log = runtest::newestRun();
-        EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYMISSEDWHATWEREAD)) << when << "\n" << log.toStdString();
+        EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYMISSEDWHATWEREAD)) << when << "\n"
+                                                                                     << log.toStdString();
         runtest::carry(b, a);
         EXPECT_NE(a.sync(), SyncResult::Failed) << when;
         for (const auto& [where, path] : everyWallet())
-            runtest::expectExactly(path, {{L"Visa", L"first"}, {L"Amex", L"first"}, {L"Gym", L"first"}, {L"Lime", L"new"}},
+            runtest::expectExactly(path,
+                                   {{L"Visa", L"first"}, {L"Amex", L"first"}, {L"Gym", L"first"}, {L"Lime", L"new"}},
                                    when + ", " + where);
     }
 }
