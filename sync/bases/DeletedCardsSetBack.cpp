@@ -3,6 +3,7 @@
 #include "sync/contents/AttachedFileManager.h"
 #include "sync/contents/BufferedCard.h"
 #include "sync/merge/CardMerge.h"
+#include "sync/merge/ConflictCopies.h"
 #include "sync/views/LastSyncView.h"
 #include "sync/views/WalletView.h"
 
@@ -30,6 +31,20 @@ bool sameFile(const BufferedCard& one, const AttachedFileManager* filesOfOne, co
         return false;
     return !mine.embeddedFile || std::memcmp(mine.embeddedFile->identity, theirs.embeddedFile->identity,
                                              AttachedFileManager::kIdentitySize) == 0;
+}
+
+// Whether the card holds the earlier one's version, or that version under the name a sync's
+// same-name pass numbered beside another version of it (a union that kept both).
+bool sameVersion(const BufferedCard& card, const BufferedCard& earlier)
+{
+    if (card.versionDigest() == earlier.versionDigest())
+        return true;
+    const uint16_t* name = earlier.findField(BufferedCard::NAME);
+    if (!name || !numberedName(card.getName(), earlier.getName()))
+        return false;
+    BufferedCard named(card, true, false);
+    named.setFieldFrom(name);
+    return named.versionDigest() == earlier.versionDigest();
 }
 
 } // namespace
@@ -64,7 +79,7 @@ CardIds backInEarlierVersion(const CardIds& deleted, WalletView& merged, LastSyn
             [&](const BufferedCard& earlier, const AttachedFileManager& files) {
                 BufferedCard card;
                 merged.getCard(earlier.getCardId(), card);
-                if (card.versionDigest() == earlier.versionDigest() &&
+                if (sameVersion(card, earlier) &&
                     sameFile(card, merged.attachedFiles(), earlier, files, BufferedCard::PICTURE_ID) &&
                     sameFile(card, merged.attachedFiles(), earlier, files, BufferedCard::ATTACHMENT_ID) &&
                     !holdsCard(found, earlier.getCardId()))
