@@ -437,8 +437,10 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
         }
     }
     // Nor is any kept base that copy: the write that took it in stopped before its record (a killed
-    // run), and the record since is of that write's own copy, which the service replaced.
-    if (last && takenCopyIsNewestShared(facts))
+    // run), and the record since is of that write's own copy, which the service replaced. Not where
+    // the copy descends from the last-sync copy, which is older than what both hold (the sync data
+    // put back): the union says so.
+    if (last && !descent.staleBase && takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
     descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
