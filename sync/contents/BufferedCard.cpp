@@ -390,8 +390,8 @@ uint32_t BufferedCard::storedFilesDigest(const AttachedFileManager& files) const
         StoredDigests::StoredFile& file = stored[field == PICTURE_ID ? 0 : 1];
         const AttachedFileManager::Entry& entry = files.getEntry(id);
         file.name = entry.name;
-        file.state = entry.embeddedFile ? StoredDigests::StoredFile::State::Embedded
-                                        : StoredDigests::StoredFile::State::Linked;
+        file.state =
+            entry.embeddedFile ? StoredDigests::StoredFile::State::Embedded : StoredDigests::StoredFile::State::Linked;
         if (entry.embeddedFile)
             std::copy(std::begin(entry.embeddedFile->identity), std::end(entry.embeddedFile->identity),
                       file.head.begin());

@@ -84,8 +84,8 @@ void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t taken
     // over.
     size_t at = takenAt + (m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest())->size() : 0);
     for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
-        m_writeDigests = m_writeDigests->withExtraFrom(extra, bytes + at, size - at, WriteDigests::Kept::WithMarks,
-                                                       newest());
+        m_writeDigests =
+            m_writeDigests->withExtraFrom(extra, bytes + at, size - at, WriteDigests::Kept::WithMarks, newest());
         const auto own = m_writeDigests->extraToBytes(extra, WriteDigests::Kept::WithMarks, newest());
         if (!own)
             return;

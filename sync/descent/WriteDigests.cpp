@@ -90,7 +90,7 @@ std::optional<std::vector<uint8_t>> WriteDigests::toBytes(Kept kept, uint64_t ti
 
 std::optional<std::vector<uint8_t>> WriteDigests::extraToBytes(Extra which, Kept kept, uint64_t tie) const
 {
-    const auto& list = which == Extra::Files ? m_files : m_headers;
+    const auto& list = extraOf(*this, which);
     if (!list)
         return std::nullopt;
     return listPartBytes(tagOf(kept, which), tie, m_mark, *list);
@@ -101,7 +101,7 @@ WriteDigests WriteDigests::withExtraFrom(Extra which, const uint8_t* bytes, size
     WriteDigests with = *this;
     if (std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, which), tie);
         part && part->mark == m_mark && sameCards(part->digests, m_digests))
-        with.extra(which) = std::move(part->digests);
+        extraOf(with, which) = std::move(part->digests);
     return with;
 }
 

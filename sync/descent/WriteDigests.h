@@ -78,7 +78,11 @@ private:
     std::optional<std::map<int64_t, uint32_t>> m_headers;
     std::optional<std::map<int64_t, uint32_t>> m_files;
 
-    std::optional<std::map<int64_t, uint32_t>>& extra(Extra which) { return which == Extra::Files ? m_files : m_headers; }
+    template <typename Self>
+    static auto& extraOf(Self& self, Extra which)
+    {
+        return which == Extra::Files ? self.m_files : self.m_headers;
+    }
 };
 
 } // namespace Sync

@@ -919,9 +919,10 @@ void LastSyncView::getCardIfPresent(int64_t id, BufferedCard& card)
 void LastSyncView::readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at)
 {
     for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
-        m_savedChangedWrite = m_savedChangedWrite->withExtraFrom(extra, bytes.data() + at, bytes.size() - at,
-                                                                 WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
-        const auto part = m_savedChangedWrite->extraToBytes(extra, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        m_savedChangedWrite = m_savedChangedWrite->withExtraFrom(
+            extra, bytes.data() + at, bytes.size() - at, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        const auto part =
+            m_savedChangedWrite->extraToBytes(extra, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
         if (!part)
             return;
         at += part->size();
@@ -958,9 +959,9 @@ void LastSyncView::loadCounts()
         m_savedChangedWrite = WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at,
                                                       WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
         if (m_savedChangedWrite)
-            readChangedWriteExtras(bytes, at + m_savedChangedWrite
-                                                  ->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)
-                                                  ->size());
+            readChangedWriteExtras(
+                bytes,
+                at + m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size());
     }
     m_newCarried = m_savedCarried;
     m_newChangedWrite = m_savedChangedWrite;

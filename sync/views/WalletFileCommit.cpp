@@ -270,8 +270,8 @@ void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks
 {
     CopyMarks next = marks.after(m_nextWrite).committedAs(committedAt);
     if (std::optional<RecordDigests> digests = recordDigests(wallet, index))
-        next = next.withWriteDigests(std::move(digests->records), std::move(digests->headers),
-                                     std::move(digests->files));
+        next =
+            next.withWriteDigests(std::move(digests->records), std::move(digests->headers), std::move(digests->files));
     storeCopyMarks(wallet, next);
     marks = next;
     m_nextWrite = {};

@@ -55,9 +55,20 @@ protected:
             runtest::carry(*computer, computer == &a ? b : a);
         }
     }
-    std::vector<std::pair<const char*, std::wstring>> everyWallet() const
+    // Every wallet a user can open holds this many cards, Gym with A's edit, and Amex (null: none) with
+    // this file in the slot.
+    void expectEverywhere(size_t count, const std::vector<uint8_t>* amexFile) const
     {
-        return {{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}};
+        for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+                 {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}}) {
+            const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+            const auto named = runtest::byName(cards);
+            EXPECT_EQ(cards.size(), count) << where << ":\n" << runtest::listed(cards);
+            EXPECT_EQ(named.count(L"Gym") ? named.at(L"Gym").notes : L"", L"A") << where;
+            EXPECT_EQ(named.count(L"Amex") != 0, amexFile != nullptr) << where << ":\n" << runtest::listed(cards);
+            if (amexFile && named.count(L"Amex"))
+                EXPECT_TRUE(fileOf(named.at(L"Amex")) == *amexFile) << where << ": Amex's file is not the one B set";
+        }
     }
     std::vector<uint8_t> fileOf(const runtest::CardValues& card) const
     {
@@ -75,29 +86,15 @@ TEST_P(OneWayCopyOfFiles, AFileSetDirectlyIsTakenOnce)
         runtest::putFile(replica, L"Amex", GetParam().slot, second, L"second.bin");
     }));
     syncInTurn();
-    for (const auto& [where, path] : everyWallet()) {
-        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-        const auto named = runtest::byName(cards);
-        EXPECT_EQ(cards.size(), 4u) << where << ":\n" << runtest::listed(cards);
-        ASSERT_TRUE(named.count(L"Amex")) << where << ":\n" << runtest::listed(cards);
-        EXPECT_TRUE(fileOf(named.at(L"Amex")) == second) << where << ": Amex's file is not the one B set";
-        EXPECT_EQ(named.count(L"Gym") ? named.at(L"Gym").notes : L"", L"A") << where;
-    }
+    expectEverywhere(4, &second);
 }
 
 TEST_P(OneWayCopyOfFiles, ACardWithAFileDeletedDirectlyStaysDeleted)
 {
-    ASSERT_NO_FATAL_FAILURE(shareAndChangeOnB([](const std::wstring& replica) {
-        runtest::deleteCard(replica, L"Amex");
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        shareAndChangeOnB([](const std::wstring& replica) { runtest::deleteCard(replica, L"Amex"); }));
     syncInTurn();
-    for (const auto& [where, path] : everyWallet()) {
-        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-        const auto named = runtest::byName(cards);
-        EXPECT_EQ(cards.size(), 3u) << where << ":\n" << runtest::listed(cards);
-        EXPECT_FALSE(named.count(L"Amex")) << where << ":\n" << runtest::listed(cards);
-        EXPECT_EQ(named.count(L"Gym") ? named.at(L"Gym").notes : L"", L"A") << where;
-    }
+    expectEverywhere(3, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, OneWayCopyOfFiles,
