@@ -221,7 +221,8 @@ bool changedWriteReadByOtherLink(LastSyncView& lastSync, uint64_t mark)
     if (mark == 0)
         return false;
     for (const std::wstring& path : lastSync.otherLinkBases())
-        if (const std::optional<WriteDigests> changed = LastSyncView::changedWriteIn(path, lastSync.keepsFileSections());
+        if (const std::optional<WriteDigests> changed =
+                LastSyncView::changedWriteIn(path, lastSync.keepsFileSections());
             changed && changed->mark() == mark)
             return true;
     return false;
@@ -493,10 +494,12 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent = againstEarlierBase(facts, descent);
     }
     const bool ofAKeptBase = descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase;
-    // The local wallet changed since the base where it took a change through another location.
+    // Also where the local wallet took such a change of the base's write at another location (it
+    // moved past the base then).
     descent.baseReadChanged =
-        ofAKeptBase && (changedWriteRecorded(lastSync, descent.knownMark).has_value() ||
-                        (local.newest() != descent.knownMark && changedWriteReadByOtherLink(lastSync, descent.knownMark)));
+        ofAKeptBase &&
+        (changedWriteRecorded(lastSync, descent.knownMark).has_value() ||
+         (local.newest() != descent.knownMark && changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     return descent;
 }
 

@@ -194,11 +194,11 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     // Not where the state both had then is not the newest both hold: the warning above says so.
     // Nor where a change no sync recorded may be all the local wallet's card differs by.
     // A card the change added that this wallet took and deleted since is one only the copy holds.
-    // So too a card this wallet deleted since the base that the copy changed: the change may be the
-    // deletion's, made on a file that held the copy's change.
-    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
-                                                             holdsAnyOf(local, watch.addedPastChange) ||
-                                                             holdsAnyOf(local, watch.deletedHere));
+    // So too a card this wallet deleted since the base that the copy changed: the deletion may have
+    // been made on a file that held the copy's change.
+    const bool pastChangedWrite =
+        watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
+                                   holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
     const bool mayHoldCopiedPast =
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
     if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
