@@ -67,6 +67,18 @@ CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
             ids.push_back(id);
     return ids;
 }
+bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
+{
+    const uint64_t newest = local.newest();
+    if (newest == 0 || !copy.contains(newest))
+        return false;
+    for (const uint64_t writer : local.counts().writers())
+        if (local.counts().markOf(writer) == newest) {
+            const uint64_t since = copy.counts().markOf(writer);
+            return since != 0 && since != newest && copy.contains(since);
+        }
+    return false;
+}
 bool holdsAnyOf(WalletView& merged, const CardIds& ids)
 {
     const CardIndex& index = merged.cardIndex();
@@ -152,6 +164,11 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.deletedPastChange = deletedThere(local, remote, lastSync);
         watch.addedPastChange = addedThere(local, remote, lastSync);
     }
+    watch.copiedWalletSyncedSince = lastSync.wasCreated() && ancestry == Ancestry::RebuiltBase &&
+                                    !descent.rebuiltFromTaken && !otherWallet &&
+                                    syncedSinceByLocalsWriter(localMarks, remoteMarks);
+    if (watch.copiedWalletSyncedSince)
+        watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
     return watch;
 }
 
@@ -217,6 +234,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (pastChangedWrite)
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
+    if (watch.copiedWalletSyncedSince &&
+        (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied)))
+        log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync
