@@ -696,11 +696,7 @@ TEST(TwoLocations, ADeletionMadeOnACopyOfADirectlyChangedFileIsNeverUndoneUnwarn
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
-    carry(b, a);
-    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
 
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.copy, L"Visa", L"direct"));
     fs::copy_file(runtest::pathOf(b.copy), runtest::pathOf(a.secondCopy));
