@@ -213,6 +213,21 @@ std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_
     return std::nullopt;
 }
 
+// Whether a merge with another location read the write marked `mark` changed by a writer that adds
+// no mark (that location's file copied by hand from this one's after a direct change): the local
+// wallet took that change there, and nothing tells whether this location's line held it.
+bool changedWriteReadByOtherLink(LastSyncView& lastSync, uint64_t mark)
+{
+    if (mark == 0)
+        return false;
+    for (const std::wstring& path : lastSync.otherLinkBases())
+        if (const std::optional<WriteDigests> changed =
+                LastSyncView::changedWriteIn(path, lastSync.keepsFileSections());
+            changed && changed->mark() == mark)
+            return true;
+    return false;
+}
+
 // Whether the copy's own write marked `mark` is in the line of another location's file of this
 // wallet, as that link's kept evidence last saw the file: one of the two files was copied from the other.
 bool inOtherLocationsLine(LastSyncView& lastSync, const CopyMarks& copy, uint64_t mark)
@@ -495,7 +510,12 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
         descent = againstEarlierBase(facts, descent);
     }
     const bool ofAKeptBase = descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase;
-    descent.baseReadChanged = ofAKeptBase && changedWriteRecorded(lastSync, descent.knownMark).has_value();
+    // Also where the local wallet took such a change of the base's write at another location (it
+    // moved past the base then).
+    descent.baseReadChanged =
+        ofAKeptBase &&
+        (changedWriteRecorded(lastSync, descent.knownMark).has_value() ||
+         (local.newest() != descent.knownMark && changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     return descent;
 }
 

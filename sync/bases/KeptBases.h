@@ -71,7 +71,8 @@ struct Descent {
     // the base's mark is none of the copy's own.
     bool baseCarried = false;
     // LastBase or EarlierBase: this computer read the base's write changed since by a writer that adds
-    // no mark and took that change; nothing tells whether the copy's line held it.
+    // no mark and took that change, here or at another location; nothing tells whether the copy's line
+    // held it.
     bool baseReadChanged = false;
     // NoEvidence on a first sync because the copy's write that the local wallet took is one of
     // another location's file (one file copied from the other), not because a record was lost.

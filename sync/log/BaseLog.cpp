@@ -359,6 +359,11 @@ void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));
 }
 
+void BaseLog::logCopiedWalletSyncedSince(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPIEDWALLETSYNCEDSINCE, escape(location));
+}
+
 void BaseLog::logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice)
 {
     logKey(kLogInformation, 1,

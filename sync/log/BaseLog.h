@@ -156,6 +156,10 @@ public:
     // record of the link is kept, and the copy descends from the local wallet's newest write, whose
     // cards' digests it kept.
     virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord);
+    // A first sync merged against the local wallet's newest write rebuilt, where the computer that
+    // made that write synced the copy since: the local wallet is a copy of its wallet, and a change
+    // made before the copy counted on both sides kept a card twice or brought one back.
+    virtual void logCopiedWalletSyncedSince(const wchar_t* location);
     // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
     // the copy's line may or may not hold that change: a card it touched was kept past the copy's
     // deletion, or kept in both versions.

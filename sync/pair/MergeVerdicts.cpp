@@ -67,6 +67,18 @@ CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
             ids.push_back(id);
     return ids;
 }
+bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
+{
+    const uint64_t newest = local.newest();
+    if (newest == 0 || !copy.contains(newest))
+        return false;
+    for (const uint64_t writer : local.counts().writers())
+        if (local.counts().markOf(writer) == newest) {
+            const uint64_t since = copy.counts().markOf(writer);
+            return since != 0 && since != newest && copy.contains(since);
+        }
+    return false;
+}
 bool holdsAnyOf(WalletView& merged, const CardIds& ids)
 {
     const CardIndex& index = merged.cardIndex();
@@ -152,6 +164,11 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.deletedPastChange = deletedThere(local, remote, lastSync);
         watch.addedPastChange = addedThere(local, remote, lastSync);
     }
+    watch.copiedWalletSyncedSince = lastSync.wasCreated() && ancestry == Ancestry::RebuiltBase &&
+                                    !descent.rebuiltFromTaken && !otherWallet &&
+                                    syncedSinceByLocalsWriter(localMarks, remoteMarks);
+    if (watch.copiedWalletSyncedSince)
+        watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
     return watch;
 }
 
@@ -194,8 +211,11 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     // Not where the state both had then is not the newest both hold: the warning above says so.
     // Nor where a change no sync recorded may be all the local wallet's card differs by.
     // A card the change added that this wallet took and deleted since is one only the copy holds.
-    const bool pastChangedWrite = watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
-                                                             holdsAnyOf(local, watch.addedPastChange));
+    // So too a card this wallet deleted since the base that the copy changed: the deletion may have
+    // been made on a file that held the copy's change.
+    const bool pastChangedWrite =
+        watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
+                                   holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
     const bool mayHoldCopiedPast =
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
     if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
@@ -218,6 +238,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (pastChangedWrite)
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
+    if (watch.copiedWalletSyncedSince &&
+        (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied)))
+        log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync

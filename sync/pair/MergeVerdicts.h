@@ -8,6 +8,7 @@
 
 namespace Sync {
 
+class CopyMarks;
 class HeldLogLines;
 class WalletView;
 struct BaseStanding;
@@ -43,6 +44,11 @@ struct MergeWatch {
     // those only the copy holds: the change may have added one that the local wallet deleted since.
     bool pastChangedWrite = false;
     CardIds deletedPastChange, addedPastChange;
+    // A first sync against the local wallet's newest write rebuilt, where the computer that made that
+    // write synced the copy since (`syncedSinceByLocalsWriter`); the cards the copy deleted since that
+    // the local wallet holds.
+    bool copiedWalletSyncedSince = false;
+    CardIds deletedSinceCopied;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.
@@ -59,6 +65,12 @@ bool holdsCardsOnlyHere(WalletView& side, WalletView& other, WalletView& base);
 
 // The cards the local wallet and the base hold that the copy lacks: deleted there since the base.
 CardIds deletedThere(WalletView& local, WalletView& remote, WalletView& base);
+
+// Whether the writer of the local wallet's newest write wrote the copy since, though the local
+// wallet, changed after that write, never took that: the local wallet is a copy of that computer's
+// taken after the write (or put back from a backup), and the changes it made before the copy are in
+// both sides' lines, each as its own.
+bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy);
 
 // Whether the merged wallet still holds one of these cards (a change here outweighed the deletion).
 bool holdsAnyOf(WalletView& merged, const CardIds& ids);

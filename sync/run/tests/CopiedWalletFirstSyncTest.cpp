@@ -108,4 +108,37 @@ TEST(CopiedWalletFirstSync, WarnsWhereACardTheWriteDoesNotListIsHeldApartOnBothS
     }
 }
 
+// A changes Visa's password and, before syncing it, its wallet is copied to AW, whose user then
+// changes Visa's notes; A syncs. Both wallets hold the password change, which no sync recorded, so
+// the write AW's first sync rebuilds from lists neither side's Visa and both versions are kept. That
+// may stay only under a warning that this wallet is a copy of the one that synced since, never with
+// SUCCESS (copied-home seed 60210, shrunk).
+TEST(CopiedWalletFirstSync, WarnsWhereAChangeMadeBeforeTheCopyKeepsACardTwice)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, aw{scratch.path(), "AW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"before the copy"));
+    giveWalletCopy(a, aw);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(aw.home, L"Visa", L"on AW"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, aw);
+
+    const SyncResult taken = aw.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(aw.home);
+    const auto visas = std::count_if(cards.begin(), cards.end(),
+                                     [](const runtest::CardValues& card) { return card.name.rfind(L"Visa", 0) == 0; });
+    EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+        return card.notes == L"on AW" && card.password == L"before the copy";
+    })) << runtest::listed(cards);
+    if (visas == 1)
+        return;
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPIEDWALLETSYNCEDSINCE)) << log.toStdString();
+}
+
 } // namespace copiedwalletfirstsync

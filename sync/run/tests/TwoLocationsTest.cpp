@@ -686,4 +686,32 @@ TEST(TwoLocations, AFileCopiedByHandBeforeTheOtherLocationsLaterWritesNamesItsUn
         << listed(cards);
 }
 
+// B's user changes Visa directly in B's replica of Shared; A's user copies that file by hand into
+// another folder, deletes Visa there directly and links the folder, while the service brings the
+// change to A's replica of Shared. A's run takes the deletion from the copy, then meets Shared's
+// changed Visa: nothing on disk orders the two changes (here the deletion was made on a file that
+// held the change), so Visa may stay only under a line that says a deletion may be back.
+TEST(TwoLocations, ADeletionMadeOnACopyOfADirectlyChangedFileIsNeverUndoneUnwarned)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.copy, L"Visa", L"direct"));
+    fs::copy_file(runtest::pathOf(b.copy), runtest::pathOf(a.secondCopy));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.secondCopy, L"Visa"));
+    a.linkSecond();
+    carry(b, a);
+    const SyncResult result = a.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(result, SyncResult::Failed) << log.toStdString();
+    const Content cards = synctesting::contentOf(a.home, L"secret");
+    EXPECT_TRUE(cards.contains(L"Amex") && cards.contains(L"Library") && cards.contains(L"Gym")) << listed(cards);
+    if (!cards.contains(L"Visa"))
+        return;
+    EXPECT_NE(result, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << log.toStdString();
+}
+
 } // namespace twolocations
