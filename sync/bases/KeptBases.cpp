@@ -287,6 +287,12 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.ancestry = Ancestry::LocalIsBase;
         return descent;
     }
+    // The copy, as its newest write left it, holds the very cards of the newest state both hold, as
+    // its writer says (a wallet at both locations that held the other's state unchanged wrote it):
+    // the copy is that state, also where the local wallet took it only as changed since.
+    if (!facts.withoutMarks && facts.shared != 0 && facts.copy.unchangedSinceNewest() &&
+        facts.copy.alike().holdSameCards(facts.copy.newest(), facts.shared))
+        return copyOrLocalAsBase(facts, descent);
     // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
     // as its own newest write left it, descends from that write: that write's cards, each from the
     // side that still holds its record, are the state both had.

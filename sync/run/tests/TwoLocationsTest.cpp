@@ -686,4 +686,36 @@ TEST(TwoLocations, AFileCopiedByHandBeforeTheOtherLocationsLaterWritesNamesItsUn
         << listed(cards);
 }
 
+
+// B's replica of Second is changed directly (a card deleted, another's notes set) before B's first
+// sync, which makes B's wallet from it and then meets Shared, as A's first sync wrote it from a wallet
+// that held Second's state unchanged. No record of Shared is kept here, yet Shared's writer says it
+// holds that state's very cards: merged against it, the direct changes are B's and are taken, not
+// undone by a union in the very run that took them.
+TEST(TwoLocations, AFirstSyncTakesADirectChangeOfTheOtherLocationsFileOnce)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    a.linkSecond();
+    b.linkSecond();
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    carry(a, b);
+    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.secondCopy, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.secondCopy, L"Amex", L"direct"));
+
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
+    const std::map<std::wstring, std::wstring> expected{{L"Visa", L"first"}, {L"Amex", L"direct"}, {L"Gym", L"first"}};
+    for (const auto& [where, path] : {std::pair{"B", b.home}, std::pair{"B's Shared", b.copy},
+                                      std::pair{"B's Second", b.secondCopy}})
+        runtest::expectExactly(path, expected, where);
+    carry(b, a);
+    carrySecond(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::expectExactly(a.home, expected, "A");
+}
+
 } // namespace twolocations
