@@ -174,12 +174,17 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
                              markLocation ? sourceRead.after(locationWrite) : sourceRead, destination.getCommitCount(),
                              source.getCommitCount(), markLocation);
     // The local wallet first, as in a merge: a stop before the location's commit leaves a wallet
-    // that holds the location's file as it is.
+    // that holds the location's file as it is. But a location's file that takes the mark goes first:
+    // a wallet made from it before it was marked holds a state no file names, which a later upload
+    // of it, taken by another computer, never shows it descends from; a stop after the file's commit
+    // leaves a file that holds just what its new mark says, which the next run copies again.
     if (localIsSource)
         source.close(markLocal);
+    if (markLocation)
+        source.close(true);
     destination.close(true);
-    if (!localIsSource)
-        source.close(markLocation);
+    if (!localIsSource && !markLocation)
+        source.close(false);
     WalletView& remoteSide = localIsSource ? destination : source;
     WalletView& localSide = localIsSource ? source : destination;
     lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
