@@ -129,8 +129,12 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     // very cards (a write that kept no commit count shows nothing).
     if (!localIsSource && source.copyMarks().unchangedSinceNewest() && !source.hasWritersWithoutMarks())
         destinationWrite.sameCardsAs = source.copyMarks().newest();
+    // Of a file changed since its newest write, that write's list, as its record keeps it too: where
+    // the record is lost (the link removed and added again), a later copy of that write's line is
+    // still merged against its cards, not as a union that keeps every card changed here twice.
     if (!localIsSource)
-        destinationWrite.takenDigests = takenDigestsOf(source.copyMarks(), source.hasWritersWithoutMarks());
+        destinationWrite.takenDigests = markLocation ? sourceRead.writeDigests()
+                                                     : takenDigestsOf(sourceRead, source.hasWritersWithoutMarks());
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;

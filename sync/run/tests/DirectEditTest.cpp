@@ -366,4 +366,56 @@ TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputers
         expectDirectEdit(path, L"A", where);
 }
 
+// How B's record of the link goes.
+enum class RecordGoes { LinkReAdded, SyncDataLost };
+
+class DirectEditBeforeAFirstSyncThenRecordLost : public ::testing::TestWithParam<RecordGoes> {};
+
+INSTANTIATE_TEST_SUITE_P(Record, DirectEditBeforeAFirstSyncThenRecordLost,
+                         ::testing::Values(RecordGoes::LinkReAdded, RecordGoes::SyncDataLost));
+
+// B's replica is edited directly before B's first sync, which makes B's wallet from it; A edits Gym
+// and syncs, and the service keeps A's upload over B's. B's record of the link then goes (the link
+// removed and added again, or the sync data folder lost), and B
+// edits Gym too. The re-added link's first sync merges against A's first write, whose list the
+// wallet made from the changed file keeps: the direct edit kept once and the direct deletion
+// applied, Gym alone kept in both versions. Merged as the union, every card the direct edit changed
+// was kept twice too, and Library was back.
+TEST_P(DirectEditBeforeAFirstSyncThenRecordLost, IsKeptOnceAgainstTheOtherComputersLine)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    runtest::carry(a, b);
+    if (GetParam() == RecordGoes::LinkReAdded)
+        ASSERT_NO_FATAL_FAILURE(b.relink());
+    else
+        fs::remove_all(runtest::syncDataOf(b));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+
+    EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+             {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        std::multiset<std::wstring> gyms, others;
+        for (const runtest::CardValues& card : cards)
+            (card.name.starts_with(L"Gym") ? gyms : others).insert(card.name.starts_with(L"Gym") ? card.notes : card.name);
+        EXPECT_EQ(gyms, (std::multiset<std::wstring>{L"A", L"B"})) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(others, (std::multiset<std::wstring>{L"Visa", L"Amex", L"Quince"})) << where << "\n" << runtest::listed(cards);
+        std::map<std::wstring, runtest::CardValues> named = runtest::byName(cards);
+        EXPECT_EQ(named[L"Visa"].password, L"direct") << where;
+        EXPECT_EQ(named[L"Amex"].notes, L"direct") << where;
+    }
+}
+
 } // namespace directedit
