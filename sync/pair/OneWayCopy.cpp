@@ -133,8 +133,8 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     // the record is lost (the link removed and added again), a later copy of that write's line is
     // still merged against its cards, not as a union that keeps every card changed here twice.
     if (!localIsSource)
-        destinationWrite.takenDigests = markLocation ? sourceRead.writeDigests()
-                                                     : takenDigestsOf(sourceRead, source.hasWritersWithoutMarks());
+        destinationWrite.takenDigests =
+            markLocation ? sourceRead.writeDigests() : takenDigestsOf(sourceRead, source.hasWritersWithoutMarks());
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;

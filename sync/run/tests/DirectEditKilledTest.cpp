@@ -163,8 +163,8 @@ TEST_P(DirectEditBeforeAKilledFirstSync, IsKeptOnceWhateverTheKillLeft)
         saved.putBack();
         const std::string when = "killed at flush or rename " + std::to_string(n) + " of " + std::to_string(flushes);
         ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when, counted));
-        const bool walletTookIt = fs::exists(runtest::pathOf(b.home)) &&
-                                  synctesting::contentOf(b.home, L"secret").contains(L"Quince");
+        const bool walletTookIt =
+            fs::exists(runtest::pathOf(b.home)) && synctesting::contentOf(b.home, L"secret").contains(L"Quince");
         ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
         ASSERT_EQ(a.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
         if (bsKept)
@@ -174,15 +174,18 @@ TEST_P(DirectEditBeforeAKilledFirstSync, IsKeptOnceWhateverTheKillLeft)
         runtest::Computer& first = bsKept ? a : b;
         runtest::Computer& second = bsKept ? b : a;
         for (runtest::Computer* computer : {&first, &second, &first, &second}) {
-            EXPECT_EQ(computer->sync(true), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+            EXPECT_EQ(computer->sync(true), SyncResult::Succeeded) << when << "\n"
+                                                                   << runtest::newestRun().toStdString();
             runtest::carry(*computer, computer == &a ? b : a);
         }
         const bool directKept = bsKept || walletTookIt;
         const std::map<std::wstring, std::wstring> expected =
-            directKept ? std::map<std::wstring, std::wstring>{{L"Visa", L"first"}, {L"Amex", L"direct"},
-                                                              {L"Gym", L"A"}, {L"Quince", L"new"}}
-                       : std::map<std::wstring, std::wstring>{{L"Visa", L"first"}, {L"Amex", L"first"},
-                                                              {L"Library", L"first"}, {L"Gym", L"A"}};
+            directKept ? std::map<std::wstring, std::wstring>{{L"Visa", L"first"},
+                                                              {L"Amex", L"direct"},
+                                                              {L"Gym", L"A"},
+                                                              {L"Quince", L"new"}}
+                       : std::map<std::wstring, std::wstring>{
+                             {L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"A"}};
         for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
                  {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
             runtest::expectExactly(path, expected, when + ", " + where);

@@ -404,14 +404,16 @@ TEST_P(DirectEditBeforeAFirstSyncThenRecordLost, IsKeptOnceAgainstTheOtherComput
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
     runtest::carry(b, a);
     ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
-    for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
-             {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+    for (const auto& [where, path] :
+         std::vector<std::pair<const char*, std::wstring>>{{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
         const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
         std::multiset<std::wstring> gyms, others;
         for (const runtest::CardValues& card : cards)
-            (card.name.starts_with(L"Gym") ? gyms : others).insert(card.name.starts_with(L"Gym") ? card.notes : card.name);
+            (card.name.starts_with(L"Gym") ? gyms : others)
+                .insert(card.name.starts_with(L"Gym") ? card.notes : card.name);
         EXPECT_EQ(gyms, (std::multiset<std::wstring>{L"A", L"B"})) << where << "\n" << runtest::listed(cards);
-        EXPECT_EQ(others, (std::multiset<std::wstring>{L"Visa", L"Amex", L"Quince"})) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(others, (std::multiset<std::wstring>{L"Visa", L"Amex", L"Quince"})) << where << "\n"
+                                                                                      << runtest::listed(cards);
         std::map<std::wstring, runtest::CardValues> named = runtest::byName(cards);
         EXPECT_EQ(named[L"Visa"].password, L"direct") << where;
         EXPECT_EQ(named[L"Amex"].notes, L"direct") << where;

@@ -686,7 +686,6 @@ TEST(TwoLocations, AFileCopiedByHandBeforeTheOtherLocationsLaterWritesNamesItsUn
         << listed(cards);
 }
 
-
 // B's replica of Second is changed directly (a card deleted, another's notes set) before B's first
 // sync, which makes B's wallet from it and then meets Shared, as A's first sync wrote it from a wallet
 // that held Second's state unchanged. No record of Shared is kept here, yet Shared's writer says it
@@ -709,8 +708,8 @@ TEST(TwoLocations, AFirstSyncTakesADirectChangeOfTheOtherLocationsFileOnce)
     const QString log = runtest::newestRun();
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
     const std::map<std::wstring, std::wstring> expected{{L"Visa", L"first"}, {L"Amex", L"direct"}, {L"Gym", L"first"}};
-    for (const auto& [where, path] : {std::pair{"B", b.home}, std::pair{"B's Shared", b.copy},
-                                      std::pair{"B's Second", b.secondCopy}})
+    for (const auto& [where, path] :
+         {std::pair{"B", b.home}, std::pair{"B's Shared", b.copy}, std::pair{"B's Second", b.secondCopy}})
         runtest::expectExactly(path, expected, where);
     carry(b, a);
     carrySecond(b, a);
