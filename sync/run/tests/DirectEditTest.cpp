@@ -85,6 +85,20 @@ void syncEach(const std::vector<Computer*>& computers)
         ASSERT_EQ(computer->sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
 }
 
+// A makes the starting wallet and the folder's copy; B's replica of it is edited directly before B's
+// first sync, which makes B's wallet from it; then A edits Gym and syncs (the service carries nothing).
+void copyDirectEditOneWayThenEditOnA(Computer& a, Computer& b)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    expectDirectEdit(b.home, L"first", "on B, made from its replica");
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+}
+
 } // namespace
 
 // A and C sync one wallet with two folders, One and Two. C edits Gym and syncs both; then One's file
@@ -336,14 +350,7 @@ TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputers
 {
     ScratchFolder scratch;
     Computer a(scratch.path(), "A"), b(scratch.path(), "B");
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    runtest::carry(a, b);
-    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    expectDirectEdit(b.home, L"first", "on B, made from its replica");
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    ASSERT_NO_FATAL_FAILURE(copyDirectEditOneWayThenEditOnA(a, b));
     runtest::carry(a, b);
     // Each run succeeds, deletes nothing the edit added and calls no file older than the last sync.
     const auto syncTruly = [&a, &b](Computer& computer) {
@@ -385,13 +392,7 @@ TEST_P(DirectEditBeforeAFirstSyncThenRecordLost, IsKeptOnceAgainstTheOtherComput
 {
     ScratchFolder scratch;
     Computer a(scratch.path(), "A"), b(scratch.path(), "B");
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    runtest::carry(a, b);
-    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    ASSERT_NO_FATAL_FAILURE(copyDirectEditOneWayThenEditOnA(a, b));
     runtest::carry(a, b);
     if (GetParam() == RecordGoes::LinkReAdded)
         ASSERT_NO_FATAL_FAILURE(b.relink());
