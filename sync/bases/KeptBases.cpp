@@ -2,6 +2,7 @@
 
 #include "sync/views/LastSyncView.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Sync {
@@ -191,6 +192,14 @@ bool copyDescendsFromLocalsWrite(const CopyMarks& copy, const CopyMarks& local)
     return copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs()));
 }
 
+// The copy's own line holds the write marked `mark`, or a write its writer says holds that one's very
+// cards (a wallet at both locations wrote it holding the other's state unchanged).
+bool holdsWriteOrItsCards(const CopyMarks& copy, uint64_t mark)
+{
+    return copy.contains(mark) ||
+           std::ranges::any_of(copy.marks(), [&](uint64_t own) { return copy.alike().holdSameCards(own, mark); });
+}
+
 // The local wallet holds just what the write of its newest mark left, and the copy descends from it.
 bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
 {
@@ -319,7 +328,7 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // state both had.
     if (const std::optional<WriteDigests>& taken = facts.local.takenDigests();
         !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
-        facts.copy.contains(taken->mark())) {
+        holdsWriteOrItsCards(facts.copy, taken->mark())) {
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = taken;
         descent.rebuiltFromTaken = true;

@@ -686,12 +686,19 @@ TEST(TwoLocations, AFileCopiedByHandBeforeTheOtherLocationsLaterWritesNamesItsUn
         << listed(cards);
 }
 
+// Whether A writes Shared again (an edit of Visa) before B's first sync: Shared then no longer is
+// the state both hold, only its writer's line names it.
+class TwoLocationsDirectChangeBeforeAFirstSync : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(SharedWrittenAgain, TwoLocationsDirectChangeBeforeAFirstSync, ::testing::Bool());
+
 // B's replica of Second is changed directly (a card deleted, another's notes set) before B's first
-// sync, which makes B's wallet from it and then meets Shared, as A's first sync wrote it from a wallet
-// that held Second's state unchanged. No record of Shared is kept here, yet Shared's writer says it
-// holds that state's very cards: merged against it, the direct changes are B's and are taken, not
-// undone by a union in the very run that took them.
-TEST(TwoLocations, AFirstSyncTakesADirectChangeOfTheOtherLocationsFileOnce)
+// sync, which makes B's wallet from it and then meets Shared, as A wrote it from a wallet that held
+// Second's state unchanged (and maybe wrote it again since). No record of Shared is kept here, yet
+// Shared's writer says which write holds that state's very cards, and B's wallet keeps the list of
+// the write its changed file came from: merged against that state, the direct changes are B's and
+// are taken, not undone by a union in the very run that took them.
+TEST_P(TwoLocationsDirectChangeBeforeAFirstSync, IsTakenOnce)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
@@ -703,11 +710,17 @@ TEST(TwoLocations, AFirstSyncTakesADirectChangeOfTheOtherLocationsFileOnce)
     carrySecond(a, b);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.secondCopy, L"Library"));
     ASSERT_NO_FATAL_FAILURE(edit(b.secondCopy, L"Amex", L"direct"));
+    const std::wstring visa = GetParam() ? L"A" : L"first";
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", visa));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        carry(a, b);
+    }
 
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
     EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
-    const std::map<std::wstring, std::wstring> expected{{L"Visa", L"first"}, {L"Amex", L"direct"}, {L"Gym", L"first"}};
+    const std::map<std::wstring, std::wstring> expected{{L"Visa", visa}, {L"Amex", L"direct"}, {L"Gym", L"first"}};
     for (const auto& [where, path] :
          {std::pair{"B", b.home}, std::pair{"B's Shared", b.copy}, std::pair{"B's Second", b.secondCopy}})
         runtest::expectExactly(path, expected, where);
