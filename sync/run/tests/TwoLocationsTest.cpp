@@ -41,6 +41,18 @@ using runtest::serviceKeeps;
 constexpr int kKilledRunParts = 3;
 class TwoLocationsKilledAtEachFlush : public ::testing::TestWithParam<int> {};
 
+// A and B linked with both locations; A's starting wallet makes both files, which the services carry
+// to B's replicas.
+void startAtBothLocations(Computer& a, Computer& b)
+{
+    a.linkSecond();
+    b.linkSecond();
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    carry(a, b);
+    carrySecond(a, b);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Parts, TwoLocationsKilledAtEachFlush, ::testing::Range(0, kKilledRunParts));
@@ -54,12 +66,7 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    a.linkSecond();
-    b.linkSecond();
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(startAtBothLocations(a, b));
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     carry(b, a);
     carrySecond(b, a);
@@ -367,12 +374,7 @@ TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSays
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    a.linkSecond();
-    b.linkSecond();
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(startAtBothLocations(a, b));
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"changed on B"));
@@ -702,12 +704,7 @@ TEST_P(TwoLocationsDirectChangeBeforeAFirstSync, IsTakenOnce)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    a.linkSecond();
-    b.linkSecond();
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    carry(a, b);
-    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(startAtBothLocations(a, b));
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.secondCopy, L"Library"));
     ASSERT_NO_FATAL_FAILURE(edit(b.secondCopy, L"Amex", L"direct"));
     const std::wstring visa = GetParam() ? L"A" : L"first";
