@@ -2,6 +2,7 @@
 
 #include "sync/views/LastSyncView.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Sync {
@@ -191,6 +192,14 @@ bool copyDescendsFromLocalsWrite(const CopyMarks& copy, const CopyMarks& local)
     return copy.holds(local.newest()) || (local.sameCardsAs() != 0 && copy.holds(local.sameCardsAs()));
 }
 
+// The copy's own line holds the write marked `mark`, or a write its writer says holds that one's very
+// cards (a wallet at both locations wrote it holding the other's state unchanged).
+bool holdsWriteOrItsCards(const CopyMarks& copy, uint64_t mark)
+{
+    return copy.contains(mark) ||
+           std::ranges::any_of(copy.marks(), [&](uint64_t own) { return copy.alike().holdSameCards(own, mark); });
+}
+
 // The local wallet holds just what the write of its newest mark left, and the copy descends from it.
 bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
 {
@@ -291,12 +300,13 @@ Descent fromOtherLink(const AncestryFacts& facts, Descent descent)
 }
 
 // The newest state both hold is the copy the local wallet's newest write took in, whose own write
-// listed its cards, and the copy, as its own newest write left it, descends from it.
+// listed its cards, and the copy, as its own newest write left it, holds that write or a write of
+// its own that its writer says holds the same cards.
 bool takenCopyIsNewestShared(const AncestryFacts& facts)
 {
     const std::optional<WriteDigests>& taken = facts.local.takenDigests();
     return !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
-           facts.copy.contains(taken->mark());
+           holdsWriteOrItsCards(facts.copy, taken->mark());
 }
 
 // Those cards, each from the side that still holds its record, are the state both had.
@@ -320,6 +330,12 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.ancestry = Ancestry::LocalIsBase;
         return descent;
     }
+    // The copy, as its newest write left it, holds the very cards of the newest state both hold, as
+    // its writer says (a wallet at both locations that held the other's state unchanged wrote it):
+    // the copy is that state, also where the local wallet took it only as changed since.
+    if (!facts.withoutMarks && facts.shared != 0 && facts.copy.unchangedSinceNewest() &&
+        facts.copy.alike().holdSameCards(facts.copy.newest(), facts.shared))
+        return copyOrLocalAsBase(facts, descent);
     // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
     // as its own newest write left it, descends from that write: that write's cards, each from the
     // side that still holds its record, are the state both had.

@@ -129,8 +129,12 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     // very cards (a write that kept no commit count shows nothing).
     if (!localIsSource && source.copyMarks().unchangedSinceNewest() && !source.hasWritersWithoutMarks())
         destinationWrite.sameCardsAs = source.copyMarks().newest();
+    // Of a file changed since its newest write, that write's list, as its record keeps it too: where
+    // the record is lost (the link removed and added again), a later copy of that write's line is
+    // still merged against its cards, not as a union that keeps every card changed here twice.
     if (!localIsSource)
-        destinationWrite.takenDigests = takenDigestsOf(source.copyMarks(), source.hasWritersWithoutMarks());
+        destinationWrite.takenDigests =
+            markLocation ? sourceRead.writeDigests() : takenDigestsOf(sourceRead, source.hasWritersWithoutMarks());
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;
@@ -174,12 +178,17 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
                              markLocation ? sourceRead.after(locationWrite) : sourceRead, destination.getCommitCount(),
                              source.getCommitCount(), markLocation);
     // The local wallet first, as in a merge: a stop before the location's commit leaves a wallet
-    // that holds the location's file as it is.
+    // that holds the location's file as it is. But a location's file that takes the mark goes first:
+    // a wallet made from it before it was marked holds a state no file names, which a later upload
+    // of it, taken by another computer, never shows it descends from; a stop after the file's commit
+    // leaves a file that holds just what its new mark says, which the next run copies again.
     if (localIsSource)
         source.close(markLocal);
+    if (markLocation)
+        source.close(true);
     destination.close(true);
-    if (!localIsSource)
-        source.close(markLocation);
+    if (!localIsSource && !markLocation)
+        source.close(false);
     WalletView& remoteSide = localIsSource ? destination : source;
     WalletView& localSide = localIsSource ? source : destination;
     lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));

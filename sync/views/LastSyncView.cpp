@@ -634,6 +634,12 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
                asRead && asRead->isAncestorOf(copy, false) && !asRead->olderThanShared(local, copy, linkWriter)) {
         // The location's commit never came: what both hold in common is the copy the merge read.
         taken = read;
+    } else if (!base && changedWriteHeld(merged, local, copy)) {
+        // The stopped run was this link's first, and both wallets took its write of a copy changed
+        // without a mark (the location's file replaced since by an upload of that write's line): as
+        // its finish would have left it, the merge is the base in force, its record of that write
+        // the state both hold.
+        taken = merged;
     } else {
         keepChangedWriteOf(merged, local, copy);
         return false;
@@ -647,14 +653,19 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
     return true;
 }
 
+bool LastSyncView::changedWriteHeld(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy) const
+{
+    const std::optional<WriteDigests> changed = changedWriteIn(merged, m_keepsSections);
+    return changed && copy.contains(changed->mark()) && local.contains(changed->mark());
+}
+
 void LastSyncView::keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy)
 {
     // The copy the stopped merge read was changed by a writer that adds no mark, so no copy as read
     // was kept, and the location never took the merge. The write both hold is then that one, as
     // its record of its cards tells: the merge stays as an earlier base for that record (the copy
     // holds none of its marks, so it is never merged against).
-    const std::optional<WriteDigests> changed = changedWriteIn(merged, m_keepsSections);
-    if (changed && copy.contains(changed->mark()) && local.contains(changed->mark()))
+    if (changedWriteHeld(merged, local, copy))
         keepEarlierBases({{merged, true}});
 }
 

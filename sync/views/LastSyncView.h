@@ -213,6 +213,9 @@ private:
     // Where the location took neither the stopped merge at `merged` nor the copy it read, which a
     // writer that adds no mark had changed: keeps that merge for its record of the write read changed.
     void keepChangedWriteOf(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy);
+    // The stopped merge at `merged` recorded a write it read changed without a mark, which both the
+    // copy and the local wallet hold.
+    bool changedWriteHeld(const std::wstring& merged, const CopyMarks& local, const CopyMarks& copy) const;
     void makeReadCopy(WalletView& remote);
     // Puts the remote's categories, cards, settings and key ring into this copy, opened to be
     // rewritten.

@@ -6,6 +6,7 @@
 #include "SyncComputers.h"
 
 #include "sync/log/SyncStringKeys.h"
+#include "sync/testing/KillingPlatform.h"
 #include "sync/testing/WalletContent.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named apart: the test programs compile several sources as one.
@@ -117,6 +119,75 @@ TEST_F(ReplicasInStep, DirectEditTakenByARunKilledBeforeTheReplicaTookItIsKeptOn
         runtest::carry(a, b);
         ASSERT_NO_FATAL_FAILURE(syncInTurn({&b, &a}));
         for (const auto& [where, path] : everyWallet())
+            runtest::expectExactly(path, expected, when + ", " + where);
+    }
+}
+
+// Which replica's file the service keeps once B's killed first sync and A's next sync have both
+// changed theirs.
+enum class ServiceKeeps { BsReplica, AsUpload };
+
+class DirectEditBeforeAKilledFirstSync : public ::testing::TestWithParam<ServiceKeeps> {};
+
+INSTANTIATE_TEST_SUITE_P(Service, DirectEditBeforeAKilledFirstSync,
+                         ::testing::Values(ServiceKeeps::BsReplica, ServiceKeeps::AsUpload));
+
+// B's replica is edited directly (Quince added, Amex's notes changed, Library deleted) before B's
+// first sync, which makes B's wallet from it and is killed at each flush and rename in turn; A edits
+// Gym and syncs, and the service keeps one of the two replicas. Then each computer syncs twice, the
+// service carrying each upload over. Whatever the kill left, every run succeeds with no warning and
+// ends exact: the direct edit kept, or, where B's wallet never took it and the service dropped B's
+// replica, gone with that replica; A's edit kept either way. Before, a stop after B's wallet was made
+// but before the replica took its mark left a wallet holding a state no file names, and a stop
+// before the record was kept merged A's line as the union, keeping cards twice and the deleted one back.
+TEST_P(DirectEditBeforeAKilledFirstSync, IsKeptOnceWhateverTheKillLeft)
+{
+    ScratchFolder scratch;
+    runtest::Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.copy, L"Quince"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Amex", L"direct"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.copy, L"Library"));
+    fs::create_directories(runtest::syncDataOf(b));
+    const runtest::SavedFolders saved(
+        {scratch.path() / "A", scratch.path() / "B", runtest::syncDataOf(a), runtest::syncDataOf(b)},
+        scratch.path() / "saved");
+    const auto run = [&] { b.sync(true); };
+    const auto counted = synctesting::KillingPlatform::Counted::FlushesAndRenames;
+    const uint64_t flushes = runtest::runCountingFlushes(run, 0, counted);
+    ASSERT_GT(flushes, 2u);
+    const bool bsKept = GetParam() == ServiceKeeps::BsReplica;
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when = "killed at flush or rename " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when, counted));
+        const bool walletTookIt =
+            fs::exists(runtest::pathOf(b.home)) && synctesting::contentOf(b.home, L"secret").contains(L"Quince");
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        if (bsKept)
+            runtest::carry(b, a);
+        else
+            runtest::carry(a, b);
+        runtest::Computer& first = bsKept ? a : b;
+        runtest::Computer& second = bsKept ? b : a;
+        for (runtest::Computer* computer : {&first, &second, &first, &second}) {
+            EXPECT_EQ(computer->sync(true), SyncResult::Succeeded) << when << "\n"
+                                                                   << runtest::newestRun().toStdString();
+            runtest::carry(*computer, computer == &a ? b : a);
+        }
+        const bool directKept = bsKept || walletTookIt;
+        const std::map<std::wstring, std::wstring> expected =
+            directKept ? std::map<std::wstring, std::wstring>{{L"Visa", L"first"},
+                                                              {L"Amex", L"direct"},
+                                                              {L"Gym", L"A"},
+                                                              {L"Quince", L"new"}}
+                       : std::map<std::wstring, std::wstring>{
+                             {L"Visa", L"first"}, {L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"A"}};
+        for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
+                 {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
             runtest::expectExactly(path, expected, when + ", " + where);
     }
 }

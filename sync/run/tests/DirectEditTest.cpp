@@ -85,6 +85,20 @@ void syncEach(const std::vector<Computer*>& computers)
         ASSERT_EQ(computer->sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
 }
 
+// A makes the starting wallet and the folder's copy; B's replica of it is edited directly before B's
+// first sync, which makes B's wallet from it; then A edits Gym and syncs (the service carries nothing).
+void copyDirectEditOneWayThenEditOnA(Computer& a, Computer& b)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    expectDirectEdit(b.home, L"first", "on B, made from its replica");
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+}
+
 } // namespace
 
 // A and C sync one wallet with two folders, One and Two. C edits Gym and syncs both; then One's file
@@ -336,14 +350,7 @@ TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputers
 {
     ScratchFolder scratch;
     Computer a(scratch.path(), "A"), b(scratch.path(), "B");
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    runtest::carry(a, b);
-    ASSERT_NO_FATAL_FAILURE(editDirectly(b.copy));
-    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    expectDirectEdit(b.home, L"first", "on B, made from its replica");
-    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
-    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    ASSERT_NO_FATAL_FAILURE(copyDirectEditOneWayThenEditOnA(a, b));
     runtest::carry(a, b);
     // Each run succeeds, deletes nothing the edit added and calls no file older than the last sync.
     const auto syncTruly = [&a, &b](Computer& computer) {
@@ -364,6 +371,54 @@ TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputers
     for (const auto& [where, path] : std::vector<std::pair<const char*, std::wstring>>{
              {"A", a.home}, {"B", b.home}, {"A's replica", a.copy}, {"B's replica", b.copy}})
         expectDirectEdit(path, L"A", where);
+}
+
+// How B's record of the link goes.
+enum class RecordGoes { LinkReAdded, SyncDataLost };
+
+class DirectEditBeforeAFirstSyncThenRecordLost : public ::testing::TestWithParam<RecordGoes> {};
+
+INSTANTIATE_TEST_SUITE_P(Record, DirectEditBeforeAFirstSyncThenRecordLost,
+                         ::testing::Values(RecordGoes::LinkReAdded, RecordGoes::SyncDataLost));
+
+// B's replica is edited directly before B's first sync, which makes B's wallet from it; A edits Gym
+// and syncs, and the service keeps A's upload over B's. B's record of the link then goes (the link
+// removed and added again, or the sync data folder lost), and B
+// edits Gym too. The re-added link's first sync merges against A's first write, whose list the
+// wallet made from the changed file keeps: the direct edit kept once and the direct deletion
+// applied, Gym alone kept in both versions. Merged as the union, every card the direct edit changed
+// was kept twice too, and Library was back.
+TEST_P(DirectEditBeforeAFirstSyncThenRecordLost, IsKeptOnceAgainstTheOtherComputersLine)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    ASSERT_NO_FATAL_FAILURE(copyDirectEditOneWayThenEditOnA(a, b));
+    runtest::carry(a, b);
+    if (GetParam() == RecordGoes::LinkReAdded)
+        ASSERT_NO_FATAL_FAILURE(b.relink());
+    else
+        fs::remove_all(runtest::syncDataOf(b));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+
+    EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    runtest::carry(b, a);
+    ASSERT_NO_FATAL_FAILURE(syncEach({&a}));
+    for (const auto& [where, path] :
+         std::vector<std::pair<const char*, std::wstring>>{{"A", a.home}, {"B", b.home}, {"A's replica", a.copy}}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        std::multiset<std::wstring> gyms, others;
+        for (const runtest::CardValues& card : cards)
+            (card.name.starts_with(L"Gym") ? gyms : others)
+                .insert(card.name.starts_with(L"Gym") ? card.notes : card.name);
+        EXPECT_EQ(gyms, (std::multiset<std::wstring>{L"A", L"B"})) << where << "\n" << runtest::listed(cards);
+        EXPECT_EQ(others, (std::multiset<std::wstring>{L"Visa", L"Amex", L"Quince"})) << where << "\n"
+                                                                                      << runtest::listed(cards);
+        std::map<std::wstring, runtest::CardValues> named = runtest::byName(cards);
+        EXPECT_EQ(named[L"Visa"].password, L"direct") << where;
+        EXPECT_EQ(named[L"Amex"].notes, L"direct") << where;
+    }
 }
 
 } // namespace directedit

@@ -41,6 +41,18 @@ using runtest::serviceKeeps;
 constexpr int kKilledRunParts = 3;
 class TwoLocationsKilledAtEachFlush : public ::testing::TestWithParam<int> {};
 
+// A and B linked with both locations; A's starting wallet makes both files, which the services carry
+// to B's replicas.
+void startAtBothLocations(Computer& a, Computer& b)
+{
+    a.linkSecond();
+    b.linkSecond();
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    carry(a, b);
+    carrySecond(a, b);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Parts, TwoLocationsKilledAtEachFlush, ::testing::Range(0, kKilledRunParts));
@@ -54,12 +66,7 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    a.linkSecond();
-    b.linkSecond();
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(startAtBothLocations(a, b));
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
     carry(b, a);
     carrySecond(b, a);
@@ -367,12 +374,7 @@ TEST(TwoLocations, AWriteOfTheCopysOwnThatHoldsTheOtherFilesStateAsItsWriterSays
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
-    a.linkSecond();
-    b.linkSecond();
-    runtest::makeStartingWallet(a.home);
-    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
-    carry(a, b);
-    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(startAtBothLocations(a, b));
     ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
 
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"changed on B"));
@@ -712,6 +714,45 @@ TEST(TwoLocations, ADeletionMadeOnACopyOfADirectlyChangedFileIsNeverUndoneUnwarn
         return;
     EXPECT_NE(result, SyncResult::Succeeded) << log.toStdString();
     EXPECT_TRUE(logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << log.toStdString();
+}
+
+// Whether A writes Shared again (an edit of Visa) before B's first sync: Shared then no longer is
+// the state both hold, only its writer's line names it.
+class TwoLocationsDirectChangeBeforeAFirstSync : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(SharedWrittenAgain, TwoLocationsDirectChangeBeforeAFirstSync, ::testing::Bool());
+
+// B's replica of Second is changed directly (a card deleted, another's notes set) before B's first
+// sync, which makes B's wallet from it and then meets Shared, as A wrote it from a wallet that held
+// Second's state unchanged (and maybe wrote it again since). No record of Shared is kept here, yet
+// Shared's writer says which write holds that state's very cards, and B's wallet keeps the list of
+// the write its changed file came from: merged against that state, the direct changes are B's and
+// are taken, not undone by a union in the very run that took them.
+TEST_P(TwoLocationsDirectChangeBeforeAFirstSync, IsTakenOnce)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    ASSERT_NO_FATAL_FAILURE(startAtBothLocations(a, b));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.secondCopy, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(edit(b.secondCopy, L"Amex", L"direct"));
+    const std::wstring visa = GetParam() ? L"A" : L"first";
+    if (GetParam()) {
+        ASSERT_NO_FATAL_FAILURE(edit(a.home, L"Visa", visa));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        carry(a, b);
+    }
+
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_FIRSTSYNCSHAREDPAST)) << log.toStdString();
+    const std::map<std::wstring, std::wstring> expected{{L"Visa", visa}, {L"Amex", L"direct"}, {L"Gym", L"first"}};
+    for (const auto& [where, path] :
+         {std::pair{"B", b.home}, std::pair{"B's Shared", b.copy}, std::pair{"B's Second", b.secondCopy}})
+        runtest::expectExactly(path, expected, where);
+    carry(b, a);
+    carrySecond(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::expectExactly(a.home, expected, "A");
 }
 
 } // namespace twolocations
