@@ -106,8 +106,9 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
                              !descent.staleBase;
     const bool localOlder =
         countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(chosen.storedLocal);
-    const bool remoteOlder =
-        countsApply && static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(chosen.storedRemote);
+    // A copy that holds just what the last sync left there is that state, whatever its count.
+    const bool remoteOlder = countsApply && !descent.copyAsLastLeft &&
+                             static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(chosen.storedRemote);
     const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
     standing.localOlder = localOlder;
     standing.remoteOlder = remoteOlder;

@@ -366,4 +366,28 @@ TEST(DirectEdit, BeforeAFirstSyncThatCopiesTheFileIsKeptAgainstTheOtherComputers
         expectDirectEdit(path, L"A", where);
 }
 
+// B's replica is edited directly before B's first sync, which makes B's wallet from it and marks the
+// replica; B then deletes the card, and the replica is put back as it was before that first sync (a
+// home restored with its replica, the sync data as it is). The replica holds just the cards B's last
+// sync left there, so the deletion is applied: merged against the cards A's write held, the direct
+// edit read as the replica's own change, and the card came back with no warning.
+TEST(DirectEdit, AReplicaPutBackToTheFileAFirstSyncCopiedKeepsADeletionMadeSince)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Visa", L"edited directly"));
+    const fs::path beforeFirstSync = scratch.path() / "replica-before-first-sync.wlt";
+    fs::copy_file(pathOf(b.copy), beforeFirstSync);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    fs::copy_file(beforeFirstSync, pathOf(b.copy), fs::copy_options::overwrite_existing);
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : {std::pair{"B", b.home}, std::pair{"B's replica", b.copy}})
+        runtest::expectExactly(path, {{L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}}, where);
+}
+
 } // namespace directedit
