@@ -166,6 +166,12 @@ bool DescentEvidence::staleFor(const CopyMarks& local, const CopyMarks& copy, ui
            holdsWrite(local, linkWriter, countMark);
 }
 
+bool DescentEvidence::localSyncUnseenBy(const CopyMarks& local, const CopyMarks& copy) const
+{
+    const uint64_t count = local.counts().countOf(writer), mark = local.counts().markOf(writer);
+    return knowsLocal && count > localCounts.countOf(writer) && mark != 0 && !holdsWrite(copy, writer, mark);
+}
+
 bool DescentEvidence::olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const
 {
     // Where the copy's marks no longer list this evidence's (its counts showed descent, through a

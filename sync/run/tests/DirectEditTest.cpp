@@ -148,6 +148,7 @@ TEST_P(DirectEditWithRecord, IsKeptEverywhere)
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
     ASSERT_NO_FATAL_FAILURE(syncEach({&b, &a}));
     const fs::path backup = scratch.path() / "backup";
+    fs::create_directories(backup);
     fs::copy(runtest::syncDataOf(a), backup, fs::copy_options::recursive);
     // A writes the folder's file last.
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
@@ -388,6 +389,34 @@ TEST(DirectEdit, AReplicaPutBackToTheFileAFirstSyncCopiedKeepsADeletionMadeSince
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     for (const auto& [where, path] : {std::pair{"B", b.home}, std::pair{"B's replica", b.copy}})
         runtest::expectExactly(path, {{L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}}, where);
+}
+
+// B takes a direct edit of its replica, then deletes the card; B's sync data folder and replica are put
+// back together from a backup made before that sync (its wallet kept elsewhere, current). The record
+// no longer names the sync that took the edit, and the replica never held that sync's write: merged
+// against the older record, the edit reads as the replica's own change against B's deletion. The card
+// may come back only with a warning that says why.
+TEST_F(ReplicasInStep, ADeletionAfterADirectEditTakenBeforeTheSyncDataAndReplicaWerePutBackIsNeverBackUnwarned)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Visa", L"edited directly"));
+    const fs::path backup = scratch.path() / "backup";
+    fs::create_directories(backup);
+    fs::copy(runtest::syncDataOf(b), backup / "data", fs::copy_options::recursive);
+    fs::copy_file(pathOf(b.copy), backup / "replica.wlt");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    fs::remove_all(runtest::syncDataOf(b));
+    fs::copy(backup / "data", runtest::syncDataOf(b), fs::copy_options::recursive);
+    fs::copy_file(backup / "replica.wlt", pathOf(b.copy), fs::copy_options::overwrite_existing);
+
+    const SyncResult result = b.sync();
+    const QString run = runtest::newestRun();
+    EXPECT_NE(result, SyncResult::Failed) << run.toStdString();
+    const runtest::Content content = synctesting::contentOf(b.home, L"secret");
+    for (const wchar_t* kept : {L"Amex", L"Library", L"Gym"})
+        EXPECT_EQ(content.count(kept), 1u) << runtest::listed(content);
+    if (content.count(L"Visa"))
+        EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_RECORDOLDERTHANLOCAL)) << run.toStdString();
 }
 
 } // namespace directedit
