@@ -77,11 +77,11 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
         log.logCopyMissedOurUpload(remote.getLocationPath().c_str(), evidence->time);
     else if (missedOurUpload)
         log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
-    else if ((ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) &&
-             evidence->localSyncUnseenBy(localMarks, remote.copyMarks()))
-        log.logRecordOlderThanLocal(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    else if ((ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && evidence &&
+             evidence->localSyncUnseenBy(localMarks, remote.copyMarks()))
+        log.logRecordOlderThanLocal(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (ancestry == Ancestry::LastBase && pair.lastSync.wasCreated() &&
              (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)))
         return true;
