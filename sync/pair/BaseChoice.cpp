@@ -33,8 +33,10 @@ void mergeAgainstLastWhereCopyAsLeft(LastSyncView& lastSync, WalletView& remote,
                                      Descent& descent)
 {
     const std::optional<StoredDigests>& recorded = lastSync.recordedDigests();
-    if (lastSync.wasCreated() || descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::CopyIsBase ||
-        descent.ancestry == Ancestry::LocalIsBase || !recorded || !copyAsTheLastSyncLeftIt(remote, lastSync, *recorded))
+    // Only in place of a rebuilt write or the union: a kept base or another link's that serves stands.
+    if (lastSync.wasCreated() ||
+        (descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::NotShown) || !recorded ||
+        !copyAsTheLastSyncLeftIt(remote, lastSync, *recorded))
         return;
     Descent asLeft;
     asLeft.ancestry = Ancestry::LastBase;

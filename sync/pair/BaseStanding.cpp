@@ -35,6 +35,17 @@ bool writtenBySync(WalletView& local, WalletView& remote)
     return false;
 }
 
+namespace {
+
+// The copy holds a write, or a change without a mark, since the copy the record names: what a lost
+// sync took from it may read as its change again.
+bool copyMovedOnSince(const CopyMarks& copy, const DescentEvidence& evidence)
+{
+    return copy.newest() != evidence.copyMark || copy.changedSinceNewest();
+}
+
+} // namespace
+
 bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Descent& descent,
                         const BaseStanding& standing)
 {
@@ -80,6 +91,7 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
     else if ((ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && evidence &&
+             copyMovedOnSince(remote.copyMarks(), *evidence) &&
              evidence->localSyncUnseenBy(localMarks, remote.copyMarks()))
         log.logRecordOlderThanLocal(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (ancestry == Ancestry::LastBase && pair.lastSync.wasCreated() &&
