@@ -63,6 +63,9 @@ void ContactUsViewController::startWebView()
     m_webView->setPage(new ContactUsPage(m_services, m_contactUs, m_webView));
     m_ui->pageLayout->addWidget(m_webView);
     connect(&m_timeout, &QTimer::timeout, m_webView, &QWebEngineView::stop);
+    // The time runs from the start the page reports: a stop before it cancels the request without
+    // the end of a load, so the page would neither load nor say it had given up.
+    connect(m_webView, &QWebEngineView::loadStarted, this, [this] { m_timeout.start(m_requestTimeout); });
     connect(m_webView, &QWebEngineView::loadFinished, &m_timeout, &QTimer::stop);
     connect(m_webView->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
@@ -99,7 +102,6 @@ void ContactUsViewController::sendForm()
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setPostData(contactform::formBody(installation));
     m_webView->load(request);
-    m_timeout.start(m_requestTimeout);
 }
 
 void ContactUsViewController::launchContactUsInBrowser()

@@ -136,7 +136,8 @@ TEST_F(ContactUsTest, ARequestThatIsNeverAnsweredIsGivenUpAfterTheTimeOutAndTheW
         return never;
     });
     const QString silentAddress = QString::fromStdString(silent.url("/contact"));
-    ContactUsController controller(services, silentAddress, nullptr, std::chrono::milliseconds(300));
+    // A time-out shorter than the page's own start: it ends before the load has begun.
+    ContactUsController controller(services, silentAddress, nullptr, std::chrono::milliseconds(1));
     QWebEngineView& view = *controller.viewController()->contactUsWebView();
     bool ok = true;
     bool finished = false;

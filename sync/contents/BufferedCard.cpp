@@ -2,6 +2,7 @@
 
 #include "base/UnicodeConversions.h"
 #include "sync/contents/AttachedFileManager.h"
+#include "sync/descent/StoredDigests.h"
 #include "sync/log/SyncException.h"
 #include "sync/log/SyncStringKeys.h"
 #include "sync/log/SyncTexts.h"
@@ -377,6 +378,25 @@ bool BufferedCard::filesEqual(const BufferedCard& a, const BufferedCard& b)
 {
     return fieldsEqual(a.findField(PICTURE_ID), b.findField(PICTURE_ID)) &&
            fieldsEqual(a.findField(ATTACHMENT_ID), b.findField(ATTACHMENT_ID));
+}
+
+uint32_t BufferedCard::storedFilesDigest(const AttachedFileManager& files) const
+{
+    StoredDigests::StoredFile stored[2];
+    for (const uint16_t field : {PICTURE_ID, ATTACHMENT_ID}) {
+        const uint16_t id = ShortFieldValue(field);
+        if (id == 0)
+            continue;
+        StoredDigests::StoredFile& file = stored[field == PICTURE_ID ? 0 : 1];
+        const AttachedFileManager::Entry& entry = files.getEntry(id);
+        file.name = entry.name;
+        file.state =
+            entry.embeddedFile ? StoredDigests::StoredFile::State::Embedded : StoredDigests::StoredFile::State::Linked;
+        if (entry.embeddedFile)
+            std::copy(std::begin(entry.embeddedFile->identity), std::end(entry.embeddedFile->identity),
+                      file.head.begin());
+    }
+    return StoredDigests::filesOf(stored[0], stored[1]);
 }
 
 CardDigest BufferedCard::versionDigest(const AttachedFileManager* files) const

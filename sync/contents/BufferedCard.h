@@ -88,6 +88,9 @@ public:
     // pair's manager, it also covers each file the card carries, by its name and bytes: a picture or
     // attachment a user changed alone then tells.
     CardDigest versionDigest(const AttachedFileManager* files = nullptr) const;
+    // The digest of the card's picture and attachment as a write stores it (StoredDigests::filesOf),
+    // the ids being of `files`.
+    uint32_t storedFilesDigest(const AttachedFileManager& files) const;
 
     // A field of the protected part: its number part (id & 0x0FFC) is 0x14 or more.
     static bool isProtectedField(uint16_t id) { return (id & 0x0FFC) >= 0x14; }

@@ -80,16 +80,23 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
 void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt)
 {
     m_takenDigests = WriteDigests::fromBytes(bytes + takenAt, size - takenAt, WriteDigests::Kept::Taken, newest());
-    // Then the cards' headers, of the write and then of the copy it took, which older versions pass over.
-    size_t headersAt =
-        takenAt + (m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest())->size() : 0);
-    m_writeDigests =
-        m_writeDigests->withHeadersFrom(bytes + headersAt, size - headersAt, WriteDigests::Kept::WithMarks, newest());
-    if (const auto headers = m_writeDigests->headersToBytes(WriteDigests::Kept::WithMarks, newest()))
-        headersAt += headers->size();
-    if (m_takenDigests)
+    // Then the extra lists, each of the write and then of the copy it took, which older versions pass
+    // over.
+    size_t at = takenAt + (m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest())->size() : 0);
+    for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
+        m_writeDigests =
+            m_writeDigests->withExtraFrom(extra, bytes + at, size - at, WriteDigests::Kept::WithMarks, newest());
+        const auto own = m_writeDigests->extraToBytes(extra, WriteDigests::Kept::WithMarks, newest());
+        if (!own)
+            return;
+        at += own->size();
+        if (!m_takenDigests)
+            continue;
         m_takenDigests =
-            m_takenDigests->withHeadersFrom(bytes + headersAt, size - headersAt, WriteDigests::Kept::Taken, newest());
+            m_takenDigests->withExtraFrom(extra, bytes + at, size - at, WriteDigests::Kept::Taken, newest());
+        if (const auto taken = m_takenDigests->extraToBytes(extra, WriteDigests::Kept::Taken, newest()))
+            at += taken->size();
+    }
 }
 
 std::vector<uint8_t> CopyMarks::toBytes() const
@@ -134,15 +141,17 @@ void CopyMarks::appendDigests(std::vector<uint8_t>& bytes) const
     const auto taken = m_takenDigests ? m_takenDigests->toBytes(WriteDigests::Kept::Taken, newest()) : std::nullopt;
     if (taken)
         bytes.insert(bytes.end(), taken->begin(), taken->end());
-    // The headers go after every part older versions read; the copy's only after the write's, so
-    // that a reader finds each where the one before it ends.
-    const auto headers = m_writeDigests->headersToBytes(WriteDigests::Kept::WithMarks, newest());
-    if (!headers)
-        return;
-    bytes.insert(bytes.end(), headers->begin(), headers->end());
-    if (const auto takenHeaders =
-            taken ? m_takenDigests->headersToBytes(WriteDigests::Kept::Taken, newest()) : std::nullopt)
-        bytes.insert(bytes.end(), takenHeaders->begin(), takenHeaders->end());
+    // The extra lists go after every part older versions read, each of the copy only after the
+    // write's, so that a reader finds each where the one before it ends.
+    for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
+        const auto own = m_writeDigests->extraToBytes(extra, WriteDigests::Kept::WithMarks, newest());
+        if (!own)
+            return;
+        bytes.insert(bytes.end(), own->begin(), own->end());
+        if (const auto takenExtra =
+                taken ? m_takenDigests->extraToBytes(extra, WriteDigests::Kept::Taken, newest()) : std::nullopt)
+            bytes.insert(bytes.end(), takenExtra->begin(), takenExtra->end());
+    }
 }
 
 bool CopyMarks::contains(uint64_t mark) const
@@ -200,10 +209,11 @@ CopyMarks CopyMarks::committedAs(uint32_t count) const
 }
 
 CopyMarks CopyMarks::withWriteDigests(std::map<int64_t, uint32_t> digests,
-                                      std::optional<std::map<int64_t, uint32_t>> headers) const
+                                      std::optional<std::map<int64_t, uint32_t>> headers,
+                                      std::optional<std::map<int64_t, uint32_t>> files) const
 {
     CopyMarks with = *this;
-    with.m_writeDigests.emplace(newest(), std::move(digests), std::move(headers));
+    with.m_writeDigests.emplace(newest(), std::move(digests), std::move(headers), std::move(files));
     return with;
 }
 

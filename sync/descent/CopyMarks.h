@@ -65,10 +65,10 @@ public:
     // The most bytes the commit count of the newest write takes.
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
-    // (the write's and the copy's it took, and the headers of each).
+    // (the write's and the copy's it took, and the headers and files of each).
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 4 * WriteDigests::kMaxBytes;
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -116,9 +116,11 @@ public:
     // The digests of the cards of the copy the write of the newest mark took in, as that copy's own
     // write kept them (`CopyWrite::takenDigests`); none where it kept none.
     const std::optional<WriteDigests>& takenDigests() const { return m_takenDigests; }
-    // These marks with the digests of the records their newest write leaves, and of their headers.
+    // These marks with the digests of the records their newest write leaves, of their headers and of
+    // their files.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,
-                               std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt) const;
+                               std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt,
+                               std::optional<std::map<int64_t, uint32_t>> files = std::nullopt) const;
     // These marks as stored by a write the file's commit count is `count` after.
     CopyMarks committedAs(uint32_t count) const;
     // These marks as read from a file whose commit count is `count`.
@@ -136,7 +138,8 @@ public:
     static uint64_t newMark();
 
 private:
-    // The parts after the write's own digests (which end at `takenAt`): the copy's taken, then the headers.
+    // The parts after the write's own digests (which end at `takenAt`): the copy's taken, then the
+    // extra lists.
     void readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt);
     void appendDigests(std::vector<uint8_t>& bytes) const;
 

@@ -2,6 +2,7 @@
 
 #include "sync/descent/StoredWords.h"
 #include "walletdb/DDCardRec.h"
+#include "walletdb/WalletDatabase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,53 @@ uint32_t StoredDigests::headerOf(const DBWallet::DDCardRec& record)
             addToDigest(hash, static_cast<uint8_t>(*name >> 8));
         }
     return hash;
+}
+
+static_assert(sizeof(StoredDigests::StoredFile::head) == DBWallet::DDCardRec::EMBEDDED_HEAD);
+
+uint32_t StoredDigests::filesOf(const StoredFile& picture, const StoredFile& attachment)
+{
+    // Each slot's state, its name's length and characters, then an embedded file's head.
+    uint32_t hash = 2166136261u;
+    for (const StoredFile* file : {&picture, &attachment}) {
+        addToDigest(hash, static_cast<uint8_t>(file->state));
+        if (file->state == StoredFile::State::None)
+            continue;
+        for (int b = 0; b < 4; ++b)
+            addToDigest(hash, static_cast<uint8_t>(file->name.size() >> (8 * b)));
+        for (const wchar_t c : file->name)
+            for (int b = 0; b < 4; ++b)
+                addToDigest(hash, static_cast<uint8_t>(static_cast<uint32_t>(c) >> (8 * b)));
+        if (file->state == StoredFile::State::Embedded)
+            for (const uint8_t byte : file->head)
+                addToDigest(hash, byte);
+    }
+    return hash;
+}
+
+std::optional<uint32_t> StoredDigests::filesOf(DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& record)
+{
+    StoredFile files[2];
+    for (const int slot : {DBWallet::DDCardRec::SLOT_PICTURE, DBWallet::DDCardRec::SLOT_ATTACHMENT}) {
+        StoredFile& file = files[slot == DBWallet::DDCardRec::SLOT_PICTURE ? 0 : 1];
+        // As the sync reads a card's file: named by its path field, embedded where a section holds it.
+        wchar_t name[1024];
+        if (!record.GetCharField(DBWallet::DDCardRec::pathFieldOf(slot), name, 1024))
+            continue;
+        file.name = name;
+        const uint16_t section = record.GetEmbeddedFileId(slot);
+        if (section == 0) {
+            file.state = StoredFile::State::Linked;
+            continue;
+        }
+        file.state = StoredFile::State::Embedded;
+        uint32_t length = 0;
+        if (wallet.readFileHeader(section, length, file.head.data() + 4) != 0)
+            return std::nullopt;
+        for (int b = 0; b < 4; ++b)
+            file.head[size_t(b)] = static_cast<uint8_t>(length >> (8 * b));
+    }
+    return filesOf(files[0], files[1]);
 }
 
 std::optional<StoredDigests> StoredDigests::fromBytes(const uint8_t* bytes, size_t size, uint64_t copyMark)

@@ -2,15 +2,18 @@
 
 #include "sync/descent/ListedCards.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace DBWallet {
 class DDCardRec;
-}
+class WalletDatabase;
+} // namespace DBWallet
 
 namespace Sync {
 
@@ -33,6 +36,19 @@ public:
     // A short digest of the card's name and category, which lie in the record's header, outside
     // `of`: a card moved or renamed keeps its record's digest.
     static uint32_t headerOf(const DBWallet::DDCardRec& record);
+    // A card's picture or attachment as a wallet holds it: none, a linked file's path, or an
+    // embedded file's name and head (its plain size and MD5, alike in every wallet that holds it).
+    struct StoredFile {
+        enum class State : uint8_t { None, Linked, Embedded } state = State::None;
+        std::wstring name;
+        std::array<uint8_t, 20> head{};
+    };
+    // A short digest of the card's picture and attachment, which neither `of` nor `headerOf` covers:
+    // a picture set alone keeps the record's protected part.
+    static uint32_t filesOf(const StoredFile& picture, const StoredFile& attachment);
+    // The same of a stored record and the files its wallet holds for it; none where a file's head
+    // cannot be read.
+    static std::optional<uint32_t> filesOf(DBWallet::WalletDatabase& wallet, const DBWallet::DDCardRec& record);
 
     // The list at the start of these bytes, stored with the copy whose newest mark is `copyMark`.
     static std::optional<StoredDigests> fromBytes(const uint8_t* bytes, size_t size, uint64_t copyMark);

@@ -9,17 +9,18 @@ namespace Sync {
 
 namespace {
 
-// Each list's tag, then that of its headers' digests, by where it is kept (in `Kept`'s order).
-constexpr uint8_t kTags[3][2][4] = {{{'K', 'C', 'D', '1'}, {'K', 'C', 'H', '1'}},
-                                    {{'K', 'S', 'W', '1'}, {'K', 'S', 'H', '1'}},
-                                    {{'K', 'C', 'T', '1'}, {'K', 'T', 'H', '1'}}};
+// Each list's tag, then those of its headers' and its files' digests, by where it is kept (in
+// `Kept`'s order).
+constexpr uint8_t kTags[3][3][4] = {{{'K', 'C', 'D', '1'}, {'K', 'C', 'H', '1'}, {'K', 'C', 'F', '1'}},
+                                    {{'K', 'S', 'W', '1'}, {'K', 'S', 'H', '1'}, {'K', 'S', 'F', '1'}},
+                                    {{'K', 'C', 'T', '1'}, {'K', 'T', 'H', '1'}, {'K', 'T', 'F', '1'}}};
 // Tag, the mark it is tied to, the write's mark, how many.
 constexpr size_t kWriteDigestsHeaderSize = 4 + 8 + 8 + 4;
 constexpr size_t kWriteDigestEntrySize = 12;
 
-const uint8_t* tagOf(WriteDigests::Kept kept, bool headers)
+const uint8_t* tagOf(WriteDigests::Kept kept, std::optional<WriteDigests::Extra> extra = std::nullopt)
 {
-    return kTags[static_cast<size_t>(kept)][headers ? 1 : 0];
+    return kTags[static_cast<size_t>(kept)][extra ? 1 + static_cast<size_t>(*extra) : 0];
 }
 
 struct ListPart {
@@ -76,7 +77,7 @@ bool sameCards(const std::map<int64_t, uint32_t>& a, const std::map<int64_t, uin
 
 std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie)
 {
-    std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, false), tie);
+    std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept), tie);
     if (!part || (kept == Kept::WithMarks && part->mark != tie))
         return std::nullopt;
     return WriteDigests(part->mark, std::move(part->digests));
@@ -84,22 +85,23 @@ std::optional<WriteDigests> WriteDigests::fromBytes(const uint8_t* bytes, size_t
 
 std::optional<std::vector<uint8_t>> WriteDigests::toBytes(Kept kept, uint64_t tie) const
 {
-    return listPartBytes(tagOf(kept, false), tie, m_mark, m_digests);
+    return listPartBytes(tagOf(kept), tie, m_mark, m_digests);
 }
 
-std::optional<std::vector<uint8_t>> WriteDigests::headersToBytes(Kept kept, uint64_t tie) const
+std::optional<std::vector<uint8_t>> WriteDigests::extraToBytes(Extra which, Kept kept, uint64_t tie) const
 {
-    if (!m_headers)
+    const auto& list = extraOf(*this, which);
+    if (!list)
         return std::nullopt;
-    return listPartBytes(tagOf(kept, true), tie, m_mark, *m_headers);
+    return listPartBytes(tagOf(kept, which), tie, m_mark, *list);
 }
 
-WriteDigests WriteDigests::withHeadersFrom(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const
+WriteDigests WriteDigests::withExtraFrom(Extra which, const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const
 {
     WriteDigests with = *this;
-    if (std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, true), tie);
+    if (std::optional<ListPart> part = readListPart(bytes, size, tagOf(kept, which), tie);
         part && part->mark == m_mark && sameCards(part->digests, m_digests))
-        with.m_headers = std::move(part->digests);
+        extraOf(with, which) = std::move(part->digests);
     return with;
 }
 

@@ -19,8 +19,9 @@ namespace Sync {
 // the list of the copy it took in, as that copy's own write left it ("KCT1", after "KCD1"). Each
 // list may be followed, after every part older versions read, by the digests of the same cards'
 // headers (StoredDigests::headerOf), which the records' digests leave out ("KCH1" after the file's
-// lists, then "KTH1" for the copy taken; "KSH1" after "KSW1"); a write made before these were kept
-// has none.
+// lists, then "KTH1" for the copy taken; "KSH1" after "KSW1"), and after those by the digests of the
+// same cards' pictures and attachments (StoredDigests::filesOf: "KCF1", then "KTF1"; "KSF1" after
+// "KSH1"); a write made before these were kept has none.
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
@@ -36,9 +37,18 @@ public:
         Taken,
     };
 
+    // The lists kept after the records' own, each after every part older versions read.
+    enum class Extra {
+        // The cards' names and categories.
+        Headers,
+        // The cards' pictures and attachments, after the headers.
+        Files,
+    };
+
     WriteDigests(uint64_t mark, std::map<int64_t, uint32_t> digests,
-                 std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt)
-        : m_mark(mark), m_digests(std::move(digests)), m_headers(std::move(headers))
+                 std::optional<std::map<int64_t, uint32_t>> headers = std::nullopt,
+                 std::optional<std::map<int64_t, uint32_t>> files = std::nullopt)
+        : m_mark(mark), m_digests(std::move(digests)), m_headers(std::move(headers)), m_files(std::move(files))
     {}
 
     // The list at the start of these bytes, tied to `tie`; none where it is not there, is cut short,
@@ -47,23 +57,32 @@ public:
     // None where there are too many cards to list.
     std::optional<std::vector<uint8_t>> toBytes(Kept kept, uint64_t tie) const;
 
-    // The part of the headers' digests, stored where `kept` says, after the parts older versions read;
+    // The part of that extra list, stored where `kept` says, after the parts older versions read;
     // none where the write kept none or there are too many cards.
-    std::optional<std::vector<uint8_t>> headersToBytes(Kept kept, uint64_t tie) const;
-    // This list with the headers' digests of the part at the start of these bytes; as it is where the
+    std::optional<std::vector<uint8_t>> extraToBytes(Extra extra, Kept kept, uint64_t tie) const;
+    // This list with that extra list from the part at the start of these bytes; as it is where the
     // part is not there, is of another write or lists other cards.
-    WriteDigests withHeadersFrom(const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const;
+    WriteDigests withExtraFrom(Extra extra, const uint8_t* bytes, size_t size, Kept kept, uint64_t tie) const;
 
     uint64_t mark() const { return m_mark; }
     const std::map<int64_t, uint32_t>& digests() const { return m_digests; }
     // The digests of the cards' headers as the write left them; none where it kept none.
     const std::optional<std::map<int64_t, uint32_t>>& headers() const { return m_headers; }
+    // The digests of the cards' pictures and attachments as the write left them; none where it kept none.
+    const std::optional<std::map<int64_t, uint32_t>>& files() const { return m_files; }
     bool operator==(const WriteDigests& other) const = default;
 
 private:
     uint64_t m_mark;
     std::map<int64_t, uint32_t> m_digests;
     std::optional<std::map<int64_t, uint32_t>> m_headers;
+    std::optional<std::map<int64_t, uint32_t>> m_files;
+
+    template <typename Self>
+    static auto& extraOf(Self& self, Extra which)
+    {
+        return which == Extra::Files ? self.m_files : self.m_headers;
+    }
 };
 
 } // namespace Sync

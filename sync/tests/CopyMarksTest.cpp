@@ -873,3 +873,67 @@ TEST(CopyMarks, KeepTheDigestsOfTheirCardsHeadersAfterEveryListOlderVersionsRead
     EXPECT_EQ(*CopyMarks::fromBytes(alone.data(), alone.size()).writeDigests(),
               Sync::WriteDigests(0x21, ownCards, ownHeaders));
 }
+
+TEST(CopyMarks, KeepTheDigestsOfTheirCardsFilesAfterTheHeaders)
+{
+    // Local write 0x21 left card 5 (record 1, header 2, files 0x0a0b0c0d) and took in copy 0x30, whose
+    // own write listed card 7 (record 3, header 4, files 5).
+    const std::vector<uint8_t> files{
+        'K', 'C', 'F', '1', 0x21, 0, 0, 0, 0,    0,    0,    0,    0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, //
+        5,   0,   0,   0,   0,    0, 0, 0, 0x0d, 0x0c, 0x0b, 0x0a,                                        //
+        'K', 'T', 'F', '1', 0x21, 0, 0, 0, 0,    0,    0,    0,    0x30, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, //
+        7,   0,   0,   0,   0,    0, 0, 0, 5,    0,    0,    0};
+    const std::map<int64_t, uint32_t> ownCards{{5, 1}}, ownHeaders{{5, 2}}, ownFiles{{5, 0x0a0b0c0d}},
+        copyCards{{7, 3}}, copyHeaders{{7, 4}}, copyFiles{{7, 5}};
+    const CopyMarks written =
+        CopyMarks()
+            .after(CopyWrite{.mark = 0x21,
+                             .writer = 77,
+                             .count = 1,
+                             .taken = 0x30,
+                             .takenDigests = Sync::WriteDigests(0x30, copyCards, copyHeaders, copyFiles)})
+            .committedAs(7)
+            .withWriteDigests(ownCards, ownHeaders, ownFiles);
+    const std::vector<uint8_t> bytes = written.toBytes();
+    ASSERT_GT(bytes.size(), files.size());
+    EXPECT_TRUE(std::equal(files.begin(), files.end(), bytes.end() - long(files.size())));
+    const CopyMarks stored = CopyMarks::fromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(stored.writeDigests() && stored.takenDigests());
+    EXPECT_EQ(*stored.writeDigests(), Sync::WriteDigests(0x21, ownCards, ownHeaders, ownFiles));
+    EXPECT_EQ(*stored.takenDigests(), Sync::WriteDigests(0x30, copyCards, copyHeaders, copyFiles));
+
+    // A version that keeps the headers reads them and stops there.
+    const size_t partAt = bytes.size() - files.size();
+    const CopyMarks older = CopyMarks::fromBytes(bytes.data(), partAt);
+    EXPECT_EQ(*older.writeDigests(), Sync::WriteDigests(0x21, ownCards, ownHeaders));
+    EXPECT_EQ(*older.takenDigests(), Sync::WriteDigests(0x30, copyCards, copyHeaders));
+    // Tied to another write, of another write, listing other cards, or cut short: no files where the
+    // part is not the write's, the headers as they were.
+    auto changed = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> other = bytes;
+        other[partAt + at] = value;
+        return other;
+    };
+    for (const std::vector<uint8_t>& other : {changed(4, 0x22), changed(12, 0x22), changed(24, 6)}) {
+        const CopyMarks read = CopyMarks::fromBytes(other.data(), other.size());
+        EXPECT_EQ(*read.writeDigests(), Sync::WriteDigests(0x21, ownCards, ownHeaders));
+        EXPECT_EQ(*read.takenDigests(), Sync::WriteDigests(0x30, copyCards, copyHeaders));
+    }
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    const CopyMarks cutShort = CopyMarks::fromBytes(cut.data(), cut.size());
+    EXPECT_EQ(*cutShort.writeDigests(), Sync::WriteDigests(0x21, ownCards, ownHeaders, ownFiles));
+    EXPECT_EQ(*cutShort.takenDigests(), Sync::WriteDigests(0x30, copyCards, copyHeaders));
+    // A copy taken whose write kept no headers: the write's files follow its own headers.
+    const std::vector<uint8_t> takenBare = CopyMarks()
+                                               .after(CopyWrite{.mark = 0x21,
+                                                                .writer = 77,
+                                                                .count = 1,
+                                                                .taken = 0x30,
+                                                                .takenDigests = Sync::WriteDigests(0x30, copyCards)})
+                                               .committedAs(7)
+                                               .withWriteDigests(ownCards, ownHeaders, ownFiles)
+                                               .toBytes();
+    EXPECT_TRUE(std::equal(files.begin(), files.begin() + 36, takenBare.end() - 36));
+    EXPECT_EQ(*CopyMarks::fromBytes(takenBare.data(), takenBare.size()).writeDigests(),
+              Sync::WriteDigests(0x21, ownCards, ownHeaders, ownFiles));
+}

@@ -35,9 +35,9 @@ constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
 // The counts, the evidence after them, the cards' digests after it, the copy's carried marks, then
-// a changed write's digests, and last its cards' headers'.
+// a changed write's digests, and last its cards' headers' and files'.
 constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes +
-                                   CarriedMarks::kMaxBytes + 2 * WriteDigests::kMaxBytes;
+                                   CarriedMarks::kMaxBytes + 3 * WriteDigests::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -205,10 +205,14 @@ bool LastSyncView::saveSyncState()
         if (m_newChangedWrite)
             if (const auto write = m_newChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark)) {
                 bytes.insert(bytes.end(), write->begin(), write->end());
-                // Its cards' headers, last of all.
-                if (const auto headers =
-                        m_newChangedWrite->headersToBytes(WriteDigests::Kept::WithBase, m_newEvidence->copyMark))
-                    bytes.insert(bytes.end(), headers->begin(), headers->end());
+                // Its cards' headers, then their files, last of all.
+                for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
+                    const auto part =
+                        m_newChangedWrite->extraToBytes(extra, WriteDigests::Kept::WithBase, m_newEvidence->copyMark);
+                    if (!part)
+                        break;
+                    bytes.insert(bytes.end(), part->begin(), part->end());
+                }
             }
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
@@ -414,6 +418,36 @@ bool joinedAsWritten(int64_t id, uint32_t digest, uint32_t header, WalletView& l
     return false;
 }
 
+// The card's digest in that list of the write; null where the write kept none.
+const uint32_t* listedFor(const std::optional<std::map<int64_t, uint32_t>>& list, int64_t id)
+{
+    if (!list)
+        return nullptr;
+    const auto found = list->find(id);
+    return found == list->end() ? nullptr : &found->second;
+}
+
+// Whether the side's record, as read, is the one the write left (and its header, where the write kept
+// that).
+bool recordIsWrites(const DBWallet::DDCardRec* record, uint32_t digest, const uint32_t* header)
+{
+    return record && StoredDigests::of(*record) == digest && (!header || StoredDigests::headerOf(*record) == *header);
+}
+
+// The card as the write left it, files too, where a side still holds it so; where the write kept its
+// files' digests, that side's card is the write's whatever the other side holds.
+bool heldWhole(int64_t id, uint32_t digest, const uint32_t* header, uint32_t files, WalletView& local,
+               WalletView& remote, const AttachedFileManager& manager, BufferedCard& card)
+{
+    for (WalletView* side : {&local, &remote})
+        if (recordIsWrites(side->unchangedStoredRecord(id), digest, header)) {
+            side->getCard(id, card);
+            if (card.storedFilesDigest(manager) == files)
+                return true;
+        }
+    return false;
+}
+
 // A card the write does not list that both sides hold was added since on one side and reached the
 // other by no write this wallet holds (a wallet or home copied from the side that added it): where
 // the two versions differ, nothing tells which is the newer.
@@ -447,13 +481,17 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
     setCategories(alike);
     RebuiltCards leftOut = RebuiltCards::Every;
     for (const auto& [id, digest] : write.digests()) {
-        const auto kept = write.headers() ? write.headers()->find(id) : std::map<int64_t, uint32_t>::const_iterator();
-        const uint32_t* header = write.headers() && kept != write.headers()->end() ? &kept->second : nullptr;
+        const uint32_t* header = listedFor(write.headers(), id);
+        if (const uint32_t* files = listedFor(write.files(), id); files && attachedFiles()) {
+            BufferedCard whole;
+            if (heldWhole(id, digest, header, *files, local, remote, *attachedFiles(), whole)) {
+                addCard(whole);
+                continue;
+            }
+        }
         bool found = false;
         for (WalletView* side : {&local, &remote})
-            if (const DBWallet::DDCardRec* record = side->unchangedStoredRecord(id);
-                record && StoredDigests::of(*record) == digest &&
-                (!header || StoredDigests::headerOf(*record) == *header)) {
+            if (recordIsWrites(side->unchangedStoredRecord(id), digest, header)) {
                 found = true;
                 BufferedCard card;
                 side->getCard(id, card);
@@ -878,6 +916,19 @@ void LastSyncView::getCardIfPresent(int64_t id, BufferedCard& card)
     card.assignFrom(BufferedCard(&wallet(), record, filesToCarry(), isLastSyncCopy()));
 }
 
+void LastSyncView::readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at)
+{
+    for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
+        m_savedChangedWrite = m_savedChangedWrite->withExtraFrom(
+            extra, bytes.data() + at, bytes.size() - at, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        const auto part =
+            m_savedChangedWrite->extraToBytes(extra, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
+        if (!part)
+            return;
+        at += part->size();
+    }
+}
+
 void LastSyncView::loadCounts()
 {
     if (m_loaded)
@@ -907,11 +958,10 @@ void LastSyncView::loadCounts()
         at += m_savedCarried.toBytes(m_savedEvidence->copyMark).size();
         m_savedChangedWrite = WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at,
                                                       WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
-        if (m_savedChangedWrite) {
-            at += m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size();
-            m_savedChangedWrite = m_savedChangedWrite->withHeadersFrom(
-                bytes.data() + at, bytes.size() - at, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
-        }
+        if (m_savedChangedWrite)
+            readChangedWriteExtras(
+                bytes,
+                at + m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size());
     }
     m_newCarried = m_savedCarried;
     m_newChangedWrite = m_savedChangedWrite;

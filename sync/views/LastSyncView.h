@@ -206,6 +206,8 @@ private:
     template <typename Kept, typename Read>
     static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections, const Read& read);
     void loadCounts();
+    // The changed write's extra lists, from `at` on, after its own list.
+    void readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at);
     // takeStoppedMerge for the copy now beside this one: whether it became the base in force.
     bool takeStoppedCopy(const CopyMarks& local, WalletView& remote);
     // Where the location took neither the stopped merge at `merged` nor the copy it read, which a

@@ -270,7 +270,8 @@ void WalletFileCommit::writeCopyMarks(DBWallet::Wallet& wallet, CopyMarks& marks
 {
     CopyMarks next = marks.after(m_nextWrite).committedAs(committedAt);
     if (std::optional<RecordDigests> digests = recordDigests(wallet, index))
-        next = next.withWriteDigests(std::move(digests->records), std::move(digests->headers));
+        next =
+            next.withWriteDigests(std::move(digests->records), std::move(digests->headers), std::move(digests->files));
     storeCopyMarks(wallet, next);
     marks = next;
     m_nextWrite = {};
@@ -283,6 +284,7 @@ std::optional<WalletFileCommit::RecordDigests> WalletFileCommit::recordDigests(D
     if (index.size() > listedCardLimit())
         return std::nullopt;
     RecordDigests digests;
+    digests.files.emplace();
     for (const auto& [id, info] : index) {
         // A record that cannot be read here leaves the write without a list, not the file unwritten.
         DBWallet::DDCardRec record;
@@ -290,6 +292,11 @@ std::optional<WalletFileCommit::RecordDigests> WalletFileCommit::recordDigests(D
             return std::nullopt;
         digests.records.emplace(id, StoredDigests::of(record));
         digests.headers.emplace(id, StoredDigests::headerOf(record));
+        const std::optional<uint32_t> files = digests.files ? StoredDigests::filesOf(wallet, record) : std::nullopt;
+        if (files)
+            digests.files->emplace(id, *files);
+        else
+            digests.files.reset();
     }
     return digests;
 }

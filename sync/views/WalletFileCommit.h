@@ -83,6 +83,8 @@ private:
     // categories): what identifies the write's cards once a writer that adds no mark changed the file.
     struct RecordDigests {
         std::map<int64_t, uint32_t> records, headers;
+        // None where a file's head cannot be read: the records' lists stand without it.
+        std::optional<std::map<int64_t, uint32_t>> files;
     };
     // None where one cannot be read or there are too many to list.
     static std::optional<RecordDigests> recordDigests(DBWallet::Wallet& wallet, const CardIndex& index);

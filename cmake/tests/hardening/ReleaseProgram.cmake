@@ -1,6 +1,6 @@
-# A release tree of the project configured as tools/run and tools/bench configure build/ (the
-# default compiler, RelWithDebInfo, lld), one of its programs built, and the hardening check run on
-# it: the test tree is a sanitizer tree, which has none of the hardening.
+# One of the project's programs built as tools/run and tools/bench build it in build/ (the default
+# compiler, RelWithDebInfo, lld, the tree's program flags), and the hardening check run on it: the
+# test tree is a sanitizer tree, which has none of the hardening.
 #   cmake -DSOURCE=<project> -DBUILD=<release tree to make> -P ReleaseProgram.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -8,11 +8,11 @@ cmake_minimum_required(VERSION 3.25)
 unset(ENV{CC})
 unset(ENV{CXX})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-          -DKESTRIN_BUILD_BENCHMARKS=OFF -DKESTRIN_USE_LLD=ON
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/cmake/tests/hardening/program -B ${BUILD} -G Ninja
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SOURCE=${SOURCE} -DKESTRIN_USE_LLD=ON
   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "The release tree could not be configured:\n${output}")
+  message(FATAL_ERROR "The release program's tree could not be configured:\n${output}")
 endif()
 # A program of one source that links only Qt: the build takes seconds.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} -j2 --target kestrin_cardtype_generator
@@ -34,7 +34,7 @@ if(user STREQUAL "0")
   set(as_user setpriv --reuid=65534 --regid=65534 --clear-groups)
 endif()
 execute_process(
-  COMMAND ${as_user} ${CMAKE_COMMAND} -DBUILD=${BUILD} -DPROGRAMS=${BUILD}/walletdb/kestrin_cardtype_generator
+  COMMAND ${as_user} ${CMAKE_COMMAND} -DBUILD=${BUILD} -DPROGRAMS=${BUILD}/kestrin_cardtype_generator
           -P ${SOURCE}/cmake/CheckHardening.cmake
   WORKING_DIRECTORY ${folder} OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
 file(GLOB left ${folder}/*)

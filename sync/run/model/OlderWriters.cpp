@@ -101,17 +101,18 @@ void writeAsVersionWithoutHeaders(const fs::path& file, const std::wstring& pass
 {
     std::vector<uint8_t> section = settingsSectionOf(file, password);
     const Sync::CopyMarks marks = Sync::CopyMarks::fromBytes(section.data(), section.size());
-    const auto& write = marks.writeDigests();
-    const auto headers =
-        write ? write->headersToBytes(Sync::WriteDigests::Kept::WithMarks, marks.newest()) : std::nullopt;
-    if (!headers)
+    // Such a version keeps no list after the records' own: neither the headers' nor the files'.
+    size_t extras = 0;
+    using Sync::WriteDigests;
+    for (const auto& [list, kept] : {std::pair{marks.writeDigests(), WriteDigests::Kept::WithMarks},
+                                     std::pair{marks.takenDigests(), WriteDigests::Kept::Taken}})
+        for (const auto extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files})
+            if (const auto part = list ? list->extraToBytes(extra, kept, marks.newest()) : std::nullopt)
+                extras += part->size();
+    if (extras == 0)
         return;
-    const auto& taken = marks.takenDigests();
-    const auto takenHeaders =
-        taken ? taken->headersToBytes(Sync::WriteDigests::Kept::Taken, marks.newest()) : std::nullopt;
     const size_t used = marks.toBytes().size();
-    const size_t headersAt = used - headers->size() - (takenHeaders ? takenHeaders->size() : 0);
-    std::fill(section.begin() + long(headersAt), section.begin() + long(used), uint8_t(0));
+    std::fill(section.begin() + long(used - extras), section.begin() + long(used), uint8_t(0));
     writeSection(file, password, section);
 }
 

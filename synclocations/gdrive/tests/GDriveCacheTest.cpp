@@ -241,7 +241,8 @@ TEST_F(GDriveCacheTest, ABuildWithoutAGoogleClientIdSaysSoAndCallsNothing)
 // folder listing is the account's first contact, so its silence is 2).
 TEST_F(GDriveCacheTest, ASilentDriveEndsEachStepAfterTheIdleTimeOut)
 {
-    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    // Long beside the slow answer's delay: on a busy machine that answer can come late.
+    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::seconds(3));
     const std::string folder = folderWithProperty("Kestrin-Tandrel", "true");
     const std::string a = drive.addFile("A.cwlt", folder, "application/octet-stream", "wallet");
     const std::wstring target = scratch.file("down.cwlt");

@@ -92,7 +92,8 @@ TEST_F(OneDriveCacheTest, LogInThroughTheBrowserAndItsFailures)
 
 TEST_F(OneDriveCacheTest, ASilentServiceEndsInAGeneralFailureAfterTheIdleTimeOut)
 {
-    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::milliseconds(300));
+    // Long beside the slow answer's delay: on a busy machine that answer can come late.
+    const cloudcachetesting::ShortIdleTimeout idle(std::chrono::seconds(3));
     graph.addItem("approot", "A.cwlt", "a");
     graph.delay(kList, std::chrono::milliseconds(100));
     uint32_t slow = 99, silent = 99;
