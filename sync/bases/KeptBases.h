@@ -80,6 +80,9 @@ struct Descent {
     // NotShown, only because the copy holds more writes since the last sync than its record of them
     // reaches back through.
     bool pastItsRecord = false;
+    // LastBase though the copy does not descend from it by its marks: it holds just what the last sync
+    // left there (a replica put back as it was before a write of this computer's that only marked it).
+    bool copyAsLastLeft = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;
     // EarlierBase: another kept base that serves, which neither holds the state of `earlierPath` nor

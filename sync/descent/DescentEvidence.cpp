@@ -156,9 +156,20 @@ bool DescentEvidence::staleFor(const CopyMarks& local, const CopyMarks& copy, ui
         (localMark == 0 ? copy.counts().countOf(linkWriter) > copyCounts.countOf(linkWriter)
                         : holdsWrite(copy, linkWriter, localMark)))
         return true;
-    // The copy holds a write of this link after this evidence that the local wallet took too.
-    const uint64_t copyCount = copy.counts().countOf(linkWriter), copyMark = copy.counts().markOf(linkWriter);
-    return copyCount > copyCounts.countOf(linkWriter) && copyMark != 0 && holdsWrite(local, linkWriter, copyMark);
+    // The copy holds a write of this link after this evidence that the local wallet took too. Not one
+    // the copy's marks show before this evidence's copy: a count the evidence lacks because a version
+    // that keeps only marks wrote over the counts it read, carried forward since by a later write.
+    const uint64_t copyCount = copy.counts().countOf(linkWriter), countMark = copy.counts().markOf(linkWriter);
+    const bool shownBefore =
+        countMark == this->copyMark || (copy.contains(countMark) && copy.isNewer(this->copyMark, countMark));
+    return copyCount > copyCounts.countOf(linkWriter) && countMark != 0 && !shownBefore &&
+           holdsWrite(local, linkWriter, countMark);
+}
+
+bool DescentEvidence::localSyncUnseenBy(const CopyMarks& local, const CopyMarks& copy) const
+{
+    const uint64_t count = local.counts().countOf(writer), mark = local.counts().markOf(writer);
+    return knowsLocal && count > localCounts.countOf(writer) && mark != 0 && !holdsWrite(copy, writer, mark);
 }
 
 bool DescentEvidence::olderThanShared(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const

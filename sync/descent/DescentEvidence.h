@@ -70,6 +70,10 @@ struct DescentEvidence {
     // writer made after it reached both the local wallet and the copy (the sync data folder put back
     // from a backup, say). The base it is kept with is then not the latest state both had.
     bool staleFor(const CopyMarks& local, const CopyMarks& copy, uint64_t linkWriter) const;
+    // Whether the local wallet holds a later write of this link than the local part names, which the
+    // copy does not hold: a sync since whose record is lost (the sync data folder put back, or a stop
+    // before the record), and whose write never reached the copy.
+    bool localSyncUnseenBy(const CopyMarks& local, const CopyMarks& copy) const;
     // Whether a state both sides hold is newer than the one this evidence names: the copy's newest
     // write that the local wallet holds too (wrote, or took in a merge) comes after this evidence's
     // copy in the copy's marks, or a write of this link's writer (or of the evidence's own) came

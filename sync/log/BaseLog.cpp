@@ -195,6 +195,12 @@ void BaseLog::logLocalPastItsRecord(const wchar_t* localName, const wchar_t* loc
            clockText(syncedAt).c_str());
 }
 
+void BaseLog::logRecordOlderThanLocal(const wchar_t* localName, const wchar_t* location, int64_t syncedAt)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_RECORDOLDERTHANLOCAL, escape(localName), escape(location),
+           clockText(syncedAt).c_str());
+}
+
 void BaseLog::logMergedAgainstEarlierBase(const wchar_t* location, bool keptTwice)
 {
     logKey(kLogInformation, 1,

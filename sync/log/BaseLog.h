@@ -74,6 +74,9 @@ public:
     // reaches back through: neither put in its place nor put back, only not shown to descend.
     virtual void logCopyPastItsRecord(const wchar_t* location, int64_t readAt);
     virtual void logLocalPastItsRecord(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
+    // The local wallet holds a later sync of this link than the record, whose write the copy does not
+    // hold: merged against the record, what that sync took from the copy reads as the copy's change.
+    virtual void logRecordOlderThanLocal(const wchar_t* localName, const wchar_t* location, int64_t syncedAt);
     // The copy descends from the base before the last one, and was merged three ways against it;
     // `keptTwice`: the merge kept a card in two versions (changed on both sides, or beside a copy that
     // holds values changed here).

@@ -1,6 +1,7 @@
 #include "sync/pair/BaseChoice.h"
 
 #include "sync/bases/ApartBases.h"
+#include "sync/bases/CopyAsLastLeft.h"
 #include "sync/bases/HeldVersions.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
@@ -22,6 +23,32 @@ CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Desce
     return held->ids();
 }
 
+namespace {
+
+// A copy that holds just what the last sync left at the location is merged against the last-sync copy,
+// whatever base its marks led to: a replica put back as it was before this computer's first sync marked
+// it, merged against the cards of the write it held before a direct change, read that change as the
+// copy's own and brought back a card deleted here since.
+void mergeAgainstLastWhereCopyAsLeft(LastSyncView& lastSync, WalletView& remote, const DescentEvidence& evidence,
+                                     Descent& descent)
+{
+    const std::optional<StoredDigests>& recorded = lastSync.recordedDigests();
+    // Only in place of a rebuilt write or the union: a kept base or another link's that serves stands.
+    if (lastSync.wasCreated() ||
+        (descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::NotShown) || !recorded ||
+        !copyAsTheLastSyncLeftIt(remote, lastSync, *recorded))
+        return;
+    Descent asLeft;
+    asLeft.ancestry = Ancestry::LastBase;
+    asLeft.known = evidence.copyCounts;
+    asLeft.knownMark = evidence.copyMark;
+    asLeft.sharedWriter = descent.sharedWriter;
+    asLeft.copyAsLastLeft = true;
+    descent = asLeft;
+}
+
+} // namespace
+
 ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
 {
     WalletView& local = pair.local;
@@ -34,6 +61,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     descent.ancestry = Ancestry::LastBase;
     if (!opened.otherWallet && opened.localShown)
         descent = findAncestry(lastSync, remote, localMarks);
+    if (!opened.otherWallet && opened.localShown && evidence)
+        mergeAgainstLastWhereCopyAsLeft(lastSync, remote, *evidence, descent);
     const Ancestry ancestry = descent.ancestry;
     // The digests kept with the base the merge is against (another link's too: a sync carries each
     // record as it is, so a record that differs from that file's was saved since that state); for a

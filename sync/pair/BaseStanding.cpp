@@ -35,6 +35,17 @@ bool writtenBySync(WalletView& local, WalletView& remote)
     return false;
 }
 
+namespace {
+
+// The copy holds a write, or a change without a mark, since the copy the record names: what a lost
+// sync took from it may read as its change again.
+bool copyMovedOnSince(const CopyMarks& copy, const DescentEvidence& evidence)
+{
+    return copy.newest() != evidence.copyMark || copy.changedSinceNewest();
+}
+
+} // namespace
+
 bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Descent& descent,
                         const BaseStanding& standing)
 {
@@ -79,6 +90,10 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
         log.logCopyMissedWhatWeRead(remote.getLocationPath().c_str(), evidence->time);
     else if (localOlder || remoteOlder)
         log.logFileIsOlderThanLastSync((localOlder ? local : remote).getDisplayName().c_str());
+    else if ((ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && evidence &&
+             copyMovedOnSince(remote.copyMarks(), *evidence) &&
+             evidence->localSyncUnseenBy(localMarks, remote.copyMarks()))
+        log.logRecordOlderThanLocal(local.getDisplayName().c_str(), remote.getLocationPath().c_str(), evidence->time);
     else if (ancestry == Ancestry::LastBase && pair.lastSync.wasCreated() &&
              (descent.stateNotKept || shareACard(local, remote) || madeWithOneKey(local, remote)))
         return true;
@@ -106,8 +121,9 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
                              !descent.staleBase;
     const bool localOlder =
         countsApply && static_cast<int32_t>(local.getCommitCount()) < static_cast<int32_t>(chosen.storedLocal);
-    const bool remoteOlder =
-        countsApply && static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(chosen.storedRemote);
+    // A copy that holds just what the last sync left there is that state, whatever its count.
+    const bool remoteOlder = countsApply && !descent.copyAsLastLeft &&
+                             static_cast<int32_t>(remote.getCommitCount()) < static_cast<int32_t>(chosen.storedRemote);
     const bool missedOurUpload = ancestry == Ancestry::NotShown || ancestry == Ancestry::NoEvidence;
     standing.localOlder = localOlder;
     standing.remoteOlder = remoteOlder;

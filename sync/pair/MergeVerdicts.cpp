@@ -129,8 +129,10 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     MergeWatch watch;
     const bool againstBase =
         (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
+    // A copy that holds just what the base holds has no write since to judge.
     const UncountedWrites uncounted = watch.uncounted =
-        againstBase && !otherWallet && localShown && !descent.sharedWriter && evidence && !lastSync.wasCreated()
+        againstBase && !otherWallet && localShown && !descent.sharedWriter && !descent.copyAsLastLeft && evidence &&
+                !lastSync.wasCreated()
             ? writerUnchecked(evidence->writer, remoteMarks, localMarks, descent)
             : UncountedWrites::None;
     const bool unchecked = uncounted != UncountedWrites::None;

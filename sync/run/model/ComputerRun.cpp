@@ -239,6 +239,10 @@ RunLog newestRun(const std::string& before, const std::string& after)
                 run.namesSyncDataPutBack ||
                 plain.find("(the sync data folder was put back from a backup, or copied from elsewhere)") !=
                     std::string::npos;
+            run.namesSyncDataPutBackOrStop =
+                run.namesSyncDataPutBackOrStop ||
+                plain.find("(the sync data folder was put back from a backup or copied from elsewhere, or that sync "
+                           "stopped before it kept its record)") != std::string::npos;
             run.namesOlderVersion = run.namesOlderVersion ||
                                     plain.find("was written by an older version of this program") != std::string::npos;
         }

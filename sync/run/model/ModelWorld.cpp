@@ -523,6 +523,12 @@ void World::sync(Computer& computer, uint64_t killAt)
     // A wallet put back or copied, and a sync data folder put back or copied, each only where one was.
     const bool walletMayBePutBack = m_walletPutBack || m_homesCopied != 0;
     const bool dataMayBePutBack = m_dataPutBack || m_homesCopied != 0;
+    if (log.namesSyncDataPutBackOrStop && !dataMayBePutBack && m_figures.kills == 0) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
+                                ") says the sync data folder was put back or copied, or a sync stopped before its "
+                                "record, none of which happened");
+    }
     if ((log.namesWalletPutBack && !walletMayBePutBack) || (log.namesSyncDataPutBack && !dataMayBePutBack)) {
         ++m_figures.untrueWarnings;
         m_runFindings.push_back(

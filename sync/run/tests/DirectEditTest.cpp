@@ -162,6 +162,7 @@ TEST_P(DirectEditWithRecord, IsKeptEverywhere)
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
     ASSERT_NO_FATAL_FAILURE(syncEach({&b, &a}));
     const fs::path backup = scratch.path() / "backup";
+    fs::create_directories(backup);
     fs::copy(runtest::syncDataOf(a), backup, fs::copy_options::recursive);
     // A writes the folder's file last.
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
@@ -419,6 +420,58 @@ TEST_P(DirectEditBeforeAFirstSyncThenRecordLost, IsKeptOnceAgainstTheOtherComput
         EXPECT_EQ(named[L"Visa"].password, L"direct") << where;
         EXPECT_EQ(named[L"Amex"].notes, L"direct") << where;
     }
+}
+
+// B's replica is edited directly before B's first sync, which makes B's wallet from it and marks the
+// replica; B then deletes the card, and the replica is put back as it was before that first sync (a
+// home restored with its replica, the sync data as it is). The replica holds just the cards B's last
+// sync left there, so the deletion is applied: merged against the cards A's write held, the direct
+// edit read as the replica's own change, and the card came back with no warning.
+TEST(DirectEdit, AReplicaPutBackToTheFileAFirstSyncCopiedKeepsADeletionMadeSince)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A"), b(scratch.path(), "B");
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Visa", L"edited directly"));
+    const fs::path beforeFirstSync = scratch.path() / "replica-before-first-sync.wlt";
+    fs::copy_file(pathOf(b.copy), beforeFirstSync);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    fs::copy_file(beforeFirstSync, pathOf(b.copy), fs::copy_options::overwrite_existing);
+
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : {std::pair{"B", b.home}, std::pair{"B's replica", b.copy}})
+        runtest::expectExactly(path, {{L"Amex", L"first"}, {L"Library", L"first"}, {L"Gym", L"first"}}, where);
+}
+
+// B takes a direct edit of its replica, then deletes the card; B's sync data folder and replica are put
+// back together from a backup made before that sync (its wallet kept elsewhere, current). The record
+// no longer names the sync that took the edit, and the replica never held that sync's write: merged
+// against the older record, the edit reads as the replica's own change against B's deletion. The card
+// may come back only with a warning that says why.
+TEST_F(ReplicasInStep, ADeletionAfterADirectEditTakenBeforeTheSyncDataAndReplicaWerePutBackIsNeverBackUnwarned)
+{
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Visa", L"edited directly"));
+    const fs::path backup = scratch.path() / "backup";
+    fs::create_directories(backup);
+    fs::copy(runtest::syncDataOf(b), backup / "data", fs::copy_options::recursive);
+    fs::copy_file(pathOf(b.copy), backup / "replica.wlt");
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Visa"));
+    fs::remove_all(runtest::syncDataOf(b));
+    fs::copy(backup / "data", runtest::syncDataOf(b), fs::copy_options::recursive);
+    fs::copy_file(backup / "replica.wlt", pathOf(b.copy), fs::copy_options::overwrite_existing);
+
+    const SyncResult result = b.sync();
+    const QString run = runtest::newestRun();
+    EXPECT_NE(result, SyncResult::Failed) << run.toStdString();
+    const runtest::Content content = synctesting::contentOf(b.home, L"secret");
+    for (const wchar_t* kept : {L"Amex", L"Library", L"Gym"})
+        EXPECT_EQ(content.count(kept), 1u) << runtest::listed(content);
+    if (content.count(L"Visa"))
+        EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_RECORDOLDERTHANLOCAL)) << run.toStdString();
 }
 
 } // namespace directedit

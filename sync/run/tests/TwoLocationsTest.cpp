@@ -7,6 +7,7 @@
 
 #include "sync/descent/CopyMarks.h"
 #include "sync/log/SyncStringKeys.h"
+#include "sync/run/model/OlderWriters.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
@@ -88,6 +89,40 @@ TEST(TwoLocations, AValueSetBackStaysWhenTheOtherComputerCarriedTheEditAcross)
         EXPECT_EQ(content.at(L"Visa").second, L"first") << listed(content);
         EXPECT_EQ(content.count(L"Visa 2"), 0u) << listed(content);
     }
+}
+
+// A version that keeps only marks writes A's Second over its counts, changing no card, and A records
+// the copy as read, with no counts. B's next write there carries its own base's counts forward, A's
+// first write's count and mark among them: a count above A's record that A's wallet holds, yet the
+// file's marks show it older than the copy A recorded. A's next run merges three ways, its deletion
+// applied, and blames no sync data folder put back.
+TEST(TwoLocations, ACountCarriedOverAMarksOnlyWriteIsNoWriteSinceTheRecord)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    a.linkSecond();
+    b.linkSecond();
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
+    carry(a, b);
+    carrySecond(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded);
+
+    syncmodel::writeAsMarksOnlyVersion(fs::path(a.secondCopy), L"secret");
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded);
+    carrySecond(a, b);
+    ASSERT_NO_FATAL_FAILURE(edit(b.home, L"Visa", L"edited on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    carry(b, a);
+    carrySecond(b, a);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Library"));
+
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded);
+    const QString log = runtest::newestRun();
+    EXPECT_FALSE(logTells(log, Sync::IDS_SYNCLOG_BASEOLDERTHANSIDES)) << log.toStdString();
+    for (const std::wstring& path : {a.home, a.copy, a.secondCopy})
+        runtest::expectExactly(path, {{L"Visa", L"edited on B"}, {L"Amex", L"first"}, {L"Gym", L"first"}},
+                               QString::fromStdWString(path).toStdString());
 }
 
 // A third computer (B) at Shared alone changes a card twice. Between the two, A takes B's first
