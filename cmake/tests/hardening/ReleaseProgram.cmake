@@ -7,8 +7,17 @@ cmake_minimum_required(VERSION 3.25)
 # The compiler is the default one, as in tools/run, whatever the test tree was given.
 unset(ENV{CC})
 unset(ENV{CXX})
+# A tree an earlier form of this test made there from the whole project cannot be configured again
+# from this one's folder: it is made afresh.
+set(program_source ${SOURCE}/cmake/tests/hardening/program)
+if(EXISTS ${BUILD}/CMakeCache.txt)
+  file(STRINGS ${BUILD}/CMakeCache.txt home REGEX "^CMAKE_HOME_DIRECTORY:INTERNAL=")
+  if(NOT home STREQUAL "CMAKE_HOME_DIRECTORY:INTERNAL=${program_source}")
+    file(REMOVE_RECURSE ${BUILD})
+  endif()
+endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${SOURCE}/cmake/tests/hardening/program -B ${BUILD} -G Ninja
+  COMMAND ${CMAKE_COMMAND} -S ${program_source} -B ${BUILD} -G Ninja
           -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_SOURCE=${SOURCE} -DKESTRIN_USE_LLD=ON
   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
