@@ -384,10 +384,9 @@ INSTANTIATE_TEST_SUITE_P(Record, DirectEditBeforeAFirstSyncThenRecordLost,
 
 // B's replica is edited directly before B's first sync, which makes B's wallet from it; A edits Gym
 // and syncs, and the service keeps A's upload over B's. B's record of the link then goes (the link
-// removed and added again, or the sync data folder lost), and B
-// edits Gym too. The re-added link's first sync merges against A's first write, whose list the
-// wallet made from the changed file keeps: the direct edit kept once and the direct deletion
-// applied, Gym alone kept in both versions. Merged as the union, every card the direct edit changed
+// removed and added again, or the sync data folder lost), and B edits Gym too. The re-added link's
+// first sync merges against A's first write, whose list the wallet made from the changed file
+// keeps: the direct edit kept once and the direct deletion applied, Gym alone kept in both versions. Merged as the union, every card the direct edit changed
 // was kept twice too, and Library was back.
 TEST_P(DirectEditBeforeAFirstSyncThenRecordLost, IsKeptOnceAgainstTheOtherComputersLine)
 {
