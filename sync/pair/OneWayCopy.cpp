@@ -110,17 +110,12 @@ bool copyContents(WalletView& source, WalletView& destination, LastSyncView& las
     return true;
 }
 
-// Marks and commits both files and the last-sync copy, and records the pair.
-void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
-                bool localIsSource, bool markSource)
+// The destination's write: it is written whole, descends from the source, not from what it held, and
+// its conflict copies are the source's.
+CopyWrite destinationWriteOf(WalletView& source, WalletView& destination, LastSyncView& lastSync,
+                             const CopyWrite& write, bool localIsSource, bool markLocation)
 {
-    // The destination is written whole: it descends from the source, not from what it held, and its
-    // conflict copies are the source's. The local wallet takes the same mark first, unless it is
-    // exactly as the last sync left it.
-    const bool markLocal = localIsSource && markSource;
-    const bool markLocation = !localIsSource && markSource;
-    const CopyMarks sourceRead = source.copyMarks();
-    const CopyWrite write = lastSync.nextWrite(markLocation ? sourceRead : destination.copyMarks(), {});
+    const CopyMarks& sourceRead = source.copyMarks();
     CopyWrite destinationWrite = localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark);
     destinationWrite.origins = source.copyMarks().origins();
     if (!localIsSource)
@@ -149,6 +144,38 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
         if (const uint64_t otherLinkState =
                 otherLinkStateLocalHolds(lastSync, source.copyMarks(), source.getCommitCount()))
             destinationWrite.alike = destinationWrite.alike.with(write.mark, otherLinkState);
+    return destinationWrite;
+}
+
+// Records the pair as both files were committed: their digests, marks, counts and identities.
+void recordCopiedPair(WalletView& localSide, WalletView& remoteSide, LastSyncView& lastSync, BaseQALog& qaLog,
+                      bool remoteMarked, bool localShows)
+{
+    lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
+    lastSync.noteCopy(remoteSide.copyMarks(), remoteMarked);
+    // A local wallet that took no mark shows nothing.
+    lastSync.noteLocal(localShows ? localSide.copyMarks() : CopyMarks());
+    const uint32_t localCount = localSide.getCommitCount();
+    const uint32_t remoteCount = remoteSide.getCommitCount();
+    qaLog.logFinalCommitCounts(localCount, remoteCount);
+    lastSync.setCommitCounts(localCount, remoteCount);
+    lastSync.close(true);
+    RemoteIdentity identity = RemoteIdentity::of(remoteSide);
+    identity.noteLocal(localSide);
+    recordRemote(lastSync, remoteSide, identity);
+}
+
+// Marks and commits both files and the last-sync copy, and records the pair. The local wallet takes
+// the same mark first, unless it is exactly as the last sync left it.
+void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastSync, BaseQALog& qaLog,
+                bool localIsSource, bool markSource)
+{
+    const bool markLocal = localIsSource && markSource;
+    const bool markLocation = !localIsSource && markSource;
+    const CopyMarks sourceRead = source.copyMarks();
+    const CopyWrite write = lastSync.nextWrite(markLocation ? sourceRead : destination.copyMarks(), {});
+    const CopyWrite destinationWrite =
+        destinationWriteOf(source, destination, lastSync, write, localIsSource, markLocation);
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
@@ -189,21 +216,8 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     destination.close(true);
     if (!localIsSource && !markLocation)
         source.close(false);
-    WalletView& remoteSide = localIsSource ? destination : source;
-    WalletView& localSide = localIsSource ? source : destination;
-    lastSync.noteDigests(StoredDigests::ofSides(localSide.storedDigests(), remoteSide.storedDigests()));
-    lastSync.noteCopy(remoteSide.copyMarks(), localIsSource || markLocation);
-    // A local wallet that took no mark shows nothing.
-    lastSync.noteLocal(!localIsSource || markLocal || localAsLeft ? localSide.copyMarks() : CopyMarks());
-
-    const uint32_t localCount = localIsSource ? source.getCommitCount() : destination.getCommitCount();
-    const uint32_t remoteCount = localIsSource ? destination.getCommitCount() : source.getCommitCount();
-    qaLog.logFinalCommitCounts(localCount, remoteCount);
-    lastSync.setCommitCounts(localCount, remoteCount);
-    lastSync.close(true);
-    RemoteIdentity identity = RemoteIdentity::of(remoteSide);
-    identity.noteLocal(localSide);
-    recordRemote(lastSync, remoteSide, identity);
+    recordCopiedPair(localIsSource ? source : destination, localIsSource ? destination : source, lastSync, qaLog,
+                     localIsSource || markLocation, !localIsSource || markLocal || localAsLeft);
 }
 
 } // namespace
