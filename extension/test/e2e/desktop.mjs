@@ -10,14 +10,27 @@ import { fileURLToPath } from "node:url";
 
 const launcher = path.join(path.dirname(fileURLToPath(import.meta.url)), "open-in-test-browser.mjs");
 
-// Starts Xvfb on the first free display; resolves with its process and display name.
-export function startXServer() {
+// Starts Xvfb on the first free display; resolves with its process and display name. Servers that
+// start at the same moment (the test's parts run side by side) race for one display, and the loser
+// ends before it is ready: it is started again, a few times at most.
+export async function startXServer(attempts = 5) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await startXServerOnce();
+    } catch (error) {
+      if (attempt >= attempts || !error.endedEarly) throw error;
+    }
+  }
+}
+
+function startXServerOnce() {
   const child = spawn("Xvfb", ["-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
     { stdio: ["ignore", "ignore", "inherit", "pipe"] });
   return new Promise((resolve, reject) => {
     let text = "";
     child.on("error", reject);
-    child.on("exit", (code) => reject(new Error(`Xvfb ended (${code}) before it was ready`)));
+    child.on("exit", (code) => reject(Object.assign(new Error(`Xvfb ended (${code}) before it was ready`),
+      { endedEarly: true })));
     child.stdio[3].on("data", (chunk) => {
       text += chunk;
       if (text.includes("\n")) resolve({ child, display: ":" + text.trim() });
