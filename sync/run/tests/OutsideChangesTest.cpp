@@ -1,0 +1,166 @@
+// Changes made outside a sync: the folder's file given a new password directly, a location whose
+// password the user does not type, the family wallet put back at its path after another wallet stood
+// there. Nothing a user set is lost, and a run that fails writes no file.
+#include "SyncComputers.h"
+
+#include "sync/testing/TestSyncDelegate.h"
+#include "sync/testing/TestWallet.h"
+#include "sync/testing/WalletContent.h"
+#include "walletdb/DefaultWalletPassword.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Named apart: the test programs compile several sources as one.
+namespace outsidechanges {
+
+namespace {
+
+namespace fs = std::filesystem;
+using runtest::Computer;
+using synctesting::TestSyncDelegate;
+using synctesting::TestWallet;
+
+// Later than the password the wallets were made with.
+const uint32_t kAnHourLater = static_cast<uint32_t>(std::time(nullptr)) + 3600;
+
+void changePassword(const std::wstring& path, const wchar_t* from, const wchar_t* to)
+{
+    TestWallet wallet(path, 13, nullptr);
+    ASSERT_EQ(wallet.wallet.providePassword(from), 0u);
+    ASSERT_EQ(wallet.changePassword(to, kAnHourLater), 0u);
+}
+
+struct Typing : TestSyncDelegate {
+    explicit Typing(std::initializer_list<const wchar_t*> typed)
+    {
+        for (const wchar_t* password : typed)
+            passwordAnswers.push_back(std::wstring(password));
+    }
+};
+
+std::vector<char> bytesOf(const std::wstring& path)
+{
+    std::ifstream in(runtest::pathOf(path), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using InStepOutside = runtest::InStep;
+
+} // namespace
+
+// The folder's file opened directly and given a new password (the newest set): every computer takes
+// it, with every card as it was and B's edit.
+TEST_F(InStepOutside, FolderPasswordChangedDirectlyIsTakenEverywhere)
+{
+    ASSERT_NO_FATAL_FAILURE(changePassword(a.copy, L"secret", L"direct"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+    Typing onA({L"direct", L"direct"});
+    EXPECT_NE(a.sync(onA), SyncResult::Failed) << runtest::newestRun().toStdString();
+    a.knowPassword(L"direct");
+    Typing onB({L"direct", L"direct"});
+    EXPECT_NE(b.sync(onB), SyncResult::Failed) << runtest::newestRun().toStdString();
+    b.knowPassword(L"direct");
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        EXPECT_TRUE(synctesting::opensWith(path, L"direct")) << where;
+        EXPECT_FALSE(synctesting::opensWith(path, L"secret")) << where;
+        const runtest::Content content = synctesting::contentOf(path, L"direct");
+        EXPECT_EQ(content.size(), 4u) << where << "\n" << runtest::listed(content);
+        if (content.count(L"Gym"))
+            EXPECT_EQ(content.at(L"Gym").second, L"B") << where;
+    }
+}
+
+// A links Shared and Second; Second's file was given another password there. A's user edits a card
+// and cancels every password question: a run whose log ends FAILED has written no file, and a file the run
+// wrote keeps A's edit.
+TEST_F(InStepOutside, ALocationWhosePasswordIsNotTypedLeavesATrueResult)
+{
+    a.linkSecond();
+    synctesting::TestSyncDelegate makes;
+    makes.createAnswers = {true};
+    ASSERT_EQ(a.sync(makes), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(changePassword(a.secondCopy, L"secret", L"other"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded);
+    const std::vector<char> wallet = bytesOf(a.home), shared = bytesOf(a.copy), second = bytesOf(a.secondCopy);
+    TestSyncDelegate cancels;
+    cancels.passwordAnswers = {std::nullopt, std::nullopt, std::nullopt};
+    a.sync(cancels);
+    const QString log = runtest::newestRun();
+    // INCOMPLETE is told as result 3 too: Second was synced, Shared not.
+    if (log.contains(QStringLiteral("SYNC RESULT: FAILED"))) {
+        EXPECT_EQ(bytesOf(a.home), wallet) << log.toStdString();
+        EXPECT_EQ(bytesOf(a.copy), shared) << log.toStdString();
+        EXPECT_EQ(bytesOf(a.secondCopy), second) << log.toStdString();
+    }
+    // A file the run wrote holds A's edit, whichever password it now has.
+    for (const auto& [path, before] : {std::pair{a.home, wallet}, std::pair{a.copy, shared}, std::pair{a.secondCopy, second}})
+        if (bytesOf(path) != before) {
+            runtest::Content content = synctesting::contentOf(path, L"other");
+            if (content.empty())
+                content = synctesting::contentOf(path, L"secret");
+            EXPECT_EQ(content[L"Visa"].second, L"A") << log.toStdString();
+        }
+    // Typed next time, Second's password is the newest: every file takes it, with both edits.
+    Typing types({L"other", L"other", L"other"});
+    EXPECT_NE(a.sync(types), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const std::wstring& path : {a.home, a.copy, a.secondCopy}) {
+        const runtest::Content content = synctesting::contentOf(path, L"other");
+        ASSERT_EQ(content.size(), 4u) << runtest::listed(content) << runtest::newestRun().toStdString();
+        EXPECT_EQ(content.at(L"Visa").second, L"A");
+        EXPECT_EQ(content.at(L"Gym").second, L"B");
+    }
+}
+
+// Another wallet stood at A's linked path (the family wallet renamed, used under its new name, and a
+// new wallet made without a password): A's runs were refused. The user then puts the family wallet
+// back at its path: A's next run asks nothing, keeps the edits made under the other name and B's
+// edit, and every file keeps the family's password.
+TEST_F(InStepOutside, FamilyWalletPutBackAtItsPathAfterAnotherWalletStoodThere)
+{
+    const fs::path path = runtest::pathOf(a.home);
+    const fs::path renamed = fs::path(path).replace_filename("Family.wlt");
+    fs::rename(path, renamed);
+    {
+        TestWallet other(a.home, 13, nullptr);
+        ASSERT_EQ(other.change([&] { return other.wallet.setNoPassword(); }), 0u);
+        ASSERT_NE(other.addCard(L"Mine", other.addCategory(L"Mine"), L"mine"), 0u);
+    }
+    a.knowPassword(DBWallet::defaultWalletPassword());
+    TestSyncDelegate refused;
+    refused.passwordAnswers = {std::wstring(L"secret"), std::wstring(L"secret")};
+    EXPECT_EQ(a.sync(refused), SyncResult::Failed) << runtest::newestRun().toStdString();
+    EXPECT_EQ(refused.mergeQuestions.size(), 1u);
+
+    const std::wstring renamedWide = QString::fromStdString(renamed.string()).toStdWString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(renamedWide, L"Amex", L"A"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(renamedWide, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+
+    fs::remove(path);
+    fs::rename(renamed, path);
+    a.knowPassword(L"secret");
+    for (Computer* computer : {&a, &b, &a})
+        EXPECT_EQ(computer->sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, file] : everyWallet()) {
+        runtest::expectExactly(file, {{L"Visa", L"first"}, {L"Amex", L"A"}, {L"Gym", L"B"}}, where);
+        EXPECT_FALSE(synctesting::opensWith(file, DBWallet::defaultWalletPassword())) << where;
+    }
+}
+
+} // namespace outsidechanges
