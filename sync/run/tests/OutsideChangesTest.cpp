@@ -163,4 +163,68 @@ TEST_F(InStepOutside, FamilyWalletPutBackAtItsPathAfterAnotherWalletStoodThere)
     }
 }
 
+// Every card deleted directly in the folder's file while B adds one: the deletions are the user's,
+// applied everywhere; B's new card stays.
+TEST_F(InStepOutside, FolderEmptiedDirectlyIsAppliedEverywhere)
+{
+    for (const wchar_t* card : {L"Visa", L"Amex", L"Library", L"Gym"})
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copy, card));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.home, L"Plum"));
+    for (Computer* computer : {&a, &b, &a, &b})
+        EXPECT_EQ(computer->sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet())
+        runtest::expectExactly(path, {{L"Plum", L"new"}}, where);
+}
+
+// A wallet linked with two folders, each file edited directly: the same card in each differently,
+// another card deleted in each. Both versions of the card are kept, once each; both deletions stay.
+TEST(OutsideChanges, BothFoldersEditedDirectlyKeepEveryEditOnce)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A");
+    a.linkSecond();
+    runtest::makeStartingWallet(a.home);
+    synctesting::TestSyncDelegate makesBoth;
+    makesBoth.createAnswers = {true, true};
+    ASSERT_EQ(a.sync(makesBoth), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.copy, L"Visa", L"one"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copy, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.secondCopy, L"Visa", L"two"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.secondCopy, L"Gym"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Amex", L"A"));
+    for (int run = 0; run < 2; ++run)
+        EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const std::wstring& path : {a.home, a.copy, a.secondCopy}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        std::map<std::wstring, int> seen;
+        for (const runtest::CardValues& card : cards)
+            ++seen[card.name.substr(0, 4) + L":" + card.notes];
+        const std::map<std::wstring, int> expected = {{L"Visa:one", 1}, {L"Visa:two", 1}, {L"Amex:A", 1}};
+        EXPECT_EQ(seen, expected) << QString::fromStdWString(path).toStdString() << "\n" << runtest::listed(cards);
+    }
+}
+
+// One folder linked twice, once through a symbolic link to it: a direct edit of its file is taken once,
+// and nothing else changes.
+TEST(OutsideChanges, OneFolderLinkedTwiceKeepsADirectEditOnce)
+{
+    ScratchFolder scratch;
+    Computer a(scratch.path(), "A");
+    fs::remove_all(runtest::pathOf(a.secondFolder.toStdWString()));
+    fs::create_directory_symlink(runtest::pathOf(a.folder.toStdWString()), runtest::pathOf(a.secondFolder.toStdWString()));
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    a.linkSecond();
+    ASSERT_NE(a.sync(true), SyncResult::Failed) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.copy, L"Visa", L"direct"));
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.copy, L"Library"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"A"));
+    for (int run = 0; run < 2; ++run)
+        EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    for (const std::wstring& path : {a.home, a.copy})
+        runtest::expectExactly(path, {{L"Visa", L"direct"}, {L"Amex", L"first"}, {L"Gym", L"A"}},
+                               QString::fromStdWString(path).toStdString());
+}
+
 } // namespace outsidechanges
