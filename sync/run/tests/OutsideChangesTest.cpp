@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -226,5 +227,58 @@ TEST(OutsideChanges, OneFolderLinkedTwiceKeepsADirectEditOnce)
         runtest::expectExactly(path, {{L"Visa", L"direct"}, {L"Amex", L"first"}, {L"Gym", L"A"}},
                                QString::fromStdWString(path).toStdString());
 }
+
+// Another wallet at A's linked path (the family wallet renamed away), with its own password and
+// cards, when A's record of the link is gone too: the link removed and added again, or its sync data
+// folder lost. Asked whether to merge, No by default: nothing written, each wallet keeps its
+// password and cards, on A, B and in the folder.
+class AnotherWalletWithoutARecord : public runtest::InStep,
+                                    public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(AnotherWalletWithoutARecord, IsAskedAboutAndNothingIsWritten)
+{
+    const auto [relinked, withPassword] = GetParam();
+    // Made without a password, the wallet opens with the program's built-in key.
+    const wchar_t* password = withPassword ? L"mine" : DBWallet::defaultWalletPassword();
+    const runtest::Content family = synctesting::contentOf(a.home, L"secret");
+    const fs::path path = runtest::pathOf(a.home);
+    fs::rename(path, fs::path(path).replace_filename("Family.wlt"));
+    {
+        TestWallet other(a.home, 13, withPassword ? L"mine" : nullptr);
+        if (!withPassword)
+            ASSERT_EQ(other.change([&] { return other.wallet.setNoPassword(); }), 0u);
+        const uint64_t category = other.addCategory(L"Mine");
+        for (const wchar_t* card : {L"Mine 1", L"Mine 2", L"Mine 3"})
+            ASSERT_NE(other.addCard(card, category, L"mine"), 0u);
+    }
+    const runtest::Content mine = synctesting::contentOf(a.home, password);
+    a.knowPassword(password);
+    if (relinked)
+        ASSERT_NO_FATAL_FAILURE(a.relink());
+    else
+        fs::remove_all(runtest::syncDataOf(a));
+    const std::vector<char> folderBefore = bytesOf(a.copy), walletBefore = bytesOf(a.home);
+    TestSyncDelegate asked;
+    asked.passwordAnswers = {std::wstring(L"secret"), std::wstring(L"secret")};
+    const SyncResult result = a.sync(asked);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(asked.mergeQuestions.size(), 1u) << log.toStdString();
+    EXPECT_EQ(result, SyncResult::Failed) << log.toStdString();
+    EXPECT_EQ(bytesOf(a.copy), folderBefore) << log.toStdString();
+    EXPECT_EQ(bytesOf(a.home), walletBefore) << log.toStdString();
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const std::wstring& file : {a.copy, b.home}) {
+        EXPECT_EQ(synctesting::contentOf(file, L"secret"), family) << log.toStdString();
+        EXPECT_FALSE(synctesting::opensWith(file, password));
+    }
+    EXPECT_EQ(synctesting::contentOf(a.home, password), mine);
+    EXPECT_FALSE(synctesting::opensWith(a.home, L"secret"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, AnotherWalletWithoutARecord, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+                             return std::string(std::get<0>(info.param) ? "LinkAddedAgain" : "SyncDataLost") +
+                                    (std::get<1>(info.param) ? "WithPassword" : "WithoutPassword");
+                         });
 
 } // namespace outsidechanges
