@@ -109,7 +109,8 @@ TEST_F(InStepOutside, ALocationWhosePasswordIsNotTypedLeavesATrueResult)
         EXPECT_EQ(bytesOf(a.secondCopy), second) << log.toStdString();
     }
     // A file the run wrote holds A's edit, whichever password it now has.
-    for (const auto& [path, before] : {std::pair{a.home, wallet}, std::pair{a.copy, shared}, std::pair{a.secondCopy, second}})
+    for (const auto& [path, before] :
+         {std::pair{a.home, wallet}, std::pair{a.copy, shared}, std::pair{a.secondCopy, second}})
         if (bytesOf(path) != before) {
             runtest::Content content = synctesting::contentOf(path, L"other");
             if (content.empty())
@@ -213,7 +214,8 @@ TEST(OutsideChanges, OneFolderLinkedTwiceKeepsADirectEditOnce)
     ScratchFolder scratch;
     Computer a(scratch.path(), "A");
     fs::remove_all(runtest::pathOf(a.secondFolder.toStdWString()));
-    fs::create_directory_symlink(runtest::pathOf(a.folder.toStdWString()), runtest::pathOf(a.secondFolder.toStdWString()));
+    fs::create_directory_symlink(runtest::pathOf(a.folder.toStdWString()),
+                                 runtest::pathOf(a.secondFolder.toStdWString()));
     runtest::makeStartingWallet(a.home);
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     a.linkSecond();
