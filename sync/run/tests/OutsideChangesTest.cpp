@@ -283,4 +283,68 @@ INSTANTIATE_TEST_SUITE_P(Record, AnotherWalletWithoutARecord, ::testing::Combine
                                     (std::get<1>(info.param) ? "WithPassword" : "WithoutPassword");
                          });
 
+// A one-way link (1: A's wallet overwrites the folder's; 2: the folder's overwrites A's) when another
+// wallet, with its own password and cards, stands at A's linked path: the run is refused, saying
+// why; neither file is written, and the new wallet's cards are not lost.
+class AnotherWalletOnAOneWayLink : public runtest::InStep, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AnotherWalletOnAOneWayLink, IsRefusedAndNothingIsWritten)
+{
+    const runtest::Content family = synctesting::contentOf(a.home, L"secret");
+    const fs::path path = runtest::pathOf(a.home);
+    fs::rename(path, fs::path(path).replace_filename("Family.wlt"));
+    {
+        TestWallet other(a.home, 13, L"mine");
+        const uint64_t category = other.addCategory(L"Mine");
+        for (const wchar_t* card : {L"Mine 1", L"Mine 2", L"Mine 3"})
+            ASSERT_NE(other.addCard(card, category, L"mine"), 0u);
+    }
+    const runtest::Content mine = synctesting::contentOf(a.home, L"mine");
+    a.knowPassword(L"mine");
+    WalletTargetLink link = a.setup->walletTargetLinks().getAll()[0];
+    ASSERT_EQ(a.setup->walletTargetLinks().setDirection(GetParam(), &link, nullptr), 0);
+    const std::vector<char> folderBefore = bytesOf(a.copy), walletBefore = bytesOf(a.home);
+    TestSyncDelegate asked;
+    asked.passwordAnswers = {std::wstring(L"secret"), std::wstring(L"secret")};
+    const SyncResult result = a.sync(asked);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Failed) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("renamed, moved or replaced"))) << log.toStdString();
+    EXPECT_EQ(bytesOf(a.copy), folderBefore) << log.toStdString();
+    EXPECT_EQ(bytesOf(a.home), walletBefore) << log.toStdString();
+    EXPECT_EQ(synctesting::contentOf(a.copy, L"secret"), family) << log.toStdString();
+    EXPECT_EQ(synctesting::contentOf(a.home, L"mine"), mine) << log.toStdString();
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    EXPECT_EQ(synctesting::contentOf(b.home, L"secret"), family);
+}
+
+// The same with another wallet put in the folder's file's place: refused, neither file written.
+TEST_P(AnotherWalletOnAOneWayLink, InTheFolderIsRefusedAndNothingIsWritten)
+{
+    const runtest::Content family = synctesting::contentOf(a.home, L"secret");
+    fs::remove(runtest::pathOf(a.copy));
+    {
+        TestWallet other(a.copy, 13, L"theirs");
+        ASSERT_NE(other.addCard(L"Theirs", other.addCategory(L"Theirs"), L"theirs"), 0u);
+    }
+    const runtest::Content theirs = synctesting::contentOf(a.copy, L"theirs");
+    WalletTargetLink link = a.setup->walletTargetLinks().getAll()[0];
+    ASSERT_EQ(a.setup->walletTargetLinks().setDirection(GetParam(), &link, nullptr), 0);
+    const std::vector<char> folderBefore = bytesOf(a.copy), walletBefore = bytesOf(a.home);
+    TestSyncDelegate asked;
+    asked.passwordAnswers = {std::wstring(L"theirs"), std::wstring(L"theirs")};
+    const SyncResult result = a.sync(asked);
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(result, SyncResult::Failed) << log.toStdString();
+    EXPECT_EQ(bytesOf(a.copy), folderBefore) << log.toStdString();
+    EXPECT_EQ(bytesOf(a.home), walletBefore) << log.toStdString();
+    EXPECT_EQ(synctesting::contentOf(a.home, L"secret"), family) << log.toStdString();
+    EXPECT_EQ(synctesting::contentOf(a.copy, L"theirs"), theirs) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Direction, AnotherWalletOnAOneWayLink, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "WalletOverFolder" : "FolderOverWallet");
+                         });
+
 } // namespace outsidechanges
