@@ -220,7 +220,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
                                    holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
     const bool mayHoldCopiedPast =
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
-    if (ancestry == Ancestry::EarlierBase && !mayHoldCopiedPast && !pastNewerState)
+    // A side older than the base's record dropped it: the union's warning says what was done.
+    const bool baseDropped = standing.localOlder || standing.remoteOlder;
+    if (ancestry == Ancestry::EarlierBase && !baseDropped && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);

@@ -6,9 +6,11 @@
 #include "sync/log/SyncException.h"
 #include "sync/log/SyncStringKeys.h"
 #include "sync/pair/MergeCommit.h"
+#include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/passwords/PasswordList.h"
 #include "sync/views/LastSyncView.h"
+#include "sync/views/RemoteIdentity.h"
 #include "sync/views/WalletSoundness.h"
 #include "walletcrypto/Cryptor.h"
 
@@ -26,6 +28,25 @@ bool cardsUnprovenByNewestWrite(WalletView& location)
 {
     const CopyMarks& marks = location.copyMarks();
     return !marks.empty() && !marks.unchangedSinceNewest() && !location.hasWritersWithoutMarks();
+}
+
+// A link copies one wallet over itself: where its record names another wallet at either end than the
+// one there now (the linked one renamed, moved or replaced since its last run), the copy would write
+// one wallet over another. A file the copy makes where none was writes over nothing.
+void refuseAnotherWallet(WalletView& source, WalletView& destination, LastSyncView& lastSync, bool localIsSource,
+                         bool destinationExisted)
+{
+    const std::optional<RemoteIdentity> recorded = lastSync.recordedRemote();
+    if (!destinationExisted || !recorded || lastSync.wasCreated())
+        return;
+    WalletView& local = localIsSource ? source : destination;
+    WalletView& remote = localIsSource ? destination : source;
+    if (!isSameWallet(recorded, RemoteIdentity::of(remote), local, lastSync, false, remote))
+        throw SyncException(IDS_SYNCEXCEPTION_ONEWAYOTHERWALLET, remote.getMessageName().c_str(),
+                            local.getDisplayName().c_str());
+    if (!isSameLocalWallet(recorded, local, lastSync, false, holdsLastWrite(lastSync, local)))
+        throw SyncException(IDS_SYNCEXCEPTION_ONEWAYOTHERWALLET, local.getDisplayName().c_str(),
+                            remote.getMessageName().c_str());
 }
 
 // Opens both sides and the last-sync copy, refusing a damaged source for a local wallet; whether the
@@ -59,6 +80,7 @@ std::optional<bool> openForCopy(WalletView& source, WalletView& destination, Las
             return std::nullopt;
     }
     destination.setTargetVersion(source.getDatabaseVersion());
+    const bool destinationExisted = destination.exists();
     destination.open(kOpenDestination);
     if (runCancelled(cancelFlag))
         return std::nullopt;
@@ -72,6 +94,7 @@ std::optional<bool> openForCopy(WalletView& source, WalletView& destination, Las
     }
     lastSync.setTargetVersion(std::min(source.getDatabaseVersion(), destination.getDatabaseVersion()));
     lastSync.open(kOpenDestination);
+    refuseAnotherWallet(source, destination, lastSync, localIsSource, destinationExisted);
     return markSource;
 }
 
