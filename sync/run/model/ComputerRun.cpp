@@ -137,10 +137,16 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
             environment.push_back(entry);
     }
     const fs::path& home = request.home;
+    // A temporary folder of the computer's own, beside its home (a copied home does not take it):
+    // a sync log kept there when the home's is not writable, shared, would be read as another
+    // computer's run, or as none.
+    const fs::path temporary = home.parent_path() / "tmp";
+    fs::create_directories(temporary);
+    environment.push_back("TMPDIR=" + temporary.string());
     environment.push_back("HOME=" + home.string());
     environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
     environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());

@@ -5,7 +5,8 @@
 #include <vector>
 
 // One Sync Now of a model computer: sync_model_computer in a process of its own, with the
-// computer's home as HOME and its XDG folders, so nothing a process keeps is shared.
+// computer's home as HOME and its XDG folders, and a temporary folder of its own, so nothing a process
+// keeps is shared.
 namespace syncmodel {
 
 struct ComputerRunRequest {
