@@ -19,6 +19,8 @@ namespace {
 
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 
+std::string g_computerProgram = KESTRIN_SYNC_MODEL_COMPUTER;
+
 // The text of a line of the log without its markup.
 std::string plainText(const std::string& html)
 {
@@ -117,9 +119,16 @@ std::string bytesOf(const fs::path& file)
     return std::move(all).str();
 }
 
+void runCopyOfComputerProgram(const fs::path& folder)
+{
+    const fs::path copy = folder / fs::path(KESTRIN_SYNC_MODEL_COMPUTER).filename();
+    fs::copy_file(KESTRIN_SYNC_MODEL_COMPUTER, copy, fs::copy_options::overwrite_existing);
+    g_computerProgram = copy.string();
+}
+
 ComputerRunOutcome runComputer(const ComputerRunRequest& request)
 {
-    std::vector<std::string> arguments{KESTRIN_SYNC_MODEL_COMPUTER,
+    std::vector<std::string> arguments{g_computerProgram,
                                        request.wallet.string(),
                                        narrow(request.password),
                                        std::to_string(request.killAt),

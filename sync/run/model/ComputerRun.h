@@ -43,6 +43,11 @@ struct ComputerRunOutcome {
 
 ComputerRunOutcome runComputer(const ComputerRunRequest& request);
 
+// Copies the computers' program into the folder and runs that copy from then on: a build of the
+// tree while a long run goes on would else change the engine between two syncs of a seed, or find
+// the program half written.
+void runCopyOfComputerProgram(const std::filesystem::path& folder);
+
 // The lines the newest run added to a sync log (HTML, newest run first), given the log before it.
 struct RunLog {
     bool written = false;
