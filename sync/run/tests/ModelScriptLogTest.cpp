@@ -96,9 +96,9 @@ TEST(ModelScriptLog, LogLeftInTheSharedTemporaryFolderIsNoComputersOwn)
     const char* before = std::getenv("TMPDIR");
     const std::string kept = before ? before : "";
     setenv("TMPDIR", temporary.c_str(), 1);
-    const std::vector<std::string> steps{"computers A B",    "link A Shared",    "link B Shared", "make A",
-                                         "add A L1 Bank",    "sync A",           "upload A Shared",
-                                         "deliver B Shared", "sync B",           "settle"};
+    const std::vector<std::string> steps{"computers A B", "link A Shared", "link B Shared",   "make A",
+                                         "add A L1 Bank", "sync A",        "upload A Shared", "deliver B Shared",
+                                         "sync B",        "settle"};
     const syncmodel::Figures figures = syncmodel::runScript(steps, scenario, scratch.path() / "model");
     if (before)
         setenv("TMPDIR", kept.c_str(), 1);
