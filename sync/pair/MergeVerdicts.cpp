@@ -169,8 +169,10 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     watch.copiedWalletSyncedSince = lastSync.wasCreated() && ancestry == Ancestry::RebuiltBase &&
                                     !descent.rebuiltFromTaken && !otherWallet &&
                                     syncedSinceByLocalsWriter(localMarks, remoteMarks);
-    if (watch.copiedWalletSyncedSince)
+    if (watch.copiedWalletSyncedSince) {
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
+        watch.addedBeforeCopied = addedThere(remote, local, lastSync);
+    }
     return watch;
 }
 
@@ -222,6 +224,12 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
+    // A card the wallet's computer deleted after the copy was made reads here as one never synced:
+    // the line that every change was kept once would not be true.
+    const bool copiedWalletMayBringBack =
+        watch.copiedWalletSyncedSince &&
+        (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied) ||
+         holdsAnyOf(local, watch.addedBeforeCopied));
     if (ancestry == Ancestry::EarlierBase && !baseDropped && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
@@ -232,7 +240,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
-    else if (ancestry == Ancestry::RebuiltBase)
+    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || !copiedWalletMayBringBack))
         log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
     if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
@@ -242,8 +250,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (pastChangedWrite)
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
-    if (watch.copiedWalletSyncedSince &&
-        (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied)))
+    if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
 }
 

@@ -46,9 +46,10 @@ struct MergeWatch {
     CardIds deletedPastChange, addedPastChange;
     // A first sync against the local wallet's newest write rebuilt, where the computer that made that
     // write synced the copy since (`syncedSinceByLocalsWriter`); the cards the copy deleted since that
-    // the local wallet holds.
+    // the local wallet holds; and those only the local wallet holds, the base not: that computer may
+    // have added one before the wallet was copied from it and deleted it since.
     bool copiedWalletSyncedSince = false;
-    CardIds deletedSinceCopied;
+    CardIds deletedSinceCopied, addedBeforeCopied;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.

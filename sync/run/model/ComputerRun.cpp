@@ -19,6 +19,8 @@ namespace {
 
 std::string narrow(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
 
+std::string g_computerProgram = KESTRIN_SYNC_MODEL_COMPUTER;
+
 // The text of a line of the log without its markup.
 std::string plainText(const std::string& html)
 {
@@ -117,9 +119,16 @@ std::string bytesOf(const fs::path& file)
     return std::move(all).str();
 }
 
+void runCopyOfComputerProgram(const fs::path& folder)
+{
+    const fs::path copy = folder / fs::path(KESTRIN_SYNC_MODEL_COMPUTER).filename();
+    fs::copy_file(KESTRIN_SYNC_MODEL_COMPUTER, copy, fs::copy_options::overwrite_existing);
+    g_computerProgram = copy.string();
+}
+
 ComputerRunOutcome runComputer(const ComputerRunRequest& request)
 {
-    std::vector<std::string> arguments{KESTRIN_SYNC_MODEL_COMPUTER,
+    std::vector<std::string> arguments{g_computerProgram,
                                        request.wallet.string(),
                                        narrow(request.password),
                                        std::to_string(request.killAt),
@@ -137,10 +146,16 @@ ComputerRunOutcome runComputer(const ComputerRunRequest& request)
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
             environment.push_back(entry);
     }
     const fs::path& home = request.home;
+    // A temporary folder of the computer's own, beside its home (a copied home does not take it):
+    // a sync log kept there when the home's is not writable, shared, would be read as another
+    // computer's run, or as none.
+    const fs::path temporary = home.parent_path() / "tmp";
+    fs::create_directories(temporary);
+    environment.push_back("TMPDIR=" + temporary.string());
     environment.push_back("HOME=" + home.string());
     environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
     environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());

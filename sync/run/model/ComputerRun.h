@@ -5,7 +5,8 @@
 #include <vector>
 
 // One Sync Now of a model computer: sync_model_computer in a process of its own, with the
-// computer's home as HOME and its XDG folders, so nothing a process keeps is shared.
+// computer's home as HOME and its XDG folders, and a temporary folder of its own, so nothing a process
+// keeps is shared.
 namespace syncmodel {
 
 struct ComputerRunRequest {
@@ -41,6 +42,11 @@ struct ComputerRunOutcome {
 };
 
 ComputerRunOutcome runComputer(const ComputerRunRequest& request);
+
+// Copies the computers' program into the folder and runs that copy from then on: a build of the
+// tree while a long run goes on would else change the engine between two syncs of a seed, or find
+// the program half written.
+void runCopyOfComputerProgram(const std::filesystem::path& folder);
 
 // The lines the newest run added to a sync log (HTML, newest run first), given the log before it.
 struct RunLog {

@@ -8,6 +8,7 @@
 //
 // Exit status: 0 when every class holds its thresholds, 1 when one does not, 2 for bad arguments, 3
 // when a worker did not finish.
+#include "sync/run/model/ComputerRun.h"
 #include "sync/run/model/ModelWallet.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/run/model/SyncModel.h"
@@ -258,6 +259,7 @@ int main(int argc, char** argv)
         scenarios.push_back(scenario);
     }
     fs::create_directories(scratch);
+    syncmodel::runCopyOfComputerProgram(scratch);
     std::ofstream findings;
     if (!findingsFile.empty())
         findings.open(findingsFile, std::ios::app);

@@ -141,4 +141,39 @@ TEST(CopiedWalletFirstSync, WarnsWhereAChangeMadeBeforeTheCopyKeepsACardTwice)
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPIEDWALLETSYNCEDSINCE)) << log.toStdString();
 }
 
+// A adds Locker and, before syncing it, its wallet is copied to AW; A deletes Locker, changes Visa's
+// password and syncs. Locker is in neither A's write nor the copy: AW's first sync takes it as its own
+// card, which may stay only under the warning that this wallet is a copy of the one that synced
+// since, never with a line that every change was kept once (fresh copied-home seed 90069's kind).
+TEST(CopiedWalletFirstSync, WarnsWhereACardAddedBeforeTheCopyWasDeletedThereSince)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, aw{scratch.path(), "AW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"synced"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.home, L"Locker"));
+    giveWalletCopy(a, aw);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Locker"));
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"after the copy"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, aw);
+
+    const SyncResult taken = aw.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(aw.home);
+    EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+        return card.name == L"Visa" && card.password == L"after the copy";
+    })) << runtest::listed(cards);
+    if (std::none_of(cards.begin(), cards.end(),
+                     [](const runtest::CardValues& card) { return card.name == L"Locker"; }))
+        return;
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPIEDWALLETSYNCEDSINCE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
+}
+
 } // namespace copiedwalletfirstsync

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,4 +75,38 @@ TEST(ModelScriptLog, OriginalWritingOnUnderTheIdACopyLeftIsNoCopiedFolder)
     const std::string log = syncLogOf(scratch.path() / "copied-home-script" / "A2");
     ASSERT_NE(log.find("this computer syncs under a record of its own from now on"), std::string::npos) << log;
     EXPECT_EQ(log.find("a sync record this computer used before it took one of its own"), std::string::npos) << log;
+}
+
+// Another process of the same user (a test, another run of the model) left a sync log in the
+// temporary folder's place for a log that cannot be written where it belongs. The model's
+// computers are separate machines: none of them reads that log as its own, so each run's lines are
+// the run's (a run read as having logged nothing, or another's warnings, hides what it said).
+TEST(ModelScriptLog, LogLeftInTheSharedTemporaryFolderIsNoComputersOwn)
+{
+    syncmodel::Scenario scenario;
+    ASSERT_TRUE(syncmodel::scenarioNamed("plain", scenario));
+    ScratchFolder scratch;
+    const fs::path temporary = scratch.path() / "tmp";
+    const fs::path left = temporary / ("Kestrin-" + std::to_string(geteuid())) / "KestrinSyncLog.html";
+    fs::create_directories(left.parent_path());
+    std::ofstream(left) << "<span>Sync Starting at Thu Dec 17 07:00:00 2026</span><br/>"
+                           "<span style=\"color:blue\">A line of another process's run.</span><br/>"
+                           "<span>SYNC RESULT: finished with messages</span><br/>"
+                           "<span>Sync Ended at Thu Dec 17 07:00:01 2026</span><br/>";
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const std::vector<std::string> steps{"computers A B", "link A Shared", "link B Shared",   "make A",
+                                         "add A L1 Bank", "sync A",        "upload A Shared", "deliver B Shared",
+                                         "sync B",        "settle"};
+    const syncmodel::Figures figures = syncmodel::runScript(steps, scenario, scratch.path() / "model");
+    if (before)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(figures.breaches(scenario).empty());
+    std::string findings;
+    for (const std::string& finding : figures.findings)
+        findings += finding + "\n";
+    EXPECT_EQ(findings, "");
 }
