@@ -545,9 +545,9 @@ std::vector<int64_t> LastSyncView::takeCardsAsRead(WalletView& local, WalletView
         return taken;
     for (const auto& [id, digest] : read.digests()) {
         // A local card still as the write left it never took the change: that write's card stays.
-        const uint32_t* written = listedFor(write.digests(), id);
-        const DBWallet::DDCardRec* here = local.unchangedStoredRecord(id);
-        if (written && recordIsWrites(here, *written, listedFor(write.headers(), id)))
+        const auto written = write.digests().find(id);
+        if (written != write.digests().end() &&
+            recordIsWrites(local.unchangedStoredRecord(id), written->second, listedFor(write.headers(), id)))
             continue;
         BufferedCard card;
         if (!heldAsRead(id, read, remote, *attachedFiles(), card))
