@@ -539,9 +539,8 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     if (ofAKeptBase)
         descent.changedWrite = changedWriteRecorded(lastSync, descent.knownMark, &descent.changedRead);
     descent.baseReadChanged =
-        ofAKeptBase &&
-        (descent.changedWrite.has_value() ||
-         (local.newest() != descent.knownMark && changedWriteReadByOtherLink(lastSync, descent.knownMark)));
+        ofAKeptBase && (descent.changedWrite.has_value() || (local.newest() != descent.knownMark &&
+                                                             changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     return descent;
 }
 

@@ -538,7 +538,7 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
 }
 
 std::vector<int64_t> LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write,
-                                                    const WriteDigests& read)
+                                                   const WriteDigests& read)
 {
     std::vector<int64_t> taken;
     if (!attachedFiles())
@@ -1005,8 +1005,8 @@ void LastSyncView::appendChangedRead(std::vector<uint8_t>& bytes, const WriteDig
         bytes.insert(bytes.end(), part->begin(), part->end());
 }
 
-std::optional<WriteDigests> LastSyncView::changedReadAt(const std::vector<uint8_t>& bytes, size_t at,
-                                                        uint64_t mark, uint64_t tie)
+std::optional<WriteDigests> LastSyncView::changedReadAt(const std::vector<uint8_t>& bytes, size_t at, uint64_t mark,
+                                                        uint64_t tie)
 {
     std::optional<WriteDigests> read =
         WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at, WriteDigests::Kept::ReadWithBase, tie);
@@ -1078,8 +1078,7 @@ void LastSyncView::loadCounts()
                 bytes,
                 at + m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size());
             if (m_savedChangedWrite->headers() && m_savedChangedWrite->files())
-                m_savedChangedRead =
-                    changedReadAt(bytes, at, m_savedChangedWrite->mark(), m_savedEvidence->copyMark);
+                m_savedChangedRead = changedReadAt(bytes, at, m_savedChangedWrite->mark(), m_savedEvidence->copyMark);
         }
     }
     m_newCarried = m_savedCarried;
