@@ -244,6 +244,22 @@ bool changedWriteReadByOtherLink(LastSyncView& lastSync, uint64_t mark)
     return false;
 }
 
+// The digests of the write marked `mark` recorded by another link's merge that read that write's
+// file changed by a writer that adds no mark (and its cards as read); none where none was.
+std::optional<WriteDigests> changedWriteOfOtherLink(LastSyncView& lastSync, uint64_t mark,
+                                                    std::optional<WriteDigests>& read)
+{
+    if (mark == 0)
+        return std::nullopt;
+    for (const std::wstring& path : lastSync.otherLinkBases())
+        if (std::optional<WriteDigests> changed = LastSyncView::changedWriteIn(path, lastSync.keepsFileSections());
+            changed && changed->mark() == mark) {
+            read = LastSyncView::changedReadIn(path, lastSync.keepsFileSections());
+            return changed;
+        }
+    return std::nullopt;
+}
+
 // Whether the copy's own write marked `mark` is in the line of another location's file of this
 // wallet, as that link's kept evidence last saw the file: one of the two files was copied from the other.
 bool inOtherLocationsLine(LastSyncView& lastSync, const CopyMarks& copy, uint64_t mark)
@@ -471,6 +487,19 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
         descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared, &descent.changedRead);
         if (descent.rebuilt) {
             descent.changedWrite = descent.rebuilt;
+            descent.ancestry = Ancestry::RebuiltBase;
+            return descent;
+        }
+    }
+    // The newest state both hold is another location's write, which the copy carries and the local
+    // wallet took there only as changed since by a writer that adds no mark: its cards, as that
+    // location's merge recorded them.
+    if (last && countsTrusted && facts.shared != 0 && !copy.contains(facts.shared) &&
+        facts.local.contains(facts.shared)) {
+        descent.rebuilt = changedWriteOfOtherLink(facts.lastSync, facts.shared, descent.changedRead);
+        if (descent.rebuilt) {
+            descent.changedWrite = descent.rebuilt;
+            descent.rebuiltFromOtherLink = true;
             descent.ancestry = Ancestry::RebuiltBase;
             return descent;
         }
