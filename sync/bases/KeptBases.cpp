@@ -208,17 +208,24 @@ bool localIsCopysAncestor(const CopyMarks& copy, const CopyMarks& local)
 
 // The digests of the write marked `mark`, recorded by this link's last sync or a kept earlier base when
 // a merge read that write's file changed by a writer that adds no mark; none where none was.
-std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_t mark)
+std::optional<WriteDigests> changedWriteRecorded(LastSyncView& lastSync, uint64_t mark,
+                                                 std::optional<WriteDigests>* read = nullptr)
 {
     if (mark == 0)
         return std::nullopt;
-    if (const std::optional<WriteDigests>& last = lastSync.recordedChangedWrite(); last && last->mark() == mark)
+    if (const std::optional<WriteDigests>& last = lastSync.recordedChangedWrite(); last && last->mark() == mark) {
+        if (read)
+            *read = lastSync.recordedChangedRead();
         return last;
+    }
     for (int n = 1; n <= LastSyncView::kEarlierBases; ++n)
         if (std::optional<WriteDigests> earlier =
                 LastSyncView::changedWriteIn(lastSync.earlierBasePath(n), lastSync.keepsFileSections());
-            earlier && earlier->mark() == mark)
+            earlier && earlier->mark() == mark) {
+            if (read)
+                *read = LastSyncView::changedReadIn(lastSync.earlierBasePath(n), lastSync.keepsFileSections());
             return earlier;
+        }
     return std::nullopt;
 }
 
@@ -235,6 +242,22 @@ bool changedWriteReadByOtherLink(LastSyncView& lastSync, uint64_t mark)
             changed && changed->mark() == mark)
             return true;
     return false;
+}
+
+// The digests of the write marked `mark` recorded by another link's merge that read that write's
+// file changed by a writer that adds no mark (and its cards as read); none where none was.
+std::optional<WriteDigests> changedWriteOfOtherLink(LastSyncView& lastSync, uint64_t mark,
+                                                    std::optional<WriteDigests>& read)
+{
+    if (mark == 0)
+        return std::nullopt;
+    for (const std::wstring& path : lastSync.otherLinkBases())
+        if (std::optional<WriteDigests> changed = LastSyncView::changedWriteIn(path, lastSync.keepsFileSections());
+            changed && changed->mark() == mark) {
+            read = LastSyncView::changedReadIn(path, lastSync.keepsFileSections());
+            return changed;
+        }
+    return std::nullopt;
 }
 
 // Whether the copy's own write marked `mark` is in the line of another location's file of this
@@ -461,8 +484,22 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
     // changed since by a writer that adds no mark: its cards, as that write kept their digests.
     if (last && countsTrusted && facts.shared != 0 && copy.contains(facts.shared) &&
         facts.local.contains(facts.shared)) {
-        descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared);
+        descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared, &descent.changedRead);
         if (descent.rebuilt) {
+            descent.changedWrite = descent.rebuilt;
+            descent.ancestry = Ancestry::RebuiltBase;
+            return descent;
+        }
+    }
+    // The newest state both hold is another location's write, which the copy carries and the local
+    // wallet took there only as changed since by a writer that adds no mark: its cards, as that
+    // location's merge recorded them.
+    if (last && countsTrusted && facts.shared != 0 && !copy.contains(facts.shared) &&
+        facts.local.contains(facts.shared)) {
+        descent.rebuilt = changedWriteOfOtherLink(facts.lastSync, facts.shared, descent.changedRead);
+        if (descent.rebuilt) {
+            descent.changedWrite = descent.rebuilt;
+            descent.rebuiltFromOtherLink = true;
             descent.ancestry = Ancestry::RebuiltBase;
             return descent;
         }
@@ -528,10 +565,11 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     const bool ofAKeptBase = descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase;
     // Also where the local wallet took such a change of the base's write at another location (it
     // moved past the base then).
+    if (ofAKeptBase)
+        descent.changedWrite = changedWriteRecorded(lastSync, descent.knownMark, &descent.changedRead);
     descent.baseReadChanged =
-        ofAKeptBase &&
-        (changedWriteRecorded(lastSync, descent.knownMark).has_value() ||
-         (local.newest() != descent.knownMark && changedWriteReadByOtherLink(lastSync, descent.knownMark)));
+        ofAKeptBase && (descent.changedWrite.has_value() || (local.newest() != descent.knownMark &&
+                                                             changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     return descent;
 }
 

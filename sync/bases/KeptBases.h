@@ -93,6 +93,11 @@ struct Descent {
     // they are those of the copy the local wallet's newest write took in, not of that write.
     std::optional<WriteDigests> rebuilt;
     bool rebuiltFromTaken = false;
+    // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
+    // changed by a writer that adds no mark, and its cards as read, where both were kept.
+    std::optional<WriteDigests> changedWrite, changedRead;
+    // RebuiltBase: `rebuilt` is a write at another location, recorded by that link's merge.
+    bool rebuiltFromOtherLink = false;
 };
 
 // Judges the remote's marks against the evidence of the kept bases; `lastSync` is open, `local` are

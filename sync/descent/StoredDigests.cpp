@@ -170,6 +170,8 @@ void StoredDigests::takeFrom(const std::optional<StoredDigests>& other, int64_t 
         m_cards.erase(id);
 }
 
+void StoredDigests::setAlike(int64_t id, uint32_t digest) { m_cards[id] = {digest, digest}; }
+
 bool StoredDigests::operator==(const StoredDigests& other) const
 {
     return m_cards.size() == other.m_cards.size() &&

@@ -64,6 +64,8 @@ public:
     void keepRecorded(const StoredDigests& recorded, int64_t id, bool localSide);
     // The card's digests are `other`'s (none where it has none): its base is the one they were kept with.
     void takeFrom(const std::optional<StoredDigests>& other, int64_t id);
+    // Both sides held this record of the card when their values were agreed.
+    void setAlike(int64_t id, uint32_t digest);
     bool operator==(const StoredDigests& other) const;
 
 private:

@@ -21,7 +21,8 @@ namespace Sync {
 // headers (StoredDigests::headerOf), which the records' digests leave out ("KCH1" after the file's
 // lists, then "KTH1" for the copy taken; "KSH1" after "KSW1"), and after those by the digests of the
 // same cards' pictures and attachments (StoredDigests::filesOf: "KCF1", then "KTF1"; "KSF1" after
-// "KSH1"); a write made before these were kept has none.
+// "KSH1"); a write made before these were kept has none. Beside a base whose merge read a changed
+// file, the file's cards as read follow, in the same layout ("KSR1", "KRH1", "KRF1").
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
@@ -35,6 +36,9 @@ public:
         // In a local wallet, after its own write's: the list of the copy that write took, tied to
         // the wallet's newest mark.
         Taken,
+        // Beside a kept base, after the changed write's own lists: that write's cards as the merge
+        // read them, changed ("KSR1", "KRH1", "KRF1").
+        ReadWithBase,
     };
 
     // The lists kept after the records' own, each after every part older versions read.

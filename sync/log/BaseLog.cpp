@@ -360,6 +360,14 @@ void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwi
     logKey(kLogInformation, 1, key, escape(location));
 }
 
+void BaseLog::logMergedAgainstOtherLinkChangedWrite(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKCHANGEDWRITEKEPTTWICE
+                     : IDS_SYNCLOG_MERGEDAGAINSTOTHERLINKCHANGEDWRITE,
+           escape(location));
+}
+
 void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));

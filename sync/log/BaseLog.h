@@ -159,6 +159,8 @@ public:
     // record of the link is kept, and the copy descends from the local wallet's newest write, whose
     // cards' digests it kept.
     virtual void logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord);
+    // The same of a write at another location of the wallet, which the copy carries.
+    virtual void logMergedAgainstOtherLinkChangedWrite(const wchar_t* location, bool keptTwice);
     // A first sync merged against the local wallet's newest write rebuilt, where the computer that
     // made that write synced the copy since: the local wallet is a copy of its wallet, and a change
     // made before the copy counted on both sides kept a card twice or brought one back.

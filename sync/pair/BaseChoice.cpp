@@ -115,6 +115,14 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             recordedDigests.reset();
         }
     }
+    // A base of a write whose file this link read changed, and took: a copy card just as read came
+    // from that change, not from the write (else the copy's line reads as having changed it too).
+    if (descent.changedWrite && descent.changedRead &&
+        (descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase ||
+         descent.ancestry == Ancestry::RebuiltBase))
+        for (const int64_t id : lastSync.takeCardsAsRead(local, remote, *descent.changedWrite, *descent.changedRead))
+            if (recordedDigests)
+                recordedDigests->setAlike(id, descent.changedRead->digests().at(id));
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;
 }

@@ -162,7 +162,8 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
     // The local wallet takes that write's mark but not its cards: what the write held is kept by its
     // record, for a later copy of its line that never held the change.
     if (standing.copyChanged && remoteMarks.writeDigests() && !otherWallet)
-        lastSync.noteChangedWrite(*remoteMarks.writeDigests());
+        lastSync.noteChangedWrite(*remoteMarks.writeDigests(),
+                                  LastSyncView::cardsAsRead(remote, remoteMarks.writeDigests()->mark()));
     return standing;
 }
 

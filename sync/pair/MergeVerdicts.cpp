@@ -240,8 +240,12 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
-    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || !copiedWalletMayBringBack))
-        log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
+    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || !copiedWalletMayBringBack)) {
+        if (descent.rebuiltFromOtherLink)
+            log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
+        else
+            log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
+    }
     if (uncheckedWarned)
         log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
                                uncounted == UncountedWrites::PastTheMarks ||

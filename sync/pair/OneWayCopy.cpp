@@ -217,7 +217,8 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
         locationWrite.origins = sourceRead.origins();
         source.markNextCommit(locationWrite, true);
         if (sourceRead.writeDigests())
-            lastSync.noteChangedWrite(*sourceRead.writeDigests());
+            lastSync.noteChangedWrite(*sourceRead.writeDigests(),
+                                      LastSyncView::cardsAsRead(source, sourceRead.writeDigests()->mark()));
     }
     source.keepStoredDigests();
     destination.keepStoredDigests();

@@ -35,9 +35,9 @@ constexpr uint32_t kConversion = 53;
 // Files older than this cannot carry a counts section over.
 constexpr uint16_t kFirstUpgradableVersion = 7;
 // The counts, the evidence after them, the cards' digests after it, the copy's carried marks, then
-// a changed write's digests, and last its cards' headers' and files'.
+// a changed write's digests, its cards' headers' and files', and last the same of its cards as read.
 constexpr size_t kMaxSectionSize = LastSyncView::kCountsSize + DescentEvidence::kMaxBytes + StoredDigests::kMaxBytes +
-                                   CarriedMarks::kMaxBytes + 3 * WriteDigests::kMaxBytes;
+                                   CarriedMarks::kMaxBytes + 6 * WriteDigests::kMaxBytes;
 
 void toBytes(const uint32_t counts[2], uint8_t bytes[LastSyncView::kCountsSize])
 {
@@ -153,10 +153,12 @@ bool LastSyncView::close(bool commit)
         m_savedDigests = m_newDigests;
         m_savedCarried = m_newCarried;
         m_savedChangedWrite = m_newChangedWrite;
+        m_savedChangedRead = m_newChangedRead;
     } else {
         m_newEvidence = m_savedEvidence;
         m_newCarried = m_savedCarried;
         m_newChangedWrite = m_savedChangedWrite;
+        m_newChangedRead = m_savedChangedRead;
     }
     m_newDigests.reset();
     return changed;
@@ -186,7 +188,7 @@ bool LastSyncView::saveSyncState()
     const bool sameEvidence = m_newEvidence.has_value() == m_savedEvidence.has_value() &&
                               (!m_newEvidence || m_newEvidence->toBytes() == m_savedEvidence->toBytes()) &&
                               m_newDigests == m_savedDigests && m_newCarried == m_savedCarried &&
-                              m_newChangedWrite == m_savedChangedWrite;
+                              m_newChangedWrite == m_savedChangedWrite && m_newChangedRead == m_savedChangedRead;
     if (m_newCounts[0] == m_savedCounts[0] && m_newCounts[1] == m_savedCounts[1] && sameEvidence)
         return false;
     std::vector<uint8_t> bytes(kCountsSize);
@@ -213,6 +215,8 @@ bool LastSyncView::saveSyncState()
                         break;
                     bytes.insert(bytes.end(), part->begin(), part->end());
                 }
+                if (m_newChangedRead && m_newChangedWrite->headers() && m_newChangedWrite->files())
+                    appendChangedRead(bytes, *m_newChangedRead, m_newEvidence->copyMark);
             }
     }
     // Counts that cannot be kept would make the next sync misjudge which side is older.
@@ -231,6 +235,12 @@ const std::optional<WriteDigests>& LastSyncView::recordedChangedWrite()
 {
     loadCounts();
     return m_savedChangedWrite;
+}
+
+const std::optional<WriteDigests>& LastSyncView::recordedChangedRead()
+{
+    loadCounts();
+    return m_savedChangedRead;
 }
 
 const CarriedMarks& LastSyncView::recordedCarried()
@@ -448,6 +458,22 @@ bool heldWhole(int64_t id, uint32_t digest, const uint32_t* header, uint32_t fil
     return false;
 }
 
+// The copy's card, files too, just as this link's merge read it from the write changed without a
+// mark, which the local wallet took: the copy descends from that change, so the card is the base. A
+// local card as read proves nothing of the copy's line, which may never have held the change.
+bool heldAsRead(int64_t id, const WriteDigests& read, WalletView& remote, const AttachedFileManager& manager,
+                BufferedCard& card)
+{
+    const auto digest = read.digests().find(id);
+    const uint32_t* header = listedFor(read.headers(), id);
+    const uint32_t* files = listedFor(read.files(), id);
+    if (digest == read.digests().end() || !header || !files ||
+        !recordIsWrites(remote.unchangedStoredRecord(id), digest->second, header))
+        return false;
+    remote.getCard(id, card);
+    return card.storedFilesDigest(manager) == *files;
+}
+
 // A card the write does not list that both sides hold was added since on one side and reached the
 // other by no write this wallet holds (a wallet or home copied from the side that added it): where
 // the two versions differ, nothing tells which is the newer.
@@ -509,6 +535,27 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
     if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
         leftOut = RebuiltCards::HeldByBothLeftOut;
     return leftOut;
+}
+
+std::vector<int64_t> LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write,
+                                                   const WriteDigests& read)
+{
+    std::vector<int64_t> taken;
+    if (!attachedFiles())
+        return taken;
+    for (const auto& [id, digest] : read.digests()) {
+        // A local card still as the write left it never took the change: that write's card stays.
+        const auto written = write.digests().find(id);
+        if (written != write.digests().end() &&
+            recordIsWrites(local.unchangedStoredRecord(id), written->second, listedFor(write.headers(), id)))
+            continue;
+        BufferedCard card;
+        if (!heldAsRead(id, read, remote, *attachedFiles(), card))
+            continue;
+        addCard(card);
+        taken.push_back(id);
+    }
+    return taken;
 }
 
 void LastSyncView::takeReadCopy(WalletView& remote)
@@ -725,6 +772,11 @@ std::optional<WriteDigests> LastSyncView::changedWriteIn(const std::wstring& pat
     return keptIn<WriteDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedChangedWrite(); });
 }
 
+std::optional<WriteDigests> LastSyncView::changedReadIn(const std::wstring& path, bool keepsSections)
+{
+    return keptIn<WriteDigests>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedChangedRead(); });
+}
+
 CarriedMarks LastSyncView::carriedIn(const std::wstring& path, bool keepsSections)
 {
     return keptIn<CarriedMarks>(path, keepsSections, [](LastSyncView& copy) { return copy.recordedCarried(); })
@@ -927,7 +979,7 @@ void LastSyncView::getCardIfPresent(int64_t id, BufferedCard& card)
     card.assignFrom(BufferedCard(&wallet(), record, filesToCarry(), isLastSyncCopy()));
 }
 
-void LastSyncView::readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at)
+size_t LastSyncView::readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at)
 {
     for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
         m_savedChangedWrite = m_savedChangedWrite->withExtraFrom(
@@ -935,9 +987,60 @@ void LastSyncView::readChangedWriteExtras(const std::vector<uint8_t>& bytes, siz
         const auto part =
             m_savedChangedWrite->extraToBytes(extra, WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
         if (!part)
-            return;
+            return at;
         at += part->size();
     }
+    return at;
+}
+
+void LastSyncView::appendChangedRead(std::vector<uint8_t>& bytes, const WriteDigests& read, uint64_t tie)
+{
+    // Only whole: the records', headers' and files' lists, so that a reader takes all or none.
+    const auto records = read.toBytes(WriteDigests::Kept::ReadWithBase, tie);
+    const auto headers = read.extraToBytes(WriteDigests::Extra::Headers, WriteDigests::Kept::ReadWithBase, tie);
+    const auto files = read.extraToBytes(WriteDigests::Extra::Files, WriteDigests::Kept::ReadWithBase, tie);
+    if (!records || !headers || !files)
+        return;
+    for (const auto* part : {&*records, &*headers, &*files})
+        bytes.insert(bytes.end(), part->begin(), part->end());
+}
+
+std::optional<WriteDigests> LastSyncView::changedReadAt(const std::vector<uint8_t>& bytes, size_t at, uint64_t mark,
+                                                        uint64_t tie)
+{
+    std::optional<WriteDigests> read =
+        WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at, WriteDigests::Kept::ReadWithBase, tie);
+    if (!read || read->mark() != mark)
+        return std::nullopt;
+    at += read->toBytes(WriteDigests::Kept::ReadWithBase, tie)->size();
+    for (const WriteDigests::Extra extra : {WriteDigests::Extra::Headers, WriteDigests::Extra::Files}) {
+        read = read->withExtraFrom(extra, bytes.data() + at, bytes.size() - at, WriteDigests::Kept::ReadWithBase, tie);
+        const auto part = read->extraToBytes(extra, WriteDigests::Kept::ReadWithBase, tie);
+        if (!part)
+            return std::nullopt;
+        at += part->size();
+    }
+    return read;
+}
+
+std::optional<WriteDigests> LastSyncView::cardsAsRead(WalletView& view, uint64_t mark)
+{
+    const CardIndex& index = view.cardIndex();
+    const AttachedFileManager* manager = view.attachedFiles();
+    if (!manager || index.size() > WriteDigests::kMaxCards)
+        return std::nullopt;
+    std::map<int64_t, uint32_t> records, headers, files;
+    for (const auto& [id, info] : index) {
+        const DBWallet::DDCardRec* record = view.unchangedStoredRecord(id);
+        if (!record)
+            return std::nullopt;
+        records.emplace(id, StoredDigests::of(*record));
+        headers.emplace(id, StoredDigests::headerOf(*record));
+        BufferedCard card;
+        view.getCard(id, card);
+        files.emplace(id, card.storedFilesDigest(*manager));
+    }
+    return WriteDigests(mark, std::move(records), std::move(headers), std::move(files));
 }
 
 void LastSyncView::loadCounts()
@@ -969,13 +1072,18 @@ void LastSyncView::loadCounts()
         at += m_savedCarried.toBytes(m_savedEvidence->copyMark).size();
         m_savedChangedWrite = WriteDigests::fromBytes(bytes.data() + at, bytes.size() - at,
                                                       WriteDigests::Kept::WithBase, m_savedEvidence->copyMark);
-        if (m_savedChangedWrite)
-            readChangedWriteExtras(
+        m_savedChangedRead.reset();
+        if (m_savedChangedWrite) {
+            at = readChangedWriteExtras(
                 bytes,
                 at + m_savedChangedWrite->toBytes(WriteDigests::Kept::WithBase, m_savedEvidence->copyMark)->size());
+            if (m_savedChangedWrite->headers() && m_savedChangedWrite->files())
+                m_savedChangedRead = changedReadAt(bytes, at, m_savedChangedWrite->mark(), m_savedEvidence->copyMark);
+        }
     }
     m_newCarried = m_savedCarried;
     m_newChangedWrite = m_savedChangedWrite;
+    m_newChangedRead = m_savedChangedRead;
     if (!m_openedEvidence)
         m_openedEvidence = m_savedEvidence;
     if (m_savedEvidence && !m_writerGiven) {

@@ -82,8 +82,19 @@ public:
     // link read it, kept since (the local wallet holds that write's mark, not its cards); none where
     // no such file was read, or by an older version.
     const std::optional<WriteDigests>& recordedChangedWrite();
-    // Such a write, read by this merge: committed with the evidence by the next setCommitCounts.
-    void noteChangedWrite(const WriteDigests& write) { m_newChangedWrite = write; }
+    // That write's cards as the merge read them, changed, kept with it; none where they could not be
+    // listed, or by an earlier version.
+    const std::optional<WriteDigests>& recordedChangedRead();
+    // Such a write, read by this merge, with its cards as read: committed with the evidence by the
+    // next setCommitCounts.
+    void noteChangedWrite(const WriteDigests& write, std::optional<WriteDigests> read = std::nullopt)
+    {
+        m_newChangedWrite = write;
+        m_newChangedRead = std::move(read);
+    }
+    // The cards of `view` as read now, listed as that write's (`mark`'s); none past the list's bound,
+    // or where a record cannot be read.
+    static std::optional<WriteDigests> cardsAsRead(WalletView& view, uint64_t mark);
     // The evidence stored with the base as it was opened; nothing when it has none (a copy made by
     // an older version, or one whose counts a version that keeps none rewrote).
     std::optional<DescentEvidence> descentEvidence();
@@ -125,6 +136,13 @@ public:
     // the write does not list that both hold apart), or a card only one side holds, whose files or
     // header nothing shows were the write's (the other side's deletion would drop them).
     RebuiltCards rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
+    // The base in force holds `write`'s state, whose file this link's merge read changed by a writer
+    // that adds no mark (`read`: its cards as read), and the local wallet took that change. A card the
+    // copy still holds just as read, files too, shows the copy's line held the change: that card is the
+    // base's (a card the local wallet still holds as the write left it stays the write's). Answers
+    // which cards were taken so.
+    std::vector<int64_t> takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write,
+                                         const WriteDigests& read);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
     // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be
@@ -162,6 +180,8 @@ public:
     static std::optional<StoredDigests> digestsIn(const std::wstring& path, bool keepsSections);
     // The same for the changed write kept with it.
     static std::optional<WriteDigests> changedWriteIn(const std::wstring& path, bool keepsSections);
+    // That write's cards as the merge read them (recordedChangedRead) in the kept copy at `path`.
+    static std::optional<WriteDigests> changedReadIn(const std::wstring& path, bool keepsSections);
     // The same for the carried marks kept with it; none when there are none.
     static CarriedMarks carriedIn(const std::wstring& path, bool keepsSections);
     // Hands each of these cards the kept base at `path` holds to `visit`, read through a file manager
@@ -207,7 +227,12 @@ private:
     static std::optional<Kept> keptIn(const std::wstring& path, bool keepsSections, const Read& read);
     void loadCounts();
     // The changed write's extra lists, from `at` on, after its own list.
-    void readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at);
+    // Where the parts after them begin.
+    size_t readChangedWriteExtras(const std::vector<uint8_t>& bytes, size_t at);
+    static void appendChangedRead(std::vector<uint8_t>& bytes, const WriteDigests& read, uint64_t tie);
+    // The cards as read of that write (`mark`) at `at`; none where not all three lists are there.
+    static std::optional<WriteDigests> changedReadAt(const std::vector<uint8_t>& bytes, size_t at, uint64_t mark,
+                                                     uint64_t tie);
     // takeStoppedMerge for the copy now beside this one: whether it became the base in force.
     bool takeStoppedCopy(const CopyMarks& local, WalletView& remote);
     // Where the location took neither the stopped merge at `merged` nor the copy it read, which a
@@ -242,6 +267,7 @@ private:
     std::optional<StoredDigests> m_savedDigests, m_newDigests;
     CarriedMarks m_savedCarried, m_newCarried;
     std::optional<WriteDigests> m_savedChangedWrite, m_newChangedWrite;
+    std::optional<WriteDigests> m_savedChangedRead, m_newChangedRead;
     // This link as a writer, and the highest count it used that the evidence showed.
     uint64_t m_writer = 0;
     uint64_t m_ownCount = 0;
