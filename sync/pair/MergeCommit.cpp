@@ -48,13 +48,14 @@ std::optional<WriteDigests> takenDigestsOf(const CopyMarks& marks, bool withoutM
 
 namespace {
 
-// A copy that is the local wallet's own newest write, whose very cards the wallet keeps, lists what
-// the wallet's own list does: the list of the copy that write took in stays instead, the state both
-// sides still share where a file-sync service replaces that write (a run stopped after it wrote both
-// files, its record lost with the link). None where that does not hold.
-std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const CopyMarks& local, uint64_t sameCardsAs)
+// A copy that is the local wallet's own newest write lists what the wallet's own list does, and the
+// read copy kept beside the record holds that write already: the list of the copy that write took in
+// stays instead, the state both sides still share where a file-sync service replaces that write (a
+// run stopped after it wrote both files, its record lost with the link), also where this merge
+// changes the copy. None where that does not hold.
+std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const CopyMarks& local)
 {
-    if (remote.newest() == 0 || remote.newest() != local.newest() || sameCardsAs != remote.newest())
+    if (remote.newest() == 0 || remote.newest() != local.newest())
         return std::nullopt;
     return local.takenDigests();
 }
@@ -116,7 +117,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
         localWrite.sameCardsAs = remoteMarks.newest();
-    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs);
+    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks);
     if (!localWrite.takenDigests)
         localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     local.markNextCommit(localWrite, !writes.localAsLeft);
