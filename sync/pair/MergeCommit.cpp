@@ -120,6 +120,12 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks);
     if (!localWrite.takenDigests)
         localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
+    // A copy changed since its newest write without a mark (opened on its own): that write's list, a
+    // state both files still descend from, as a one-way copy of such a file keeps it. A card the change
+    // touched holds that write's record on neither side and is left out of a base rebuilt from it.
+    if (!localWrite.takenDigests && !remote.hasWritersWithoutMarks() && remoteMarks.writeDigests() &&
+        remoteMarks.writeDigests()->mark() == remoteMarks.newest())
+        localWrite.takenDigests = remoteMarks.writeDigests();
     local.markNextCommit(localWrite, !writes.localAsLeft);
     return writes;
 }

@@ -5,6 +5,9 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Sync {
 
@@ -49,6 +52,9 @@ struct MergeWatch {
     // the local wallet holds.
     bool copiedWalletSyncedSince = false;
     CardIds deletedSinceCopied;
+    // Conflict copies another computer made, new here, of cards deleted here since the base (the
+    // deletion does not reach them), with their sources' names in the base.
+    std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.
