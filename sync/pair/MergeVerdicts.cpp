@@ -109,7 +109,8 @@ std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere(WalletView& lo
 {
     std::vector<std::pair<int64_t, std::wstring>> found;
     const CardIndex &here = local.cardIndex(), &there = remote.cardIndex(), &baseIndex = base.cardIndex();
-    for (const CopyOrigin& origin : remote.copyMarks().origins().entries()) {
+    const CopyOrigins origins = remote.copyMarks().origins();
+    for (const CopyOrigin& origin : origins.entries()) {
         const auto source = baseIndex.find(origin.sourceId);
         if (there.count(origin.copyId) && !here.count(origin.copyId) && !baseIndex.count(origin.copyId) &&
             source != baseIndex.end() && !here.count(origin.sourceId))
