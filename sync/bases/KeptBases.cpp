@@ -300,12 +300,13 @@ Descent fromOtherLink(const AncestryFacts& facts, Descent descent)
 }
 
 // The newest state both hold is the copy the local wallet's newest write took in, whose own write
-// listed its cards, and the copy, as its own newest write left it, holds that write or a write of
-// its own that its writer says holds the same cards.
+// listed its cards, and the copy holds that write or a write of its own that its writer says holds the
+// same cards. Also where the copy was changed since without a mark (opened on its own): a card so
+// changed no longer holds its record and is taken from the local wallet's side.
 bool takenCopyIsNewestShared(const AncestryFacts& facts)
 {
     const std::optional<WriteDigests>& taken = facts.local.takenDigests();
-    return !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
+    return !facts.withoutMarks && taken && facts.shared == taken->mark() &&
            holdsWriteOrItsCards(facts.copy, taken->mark());
 }
 
