@@ -118,7 +118,8 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
         localWrite.sameCardsAs = remoteMarks.newest();
-    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs, lastSync.wasCreated());
+    localWrite.takenDigests =
+        takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs, lastSync.wasCreated());
     if (!localWrite.takenDigests)
         localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     // A copy changed since its newest write without a mark (opened on its own): that write's list, a
