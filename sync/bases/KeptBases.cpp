@@ -323,12 +323,13 @@ Descent fromOtherLink(const AncestryFacts& facts, Descent descent)
 }
 
 // The newest state both hold is the copy the local wallet's newest write took in, whose own write
-// listed its cards, and the copy, as its own newest write left it, holds that write or a write of
-// its own that its writer says holds the same cards.
+// listed its cards, and the copy holds that write or a write of its own that its writer says holds the
+// same cards. Also where the copy was changed since without a mark (opened on its own): a card so
+// changed no longer holds its record and is taken from the local wallet's side.
 bool takenCopyIsNewestShared(const AncestryFacts& facts)
 {
     const std::optional<WriteDigests>& taken = facts.local.takenDigests();
-    return !facts.withoutMarks && taken && facts.copy.unchangedSinceNewest() && facts.shared == taken->mark() &&
+    return !facts.withoutMarks && taken && facts.shared == taken->mark() &&
            holdsWriteOrItsCards(facts.copy, taken->mark());
 }
 
@@ -359,11 +360,11 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     if (!facts.withoutMarks && facts.shared != 0 && facts.copy.unchangedSinceNewest() &&
         facts.copy.alike().holdSameCards(facts.copy.newest(), facts.shared))
         return copyOrLocalAsBase(facts, descent);
-    // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
-    // as its own newest write left it, descends from that write: that write's cards, each from the
-    // side that still holds its record, are the state both had.
-    if (!facts.withoutMarks && facts.local.writeDigests() && facts.copy.unchangedSinceNewest() &&
-        copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
+    // The local wallet changed since its newest write, which kept its cards' digests, and the copy
+    // descends from that write: that write's cards, each from the side that still holds its record,
+    // are the state both had. Also where the copy was changed since without a mark (opened on its
+    // own): a card so changed no longer holds its record and is taken from the local wallet's side.
+    if (!facts.withoutMarks && facts.local.writeDigests() && copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = facts.local.writeDigests();
         return descent;

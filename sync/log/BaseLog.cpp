@@ -273,6 +273,11 @@ void BaseLog::logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, c
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYHOLDSREPLACED, escape(copy), escape(source), escape(wallet));
 }
 
+void BaseLog::logCopyOfDeletedKept(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_COPYOFDELETEDKEPT, escape(copy), escape(source), escape(wallet));
+}
+
 void BaseLog::logDeletedCardSetBack(const wchar_t* card, const wchar_t* wallet, const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_DELETEDCARDSETBACK, escape(card), escape(wallet), escape(location));

@@ -95,6 +95,9 @@ public:
     // A conflict copy another computer made, new to `wallet`, keeps values of its source that were
     // changed in `wallet` since the last sync.
     virtual void logCopyHoldsReplaced(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet);
+    // A conflict copy another computer made, new to `wallet`, of a card deleted in `wallet` since the
+    // last sync, was kept as a card of its own.
+    virtual void logCopyOfDeletedKept(const wchar_t* copy, const wchar_t* source, const wchar_t* wallet);
     // A card deleted in `wallet` since the last sync is back: the copy at `location` holds it in a
     // version an earlier sync here had, which this computer has changed since.
     virtual void logDeletedCardSetBack(const wchar_t* card, const wchar_t* wallet, const wchar_t* location);

@@ -51,10 +51,12 @@ namespace {
 // A copy that is the local wallet's own newest write, whose very cards the wallet keeps, lists what
 // the wallet's own list does: the list of the copy that write took in stays instead, the state both
 // sides still share where a file-sync service replaces that write (a run stopped after it wrote both
-// files, its record lost with the link). None where that does not hold.
-std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const CopyMarks& local, uint64_t sameCardsAs)
+// files, its record lost with the link). So too on a first sync that changes such a copy: no record
+// says that write ever left this computer. None where that does not hold.
+std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const CopyMarks& local, uint64_t sameCardsAs,
+                                                bool firstSync)
 {
-    if (remote.newest() == 0 || remote.newest() != local.newest() || sameCardsAs != remote.newest())
+    if (remote.newest() == 0 || remote.newest() != local.newest() || (sameCardsAs != remote.newest() && !firstSync))
         return std::nullopt;
     return local.takenDigests();
 }
@@ -116,9 +118,16 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
         localWrite.sameCardsAs = remoteMarks.newest();
-    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs);
+    localWrite.takenDigests =
+        takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs, lastSync.wasCreated());
     if (!localWrite.takenDigests)
         localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
+    // A copy changed since its newest write without a mark (opened on its own): that write's list, a
+    // state both files still descend from, as a one-way copy of such a file keeps it. A card the change
+    // touched holds that write's record on neither side and is left out of a base rebuilt from it.
+    if (!localWrite.takenDigests && !remote.hasWritersWithoutMarks() && remoteMarks.writeDigests() &&
+        remoteMarks.writeDigests()->mark() == remoteMarks.newest())
+        localWrite.takenDigests = remoteMarks.writeDigests();
     local.markNextCommit(localWrite, !writes.localAsLeft);
     return writes;
 }

@@ -103,6 +103,21 @@ bool keptTwiceOf(const CardIds& sources, const CopyOrigins& copies, const CardId
             return true;
     return false;
 }
+// The copy's conflict copies, new here, whose sources the base holds and the local wallet deleted since.
+std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere(WalletView& local, WalletView& remote,
+                                                                  WalletView& base)
+{
+    std::vector<std::pair<int64_t, std::wstring>> found;
+    const CardIndex &here = local.cardIndex(), &there = remote.cardIndex(), &baseIndex = base.cardIndex();
+    const CopyOrigins origins = remote.copyMarks().origins();
+    for (const CopyOrigin& origin : origins.entries()) {
+        const auto source = baseIndex.find(origin.sourceId);
+        if (there.count(origin.copyId) && !here.count(origin.copyId) && !baseIndex.count(origin.copyId) &&
+            source != baseIndex.end() && !here.count(origin.sourceId))
+            found.emplace_back(origin.copyId, source->second.name);
+    }
+    return found;
+}
 void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
 {
     const CardIndex& index = local.cardIndex();
@@ -161,6 +176,8 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.remoteIdsBefore = cardIdsOf(remote.cardIndex());
     }
     watch.deletedHere = deletedHereHeldThere(local, remote, lastSync);
+    if (!lastSync.wasCreated() && !otherWallet)
+        watch.copiesOfDeletedHere = copiesOfDeletedHere(local, remote, lastSync);
     watch.pastChangedWrite = descent.baseReadChanged && !otherWallet && localShown && !localOlder && !remoteOlder;
     if (watch.pastChangedWrite) {
         watch.deletedPastChange = deletedThere(local, remote, lastSync);
@@ -220,8 +237,17 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     const bool pastChangedWrite =
         watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
                                    holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
+    // A conflict copy of a card deleted here, kept: that version of the card is back, as the copy
+    // is a card of its own (a union elsewhere kept it beside the version this wallet deleted).
+    bool copyOfDeletedKept = false;
+    for (const auto& [copyId, sourceName] : watch.copiesOfDeletedHere)
+        if (const auto copy = local.cardIndex().find(copyId); copy != local.cardIndex().end()) {
+            copyOfDeletedKept = true;
+            log.logCopyOfDeletedKept(cardReference(copy->second.name, true).c_str(), cardReference(sourceName).c_str(),
+                                     local.getDisplayName().c_str());
+        }
     const bool mayHoldCopiedPast =
-        descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite;
+        descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite || copyOfDeletedKept;
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
     // A card the wallet's computer deleted after the copy was made reads here as one never synced:
@@ -240,7 +266,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
-    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || !copiedWalletMayBringBack)) {
+    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept))) {
         if (descent.rebuiltFromOtherLink)
             log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
         else

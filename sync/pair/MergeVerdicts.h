@@ -5,6 +5,9 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Sync {
 
@@ -50,6 +53,9 @@ struct MergeWatch {
     // have added one before the wallet was copied from it and deleted it since.
     bool copiedWalletSyncedSince = false;
     CardIds deletedSinceCopied, addedBeforeCopied;
+    // Conflict copies another computer made, new here, of cards deleted here since the base (the
+    // deletion does not reach them), with their sources' names in the base.
+    std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.

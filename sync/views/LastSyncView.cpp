@@ -508,7 +508,8 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
     RebuiltCards leftOut = RebuiltCards::Every;
     for (const auto& [id, digest] : write.digests()) {
         const uint32_t* header = listedFor(write.headers(), id);
-        if (const uint32_t* files = listedFor(write.files(), id); files && attachedFiles()) {
+        const uint32_t* files = listedFor(write.files(), id);
+        if (files && attachedFiles()) {
             BufferedCard whole;
             if (heldWhole(id, digest, header, *files, local, remote, *attachedFiles(), whole)) {
                 addCard(whole);
@@ -522,8 +523,15 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
                 BufferedCard card;
                 side->getCard(id, card);
                 const RebuiltCards proven = provenWrites(id, card, side == &local ? remote : local, header != nullptr);
+                // Its record and header the write's, not its files (which the write listed, and no
+                // side holds as listed): its picture or attachment changed on this side, and the other
+                // side deleted or changed the card. Left out, it is kept as that change over a
+                // deletion, or in both versions, changed on both sides; no union.
+                const bool filesChangedHere = files && header && attachedFiles();
                 if (proven == RebuiltCards::Every)
                     addCard(card);
+                else if (filesChangedHere)
+                    ;
                 else if (proven == RebuiltCards::HeldByOneUnproven || leftOut == RebuiltCards::Every)
                     leftOut = proven;
                 break;

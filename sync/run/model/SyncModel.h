@@ -24,7 +24,7 @@ struct Scenario {
     bool olderWriter = false;  // writers of older versions: one keeps only marks, one counts without marks
     bool dataRestores = false; // a link's sync data folder restored alone
     bool directEdits = true;   // a folder's file changed directly, with no sync
-    bool relinks = false;      // a link removed and added again (off until its open scripts pass)
+    bool relinks = true;       // a link removed and added again
     // Only plain seeds are held to no deletion back and no edit doubled, warned or not.
     bool plain() const { return !restores && !copiedHome && !olderWriter && !dataRestores; }
 };

@@ -53,7 +53,9 @@ std::vector<uint8_t> pictureOf(const std::wstring& path, const wchar_t* name)
 // A syncs Visa (with a picture); AW is given a copy of A's wallet and deletes Visa; A replaces Visa's
 // picture and syncs. AW's first sync rebuilt the base from A's write, took the folder's Visa as that
 // write's (its record unchanged) and applied AW's deletion: the new picture was lost everywhere with
-// SUCCESS (copied-home seed 30091).
+// SUCCESS (copied-home seed 30091). The write listed Visa's files too: the folder's Visa holds its
+// record as that write left it but not its picture, a change kept over the deletion as against any
+// base, and the rest of the merge stays exact (it was the union).
 TEST(CopiedWalletFirstSync, KeepsAPictureSetSinceWhereTheCopyDeletedItsCard)
 {
     ScratchFolder scratch;
@@ -70,8 +72,8 @@ TEST(CopiedWalletFirstSync, KeepsAPictureSetSinceWhereTheCopyDeletedItsCard)
 
     const SyncResult taken = aw.sync();
     const QString log = runtest::newestRun();
-    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
-    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    EXPECT_EQ(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
     for (const std::wstring& path : {aw.home, aw.copy})
         EXPECT_EQ(pictureOf(path, L"Visa"), kNewPicture);
 }
