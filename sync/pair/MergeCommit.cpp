@@ -51,12 +51,15 @@ namespace {
 // A copy that is the local wallet's own newest write, whose very cards the wallet keeps, lists what
 // the wallet's own list does: the list of the copy that write took in stays instead, the state both
 // sides still share where a file-sync service replaces that write (a run stopped after it wrote both
-// files, its record lost with the link). So too on a first sync that changes such a copy: no record
-// says that write ever left this computer. None where that does not hold.
+// files, its record lost with the link). So too where a merge changes such a copy while no record
+// says that write ever left this computer: on a first sync, or where the base is a stopped run's
+// merge. A write a finished run recorded may have been read elsewhere: its own list then. None where
+// that does not hold.
 std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const CopyMarks& local, uint64_t sameCardsAs,
-                                                bool firstSync)
+                                                bool unrecordedWrite)
 {
-    if (remote.newest() == 0 || remote.newest() != local.newest() || (sameCardsAs != remote.newest() && !firstSync))
+    if (remote.newest() == 0 || remote.newest() != local.newest() ||
+        (sameCardsAs != remote.newest() && !unrecordedWrite))
         return std::nullopt;
     return local.takenDigests();
 }
@@ -118,8 +121,8 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
         localWrite.sameCardsAs = remoteMarks.newest();
-    localWrite.takenDigests =
-        takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs, lastSync.wasCreated());
+    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs,
+                                                  lastSync.wasCreated() || lastSync.tookStoppedMerge());
     if (!localWrite.takenDigests)
         localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     // A copy changed since its newest write without a mark (opened on its own): that write's list, a

@@ -655,9 +655,9 @@ void LastSyncView::takeStoppedMerge(const CopyMarks& local, WalletView& remote)
     const std::wstring aside = earlierSweepPathOf(m_target);
     // A later sweep of the stopped run held its merge over what an earlier sweep committed, kept
     // aside: the later merge when the wallets took it, else the earlier sweep's copy.
-    if (!takeStoppedCopy(local, remote) && files->fileExists(aside.c_str()) &&
-        files->moveFile(aside.c_str(), merged.c_str()))
-        takeStoppedCopy(local, remote);
+    m_tookStoppedMerge = takeStoppedCopy(local, remote);
+    if (!m_tookStoppedMerge && files->fileExists(aside.c_str()) && files->moveFile(aside.c_str(), merged.c_str()))
+        m_tookStoppedMerge = takeStoppedCopy(local, remote);
     files->deleteFile(aside.c_str());
 }
 

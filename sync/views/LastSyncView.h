@@ -166,6 +166,9 @@ public:
     // base in force when both sides hold its write, and the copy as read when only the local
     // wallet does and the location still holds that copy; else what it left goes.
     void takeStoppedMerge(const CopyMarks& local, WalletView& remote);
+    // Whether this run took a stopped run's merge as the base in force: its write reached both files
+    // here, but no finished run recorded that it ever left this computer.
+    bool tookStoppedMerge() const { return m_tookStoppedMerge; }
     // When a run stopped after the location took its write (the copy holds the merge it committed
     // beside this copy) and the local wallet no longer holds that write (put back from a backup
     // since): the time of that run. The write in the copy is this computer's own.
@@ -286,6 +289,7 @@ private:
     std::wstring m_readCopyNotKept;
     // Nothing wrote over the copy as read: it goes once this copy's next commit names that copy.
     bool m_dropReadCopyOnCommit = false;
+    bool m_tookStoppedMerge = false;
     std::vector<std::wstring> m_otherLinks;
 };
 
