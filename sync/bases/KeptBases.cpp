@@ -359,11 +359,11 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     if (!facts.withoutMarks && facts.shared != 0 && facts.copy.unchangedSinceNewest() &&
         facts.copy.alike().holdSameCards(facts.copy.newest(), facts.shared))
         return copyOrLocalAsBase(facts, descent);
-    // The local wallet changed since its newest write, which kept its cards' digests, and the copy,
-    // as its own newest write left it, descends from that write: that write's cards, each from the
-    // side that still holds its record, are the state both had.
-    if (!facts.withoutMarks && facts.local.writeDigests() && facts.copy.unchangedSinceNewest() &&
-        copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
+    // The local wallet changed since its newest write, which kept its cards' digests, and the copy
+    // descends from that write: that write's cards, each from the side that still holds its record,
+    // are the state both had. Also where the copy changed since its own newest write without a mark
+    // (opened on its own): whatever changed it came after that write.
+    if (!facts.withoutMarks && facts.local.writeDigests() && copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = facts.local.writeDigests();
         return descent;
