@@ -118,6 +118,28 @@ std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere(WalletView& lo
     }
     return found;
 }
+// A conflict copy of a card deleted here, kept: that version of the card is back, as the copy is a
+// card of its own (a union elsewhere kept it beside the version this wallet deleted). Told; whether any was.
+bool tellCopiesOfDeletedKept(const std::vector<std::pair<int64_t, std::wstring>>& copiesOfDeletedHere,
+                             WalletView& local, Log& log)
+{
+    bool kept = false;
+    for (const auto& [copyId, sourceName] : copiesOfDeletedHere)
+        if (const auto copy = local.cardIndex().find(copyId); copy != local.cardIndex().end()) {
+            kept = true;
+            log.logCopyOfDeletedKept(cardReference(copy->second.name, true).c_str(), cardReference(sourceName).c_str(),
+                                     local.getDisplayName().c_str());
+        }
+    return kept;
+}
+// A card the wallet's computer deleted after the copy was made reads here as one never synced: the
+// line that every change was kept once would not be true.
+bool copiedWalletMayBringBackIn(const MergeWatch& watch, WalletView& local, bool keptTwice)
+{
+    return watch.copiedWalletSyncedSince &&
+           (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied) ||
+            holdsAnyOf(local, watch.addedBeforeCopied));
+}
 void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
 {
     const CardIndex& index = local.cardIndex();
@@ -237,25 +259,12 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     const bool pastChangedWrite =
         watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
                                    holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
-    // A conflict copy of a card deleted here, kept: that version of the card is back, as the copy
-    // is a card of its own (a union elsewhere kept it beside the version this wallet deleted).
-    bool copyOfDeletedKept = false;
-    for (const auto& [copyId, sourceName] : watch.copiesOfDeletedHere)
-        if (const auto copy = local.cardIndex().find(copyId); copy != local.cardIndex().end()) {
-            copyOfDeletedKept = true;
-            log.logCopyOfDeletedKept(cardReference(copy->second.name, true).c_str(), cardReference(sourceName).c_str(),
-                                     local.getDisplayName().c_str());
-        }
+    const bool copyOfDeletedKept = tellCopiesOfDeletedKept(watch.copiesOfDeletedHere, local, log);
     const bool mayHoldCopiedPast =
         descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite || copyOfDeletedKept;
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
-    // A card the wallet's computer deleted after the copy was made reads here as one never synced:
-    // the line that every change was kept once would not be true.
-    const bool copiedWalletMayBringBack =
-        watch.copiedWalletSyncedSince &&
-        (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied) ||
-         holdsAnyOf(local, watch.addedBeforeCopied));
+    const bool copiedWalletMayBringBack = copiedWalletMayBringBackIn(watch, local, keptTwice);
     if (ancestry == Ancestry::EarlierBase && !baseDropped && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)

@@ -530,9 +530,8 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
                 const bool filesChangedHere = files && header && attachedFiles();
                 if (proven == RebuiltCards::Every)
                     addCard(card);
-                else if (filesChangedHere)
-                    ;
-                else if (proven == RebuiltCards::HeldByOneUnproven || leftOut == RebuiltCards::Every)
+                else if (!filesChangedHere &&
+                         (proven == RebuiltCards::HeldByOneUnproven || leftOut == RebuiltCards::Every))
                     leftOut = proven;
                 break;
             }
