@@ -96,6 +96,9 @@ struct Descent {
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
     // changed by a writer that adds no mark, and its cards as read, where both were kept.
     std::optional<WriteDigests> changedWrite, changedRead;
+    // The copy's line lists that very read (LineReads): it held the change before any later change
+    // of its own, so every card as read is the base's.
+    bool lineHeldRead = false;
     // RebuiltBase: `rebuilt` is a write at another location, recorded by that link's merge.
     bool rebuiltFromOtherLink = false;
 };

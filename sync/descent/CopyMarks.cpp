@@ -66,18 +66,23 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
             marks.m_fresh = FreshWriters::fromBytes(bytes + digestsAt, size - digestsAt, marks.newest());
             digestsAt += marks.m_fresh.toBytes(marks.newest()).size();
         }
-        // Last of all, the same write's, then those of the copy it took in.
+        // Then the same write's, then those of the copy it took in.
         marks.m_writeDigests =
             WriteDigests::fromBytes(bytes + digestsAt, size - digestsAt, WriteDigests::Kept::WithMarks, marks.newest());
-        if (marks.m_writeDigests)
-            marks.readDigestsAfter(
-                bytes, size,
-                digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())->size());
+        const size_t linesReadAt =
+            marks.m_writeDigests
+                ? marks.readDigestsAfter(bytes, size,
+                                         digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks,
+                                                                                   marks.newest())
+                                                         ->size())
+                : digestsAt;
+        // Last of all, where every older version stops before it.
+        marks.m_lineReads = LineReads::fromBytes(bytes + linesReadAt, size - linesReadAt, marks.newest());
     }
     return marks;
 }
 
-void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt)
+size_t CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt)
 {
     m_takenDigests = WriteDigests::fromBytes(bytes + takenAt, size - takenAt, WriteDigests::Kept::Taken, newest());
     // Then the extra lists, each of the write and then of the copy it took, which older versions pass
@@ -88,7 +93,7 @@ void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t taken
             m_writeDigests->withExtraFrom(extra, bytes + at, size - at, WriteDigests::Kept::WithMarks, newest());
         const auto own = m_writeDigests->extraToBytes(extra, WriteDigests::Kept::WithMarks, newest());
         if (!own)
-            return;
+            return at;
         at += own->size();
         if (!m_takenDigests)
             continue;
@@ -97,6 +102,7 @@ void CopyMarks::readDigestsAfter(const uint8_t* bytes, size_t size, size_t taken
         if (const auto taken = m_takenDigests->extraToBytes(extra, WriteDigests::Kept::Taken, newest()))
             at += taken->size();
     }
+    return at;
 }
 
 std::vector<uint8_t> CopyMarks::toBytes() const
@@ -128,6 +134,9 @@ std::vector<uint8_t> CopyMarks::toBytes() const
         appendStoredWord(bytes, m_sameCardsAs);
         if (m_writeDigests && m_writeDigests->mark() == newest())
             appendDigests(bytes);
+        // After every part older versions read, where the one before it ends.
+        const std::vector<uint8_t> lineReads = m_lineReads.toBytes(newest());
+        bytes.insert(bytes.end(), lineReads.begin(), lineReads.end());
     }
     return bytes;
 }
@@ -183,6 +192,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
         replaced.m_fresh = m_fresh;
         CopyWrite over = write;
         over.replaces = false;
+        over.lineReadsWhole = true;
         return replaced.after(over);
     }
     // A copy taken in again keeps its place: the marks stay in the order their states were first held.
@@ -195,6 +205,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_alike = m_alike.joinedWith(write.alike);
     next.m_fresh = m_fresh.joinedWith(write.fresh);
     next.m_sameCardsAs = write.sameCardsAs;
+    next.m_lineReads = write.lineReadsWhole ? write.lineReads : m_lineReads.joinedWith(write.lineReads);
     // Or of an earlier copy this file holds, which a write taking its own state back in keeps.
     if (write.takenDigests && (write.takenDigests->mark() == write.taken || contains(write.takenDigests->mark())))
         next.m_takenDigests = write.takenDigests;
@@ -233,6 +244,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     next.m_carried = m_carried;
     next.m_alike = m_alike;
     next.m_fresh = m_fresh;
+    next.m_lineReads = m_lineReads;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

@@ -3,6 +3,7 @@
 #include "sync/descent/CarriedMarks.h"
 #include "sync/descent/CopyOrigins.h"
 #include "sync/descent/FreshWriters.h"
+#include "sync/descent/LineReads.h"
 #include "sync/descent/StoredListPart.h"
 #include "sync/descent/WriteDigests.h"
 #include "sync/descent/WriterCounts.h"
@@ -44,6 +45,11 @@ struct CopyWrite {
     // what that write left: the cards of the state the write made this file descend from. Or, where
     // that copy is this file's own newest state, those of an earlier copy it took in (its own mark).
     std::optional<WriteDigests> takenDigests{};
+    // The writes of the line read changed without a mark that the write holds (LineReads): joined
+    // with the file's own list, or in its place where `lineReadsWhole` (the file now holds another's
+    // cards whole, a one-way copy).
+    LineReads lineReads{};
+    bool lineReadsWhole = false;
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -54,8 +60,9 @@ struct CopyWrite {
 // cards are conflict copies (CopyOrigins), a list every write puts down whole, so that a shorter one
 // never leaves an older one's entries behind to be read; then the marks of other files' states it
 // holds (CarriedMarks), and which states hold the same cards (AlikeStates), then the marks of the
-// counts below each writer's (WriterCounts), and last which writer ids were taken in place of a
-// shared one (FreshWriters). Kept in the file's
+// counts below each writer's (WriterCounts), and which writer ids were taken in place of a shared
+// one (FreshWriters); after the newest write's commit count and lists of cards, which writes of the
+// line a writer read changed without a mark (LineReads). Kept in the file's
 // extra settings section, which the wallet engine carries through every change, which the
 // location's wallet leaves unused and which other programs pass over.
 class CopyMarks {
@@ -69,7 +76,8 @@ public:
     // (the write's and the copy's it took, and the headers and files of each).
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes;
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
+                                        LineReads::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -118,6 +126,9 @@ public:
     // other copy, where it took its own state back in), as that copy's own write kept them
     // (`CopyWrite::takenDigests`); none where it kept none.
     const std::optional<WriteDigests>& takenDigests() const { return m_takenDigests; }
+    // The writes of the file's line that a writer read changed without a mark, with the cards it read;
+    // none in a file of an older version.
+    const LineReads& lineReads() const { return m_lineReads; }
     // These marks with the digests of the records their newest write leaves, of their headers and of
     // their files.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,
@@ -141,8 +152,8 @@ public:
 
 private:
     // The parts after the write's own digests (which end at `takenAt`): the copy's taken, then the
-    // extra lists.
-    void readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt);
+    // extra lists. Answers where the last of them ends.
+    size_t readDigestsAfter(const uint8_t* bytes, size_t size, size_t takenAt);
     void appendDigests(std::vector<uint8_t>& bytes) const;
 
     std::vector<uint64_t> m_marks;
@@ -154,6 +165,7 @@ private:
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
     std::optional<WriteDigests> m_writeDigests, m_takenDigests;
+    LineReads m_lineReads;
     // The commit count of the file these marks were read from; none for marks not read from a file.
     std::optional<uint32_t> m_readAt;
 };

@@ -66,6 +66,8 @@ public:
     void takeFrom(const std::optional<StoredDigests>& other, int64_t id);
     // Both sides held this record of the card when their values were agreed.
     void setAlike(int64_t id, uint32_t digest);
+    // Each side held its record of these when their values were agreed.
+    void set(int64_t id, Pair digests) { m_cards[id] = digests; }
     bool operator==(const StoredDigests& other) const;
 
 private:

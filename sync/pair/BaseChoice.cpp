@@ -47,6 +47,14 @@ void mergeAgainstLastWhereCopyAsLeft(LastSyncView& lastSync, WalletView& remote,
     descent = asLeft;
 }
 
+// Whether the copy's line lists the read of the base's write whose cards were `read`, as this link
+// read them: a writer of that line read the very file this merge's record took, and merged it.
+bool copysLineHeldRead(const CopyMarks& copy, const WriteDigests& read)
+{
+    const std::optional<LineReads::Read> same = LineReads::of(read.mark(), read);
+    return same && copy.lineReads().holds(*same);
+}
+
 } // namespace
 
 ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
@@ -117,12 +125,18 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     }
     // A base of a write whose file this link read changed, and took: a copy card just as read came
     // from that change, not from the write (else the copy's line reads as having changed it too).
+    // Where the copy's line lists that same read, every card as read is the base's.
     if (descent.changedWrite && descent.changedRead &&
         (descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase ||
-         descent.ancestry == Ancestry::RebuiltBase))
-        for (const int64_t id : lastSync.takeCardsAsRead(local, remote, *descent.changedWrite, *descent.changedRead))
+         descent.ancestry == Ancestry::RebuiltBase)) {
+        descent.lineHeldRead = copysLineHeldRead(remote.copyMarks(), *descent.changedRead);
+        if (descent.lineHeldRead)
+            descent.baseReadChanged = false;
+        for (const auto& [id, digests] : lastSync.takeCardsAsRead(local, remote, *descent.changedWrite,
+                                                                  *descent.changedRead, descent.lineHeldRead))
             if (recordedDigests)
-                recordedDigests->setAlike(id, descent.changedRead->digests().at(id));
+                recordedDigests->set(id, digests);
+    }
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;
 }

@@ -161,9 +161,12 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
         lastSync.takeReadCopy(remote);
     // The local wallet takes that write's mark but not its cards: what the write held is kept by its
     // record, for a later copy of its line that never held the change.
-    if (standing.copyChanged && remoteMarks.writeDigests() && !otherWallet)
-        lastSync.noteChangedWrite(*remoteMarks.writeDigests(),
-                                  LastSyncView::cardsAsRead(remote, remoteMarks.writeDigests()->mark()));
+    if (standing.copyChanged && remoteMarks.writeDigests() && !otherWallet) {
+        std::optional<WriteDigests> asRead = LastSyncView::cardsAsRead(remote, remoteMarks.writeDigests()->mark());
+        if (asRead)
+            standing.lineRead = LineReads::of(asRead->mark(), *asRead);
+        lastSync.noteChangedWrite(*remoteMarks.writeDigests(), std::move(asRead));
+    }
     return standing;
 }
 

@@ -2,6 +2,7 @@
 #include "sync/descent/CopyMarks.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Sync {
 
@@ -32,6 +33,8 @@ struct BaseStanding {
     // Or may have: that write kept no commit count (an older version's), so nothing shows the copy
     // still holds just that write's cards.
     bool copyUnproven = false;
+    // The changed copy's newest write and its cards as read: both files' writes list that read.
+    std::optional<LineReads::Read> lineRead;
 };
 
 // Weighs the chosen base against the sides: drops it where it cannot be trusted, and says why.

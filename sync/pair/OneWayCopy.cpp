@@ -136,7 +136,8 @@ bool copyContents(WalletView& source, WalletView& destination, LastSyncView& las
 // The destination's write: it is written whole, descends from the source, not from what it held, and
 // its conflict copies are the source's.
 CopyWrite destinationWriteOf(WalletView& source, WalletView& destination, LastSyncView& lastSync,
-                             const CopyWrite& write, bool localIsSource, bool markLocation)
+                             const CopyWrite& write, bool localIsSource, bool markLocation,
+                             const std::optional<LineReads::Read>& lineRead)
 {
     const CopyMarks& sourceRead = source.copyMarks();
     CopyWrite destinationWrite = localIsSource ? write : lastSync.localWrite(destination.copyMarks(), write.mark);
@@ -161,6 +162,9 @@ CopyWrite destinationWriteOf(WalletView& source, WalletView& destination, LastSy
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
     destinationWrite.alike = source.copyMarks().alike();
     destinationWrite.fresh = source.copyMarks().fresh();
+    // Written whole, the destination holds the changes the source's line read, and the one read now.
+    destinationWrite.lineReads = LineReads().joinedWith(sourceRead.lineReads(), lineRead);
+    destinationWrite.lineReadsWhole = true;
     // A local wallet that holds the other location's state card for card, written whole here: the
     // destination holds that state too.
     if (localIsSource)
@@ -197,8 +201,14 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     const bool markLocation = !localIsSource && markSource;
     const CopyMarks sourceRead = source.copyMarks();
     const CopyWrite write = lastSync.nextWrite(markLocation ? sourceRead : destination.copyMarks(), {});
+    // The file's cards as read, where it changed since its newest write: both files' writes list that read.
+    const std::optional<WriteDigests> asRead =
+        markLocation && sourceRead.writeDigests()
+            ? LastSyncView::cardsAsRead(source, sourceRead.writeDigests()->mark())
+            : std::nullopt;
+    const std::optional<LineReads::Read> lineRead = asRead ? LineReads::of(asRead->mark(), *asRead) : std::nullopt;
     const CopyWrite destinationWrite =
-        destinationWriteOf(source, destination, lastSync, write, localIsSource, markLocation);
+        destinationWriteOf(source, destination, lastSync, write, localIsSource, markLocation, lineRead);
     destination.markNextCommit(destinationWrite, false);
     const std::optional<DescentEvidence> evidence = lastSync.descentEvidence();
     const bool localAsLeft = localIsSource && evidence && evidence->knowsLocal &&
@@ -215,10 +225,10 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     CopyWrite locationWrite = write;
     if (markLocation) {
         locationWrite.origins = sourceRead.origins();
+        locationWrite.lineReads = LineReads().joinedWith({}, lineRead);
         source.markNextCommit(locationWrite, true);
         if (sourceRead.writeDigests())
-            lastSync.noteChangedWrite(*sourceRead.writeDigests(),
-                                      LastSyncView::cardsAsRead(source, sourceRead.writeDigests()->mark()));
+            lastSync.noteChangedWrite(*sourceRead.writeDigests(), asRead);
     }
     source.keepStoredDigests();
     destination.keepStoredDigests();

@@ -458,19 +458,24 @@ bool heldWhole(int64_t id, uint32_t digest, const uint32_t* header, uint32_t fil
     return false;
 }
 
-// The copy's card, files too, just as this link's merge read it from the write changed without a
-// mark, which the local wallet took: the copy descends from that change, so the card is the base. A
-// local card as read proves nothing of the copy's line, which may never have held the change.
-bool heldAsRead(int64_t id, const WriteDigests& read, WalletView& remote, const AttachedFileManager& manager,
-                BufferedCard& card)
+// The side's card, files too, just as this link's merge read it from the write changed without a
+// mark, which the local wallet took: a copy that holds it so descends from that change, so the card
+// is the base. A local card as read proves nothing of the copy's line, which may never have held the
+// change, unless the copy's line lists that very read.
+// A local card may hold the write's own record (`written`) with the header and files as read: its merge
+// took the change's move, rename or files, and the change's record, saved again, held no value the
+// write's did not (the merge judges records by their values).
+bool heldAsRead(int64_t id, const WriteDigests& read, WalletView& side, const AttachedFileManager& manager,
+                BufferedCard& card, const uint32_t* written = nullptr)
 {
     const auto digest = read.digests().find(id);
     const uint32_t* header = listedFor(read.headers(), id);
     const uint32_t* files = listedFor(read.files(), id);
+    const DBWallet::DDCardRec* record = side.unchangedStoredRecord(id);
     if (digest == read.digests().end() || !header || !files ||
-        !recordIsWrites(remote.unchangedStoredRecord(id), digest->second, header))
+        !(recordIsWrites(record, digest->second, header) || (written && recordIsWrites(record, *written, header))))
         return false;
-    remote.getCard(id, card);
+    side.getCard(id, card);
     return card.storedFilesDigest(manager) == *files;
 }
 
@@ -544,23 +549,28 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
     return leftOut;
 }
 
-std::vector<int64_t> LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write,
-                                                   const WriteDigests& read)
+std::vector<std::pair<int64_t, StoredDigests::Pair>>
+LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write, const WriteDigests& read,
+                              bool lineHeldRead)
 {
-    std::vector<int64_t> taken;
+    std::vector<std::pair<int64_t, StoredDigests::Pair>> taken;
     if (!attachedFiles())
         return taken;
     for (const auto& [id, digest] : read.digests()) {
         // A local card still as the write left it never took the change: that write's card stays.
         const auto written = write.digests().find(id);
-        if (written != write.digests().end() &&
-            recordIsWrites(local.unchangedStoredRecord(id), written->second, listedFor(write.headers(), id)))
+        const uint32_t* writtenDigest = written != write.digests().end() ? &written->second : nullptr;
+        if (writtenDigest && recordIsWrites(local.unchangedStoredRecord(id), *writtenDigest,
+                                            listedFor(write.headers(), id)))
             continue;
         BufferedCard card;
-        if (!heldAsRead(id, read, remote, *attachedFiles(), card))
-            continue;
-        addCard(card);
-        taken.push_back(id);
+        if (heldAsRead(id, read, remote, *attachedFiles(), card)) {
+            addCard(card);
+            taken.emplace_back(id, StoredDigests::Pair{digest, digest});
+        } else if (lineHeldRead && heldAsRead(id, read, local, *attachedFiles(), card, writtenDigest)) {
+            addCard(card);
+            taken.emplace_back(id, StoredDigests::Pair{StoredDigests::of(*local.unchangedStoredRecord(id)), digest});
+        }
     }
     return taken;
 }

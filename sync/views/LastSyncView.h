@@ -139,10 +139,13 @@ public:
     // The base in force holds `write`'s state, whose file this link's merge read changed by a writer
     // that adds no mark (`read`: its cards as read), and the local wallet took that change. A card the
     // copy still holds just as read, files too, shows the copy's line held the change: that card is the
-    // base's (a card the local wallet still holds as the write left it stays the write's). Answers
-    // which cards were taken so.
-    std::vector<int64_t> takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write,
-                                         const WriteDigests& read);
+    // base's (a card the local wallet still holds as the write left it stays the write's). Where the
+    // copy's line lists that very read (`lineHeldRead`), so is a card the local wallet holds as read:
+    // the copy changed or deleted it since. Answers which cards were taken so, each with the digests of
+    // the records that then stand for it on each side.
+    std::vector<std::pair<int64_t, StoredDigests::Pair>> takeCardsAsRead(WalletView& local, WalletView& remote,
+                                                                         const WriteDigests& write,
+                                                                         const WriteDigests& read, bool lineHeldRead);
     // The copy at the location as this run read it, before the merge changes it: its cards, with
     // evidence of that copy. A run that then writes over it keeps it as the newest earlier base,
     // the copy another computer's next upload descends from (`keepReadCopy`). One that cannot be
