@@ -2,25 +2,23 @@
 // the change; B's run takes it too and marks its replica. Then only B works on the card the direct edit
 // changed (edits it, edits it twice, or deletes it) and the service brings B's upload to A. Only B
 // changed the card since both took the direct edit: B's change is taken once, and no line says the
-// card changed on both sides.
-//
-// Open, so kept out of the build (the tests' folder alone is built): on main every case fails. A's
-// base for the copy is that write's cards; the card as read stands beside it only while the copy
-// holds it just so, and a copy that changed it since shows nothing of whether its line held the direct
-// edit first. So B's edit reads as a change on both sides (kept twice) and B's deletion as a deletion
-// of a card A changed (back), under IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE. The model scripts
-// as-read-then-other-side-*.txt in model-scripts-open show the same. Copy this file into sync/run/tests
-// to run it.
+// card changed on both sides. B's write lists the direct change as it read it, which is just as A's
+// run read it: A's base for the card is the card as read, not that write's. Without that list, B's edit
+// read as a change on both sides (kept twice) and B's deletion as a deletion of a card A changed
+// (back). So too a category set back by B after both took a direct move (restores seed 94011): it
+// read as no change, and the direct move's category won everywhere.
 #include "CardValues.h"
 #include "SyncComputers.h"
 
 #include "sync/log/SyncStringKeys.h"
+#include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Named apart: the test programs compile several sources as one.
 namespace asreadthenotherside {
@@ -92,5 +90,48 @@ INSTANTIATE_TEST_SUITE_P(OnB, AsReadThenOtherSide,
                              }
                              return std::string();
                          });
+
+// A's replica is changed directly (Gym moved to Web; with `resaved`, its record saved again too, as the
+// card window saves it); B, which never saw it, gives Gym a picture and syncs; the service keeps A's
+// upload over B's. B and A each merge that changed file and take the move; B then moves Gym back to
+// Bank. B's line held the direct move: the move back is B's change, kept everywhere with B's picture.
+class DirectMoveSetBack : public runtest::ReplicasInStep, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DirectMoveSetBack, IsKeptEverywhere)
+{
+    const std::vector<uint8_t> picture = synctesting::sampleBytes(300, 7);
+    ASSERT_NO_FATAL_FAILURE(runtest::moveTo(a.copy, L"Gym", L"Web"));
+    if (GetParam())
+        ASSERT_NO_FATAL_FAILURE(runtest::changeCard(a.copy, L"Gym", [](DBWallet::Wallet&, DBWallet::DDCardRec&) {
+            return 0u;
+        }));
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Gym", DBWallet::DDCardRec::SLOT_PICTURE, picture, L"gym.png"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    // The service keeps A's upload over B's.
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(synctesting::contentOf(b.home, L"secret").at(L"Gym").first, L"Web");
+    ASSERT_EQ(synctesting::contentOf(a.home, L"secret").at(L"Gym").first, L"Web");
+    ASSERT_NO_FATAL_FAILURE(runtest::moveTo(b.home, L"Gym", L"Bank"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, a);
+
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    runtest::carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content cards = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(cards.count(L"Gym 2"), 0u) << where << "\n" << runtest::listed(cards) << log.toStdString();
+        ASSERT_EQ(cards.count(L"Gym"), 1u) << where << "\n" << runtest::listed(cards) << log.toStdString();
+        EXPECT_EQ(cards.at(L"Gym").first, L"Bank") << where << "\n" << runtest::listed(cards) << log.toStdString();
+        EXPECT_EQ(runtest::byName(runtest::valuesOf(path))[L"Gym"].picture, picture) << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, DirectMoveSetBack, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "SavedAgain" : "HeaderOnly");
+});
 
 } // namespace asreadthenotherside
