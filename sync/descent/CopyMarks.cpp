@@ -71,10 +71,9 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
             WriteDigests::fromBytes(bytes + digestsAt, size - digestsAt, WriteDigests::Kept::WithMarks, marks.newest());
         const size_t linesReadAt =
             marks.m_writeDigests
-                ? marks.readDigestsAfter(bytes, size,
-                                         digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks,
-                                                                                   marks.newest())
-                                                         ->size())
+                ? marks.readDigestsAfter(
+                      bytes, size,
+                      digestsAt + marks.m_writeDigests->toBytes(WriteDigests::Kept::WithMarks, marks.newest())->size())
                 : digestsAt;
         // Last of all, where every older version stops before it.
         marks.m_lineReads = LineReads::fromBytes(bytes + linesReadAt, size - linesReadAt, marks.newest());

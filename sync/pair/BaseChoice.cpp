@@ -55,6 +55,20 @@ bool copysLineHeldRead(const CopyMarks& copy, const WriteDigests& read)
     return same && copy.lineReads().holds(*same);
 }
 
+// A base of a write whose file this link read changed, and took: a copy card just as read came from
+// that change, not from the write (else the copy's line reads as having changed it too). Where the
+// copy's line lists that same read, every card as read is the base's.
+void takeCardsAsRead(MergingPair& pair, Descent& descent, std::optional<StoredDigests>& recordedDigests)
+{
+    descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
+    if (descent.lineHeldRead)
+        descent.baseReadChanged = false;
+    for (const auto& [id, digests] : pair.lastSync.takeCardsAsRead(pair.local, pair.remote, *descent.changedWrite,
+                                                                   *descent.changedRead, descent.lineHeldRead))
+        if (recordedDigests)
+            recordedDigests->set(id, digests);
+}
+
 } // namespace
 
 ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
@@ -123,20 +137,10 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             recordedDigests.reset();
         }
     }
-    // A base of a write whose file this link read changed, and took: a copy card just as read came
-    // from that change, not from the write (else the copy's line reads as having changed it too).
-    // Where the copy's line lists that same read, every card as read is the base's.
     if (descent.changedWrite && descent.changedRead &&
         (descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase ||
-         descent.ancestry == Ancestry::RebuiltBase)) {
-        descent.lineHeldRead = copysLineHeldRead(remote.copyMarks(), *descent.changedRead);
-        if (descent.lineHeldRead)
-            descent.baseReadChanged = false;
-        for (const auto& [id, digests] : lastSync.takeCardsAsRead(local, remote, *descent.changedWrite,
-                                                                  *descent.changedRead, descent.lineHeldRead))
-            if (recordedDigests)
-                recordedDigests->set(id, digests);
-    }
+         descent.ancestry == Ancestry::RebuiltBase))
+        takeCardsAsRead(pair, descent, recordedDigests);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;
 }

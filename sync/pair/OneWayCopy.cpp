@@ -203,9 +203,8 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     const CopyWrite write = lastSync.nextWrite(markLocation ? sourceRead : destination.copyMarks(), {});
     // The file's cards as read, where it changed since its newest write: both files' writes list that read.
     const std::optional<WriteDigests> asRead =
-        markLocation && sourceRead.writeDigests()
-            ? LastSyncView::cardsAsRead(source, sourceRead.writeDigests()->mark())
-            : std::nullopt;
+        markLocation && sourceRead.writeDigests() ? LastSyncView::cardsAsRead(source, sourceRead.writeDigests()->mark())
+                                                  : std::nullopt;
     const std::optional<LineReads::Read> lineRead = asRead ? LineReads::of(asRead->mark(), *asRead) : std::nullopt;
     const CopyWrite destinationWrite =
         destinationWriteOf(source, destination, lastSync, write, localIsSource, markLocation, lineRead);

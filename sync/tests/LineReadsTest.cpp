@@ -1,5 +1,5 @@
-#include "sync/descent/CopyMarks.h"
 #include "sync/descent/LineReads.h"
+#include "sync/descent/CopyMarks.h"
 #include "sync/descent/WriteDigests.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +38,10 @@ CopyMarks writtenWith(const LineReads& reads, bool listsCards = true)
 
 TEST(LineReads, AreStoredLastWithTheNewestMarkAndOlderReadersStopBeforeThem)
 {
-    const std::vector<uint8_t> part{'K',  'C',  'L',  '1',  0x21, 0,    0,    0, 0, 0, 0, 0, 2, 0, //
-                                    0x10, 0,    0,    0,    0,    0,    0,    0,                   //
-                                    0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11,                //
-                                    0x11, 0,    0,    0,    0,    0,    0,    0,                   //
+    const std::vector<uint8_t> part{'K',  'C',  'L',  '1',  0x21, 0,    0,    0,    0, 0, 0, 0, 2, 0, //
+                                    0x10, 0,    0,    0,    0,    0,    0,    0,                      //
+                                    0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11,                   //
+                                    0x11, 0,    0,    0,    0,    0,    0,    0,                      //
                                     2,    0,    0,    0,    0,    0,    0,    0};
     const std::vector<uint8_t> bytes = writtenWith(twoReads()).toBytes();
     ASSERT_GT(bytes.size(), part.size());
@@ -90,8 +90,8 @@ TEST(LineReads, PassAlongTheLineTheNewestFirstAndAtMostTheKeptNumber)
     const CopyMarks first = writtenWith(twoReads());
     // The next write of the line lists what the wallet that wrote it held, and a read of its own.
     CopyWrite next{0x23, 78, 1, {}, {}};
-    next.lineReads = LineReads().joinedWith(LineReads().joinedWith({}, LineReads::Read{0x11, 2}),
-                                            LineReads::Read{0x12, 9});
+    next.lineReads =
+        LineReads().joinedWith(LineReads().joinedWith({}, LineReads::Read{0x11, 2}), LineReads::Read{0x12, 9});
     const LineReads joined = first.after(next).lineReads();
     EXPECT_EQ(joined.reads(), (std::vector<LineReads::Read>{{0x12, 9}, {0x11, 2}, {0x10, 0x1122334455667788}}));
     // A file written whole (a one-way copy) holds only what its writer's line read.

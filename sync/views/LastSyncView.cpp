@@ -550,8 +550,8 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
 }
 
 std::vector<std::pair<int64_t, StoredDigests::Pair>>
-LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write, const WriteDigests& read,
-                              bool lineHeldRead)
+LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const WriteDigests& write,
+                              const WriteDigests& read, bool lineHeldRead)
 {
     std::vector<std::pair<int64_t, StoredDigests::Pair>> taken;
     if (!attachedFiles())
@@ -560,8 +560,8 @@ LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const Write
         // A local card still as the write left it never took the change: that write's card stays.
         const auto written = write.digests().find(id);
         const uint32_t* writtenDigest = written != write.digests().end() ? &written->second : nullptr;
-        if (writtenDigest && recordIsWrites(local.unchangedStoredRecord(id), *writtenDigest,
-                                            listedFor(write.headers(), id)))
+        if (writtenDigest &&
+            recordIsWrites(local.unchangedStoredRecord(id), *writtenDigest, listedFor(write.headers(), id)))
             continue;
         BufferedCard card;
         if (heldAsRead(id, read, remote, *attachedFiles(), card)) {

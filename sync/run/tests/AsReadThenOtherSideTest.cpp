@@ -102,9 +102,8 @@ TEST_P(DirectMoveSetBack, IsKeptEverywhere)
     const std::vector<uint8_t> picture = synctesting::sampleBytes(300, 7);
     ASSERT_NO_FATAL_FAILURE(runtest::moveTo(a.copy, L"Gym", L"Web"));
     if (GetParam())
-        ASSERT_NO_FATAL_FAILURE(runtest::changeCard(a.copy, L"Gym", [](DBWallet::Wallet&, DBWallet::DDCardRec&) {
-            return 0u;
-        }));
+        ASSERT_NO_FATAL_FAILURE(
+            runtest::changeCard(a.copy, L"Gym", [](DBWallet::Wallet&, DBWallet::DDCardRec&) { return 0u; }));
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(b.home, L"Gym", DBWallet::DDCardRec::SLOT_PICTURE, picture, L"gym.png"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     // The service keeps A's upload over B's.
