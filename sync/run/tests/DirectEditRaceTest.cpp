@@ -57,9 +57,9 @@ TEST_P(DirectEditRace, KeepsEveryEditOnce)
 
 // The direct change of Visa reaches both replicas and both computers take it; B's upload of it is
 // lost to A's later one, made after A's user deleted Visa. B's copy descends from the write both read
-// changed, but nothing in it tells whether its line held the change, which is all B's Visa differs by:
-// Visa may stay on B only with a line that says a deletion may be back, never with one that says
-// deletions were applied.
+// changed, and A's writes list A's read of that same file: the deletion is applied. Where a copy's
+// line lists no such read, Visa may stay on B only with a line that says a deletion may be back,
+// never with one that says deletions were applied.
 TEST_F(ReplicasInStep, ADeletionOfTheCardBothTookADirectChangeOfIsNeverUndoneUnwarned)
 {
     runtest::carry(a, b);
@@ -76,13 +76,10 @@ TEST_F(ReplicasInStep, ADeletionOfTheCardBothTookADirectChangeOfIsNeverUndoneUnw
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
     // The service keeps A's upload over B's.
     runtest::carry(a, b);
-    const SyncResult taken = b.sync();
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString run = runtest::newestRun();
-    EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << run.toStdString();
-    if (runtest::byName(runtest::valuesOf(b.home)).count(L"Visa") == 0)
-        return;
-    EXPECT_NE(taken, SyncResult::Succeeded) << run.toStdString();
-    EXPECT_TRUE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << run.toStdString();
+    EXPECT_FALSE(runtest::logTells(run, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << run.toStdString();
+    EXPECT_EQ(runtest::byName(runtest::valuesOf(b.home)).count(L"Visa"), 0u) << run.toStdString();
 }
 
 // A card added directly to A's replica reaches B's, which syncs Shared and a second location made by
