@@ -133,4 +133,36 @@ INSTANTIATE_TEST_SUITE_P(Record, DirectMoveSetBack, ::testing::Bool(), [](const 
     return std::string(info.param ? "SavedAgain" : "HeaderOnly");
 });
 
+// A's replica is changed directly before B's first sync, which makes B's wallet from that file one
+// way and marks it; A's run then takes the same change. Only B edits the card since: the wallet the
+// one-way copy made, and the file it marked, list that read, so A keeps B's edit once.
+TEST(AsReadThenOtherSideOneWay, AnEditAfterAFirstSyncCopiedTheChangedFileIsKeptOnce)
+{
+    ScratchFolder scratch;
+    runtest::Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.copy, L"Gym", L"direct"));
+    runtest::carry(a, b);
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Gym", L"on B"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, a);
+
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    for (const wchar_t* bothSides :
+         {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
+        EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    runtest::carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const std::wstring& path : {a.home, b.home, a.copy}) {
+        const runtest::Content cards = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(cards.count(L"Gym 2"), 0u) << runtest::listed(cards) << log.toStdString();
+        ASSERT_EQ(cards.count(L"Gym"), 1u) << runtest::listed(cards) << log.toStdString();
+        EXPECT_EQ(cards.at(L"Gym").second, L"on B") << runtest::listed(cards) << log.toStdString();
+    }
+}
+
 } // namespace asreadthenotherside
