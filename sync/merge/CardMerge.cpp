@@ -803,13 +803,15 @@ void refreshBase(WalletView& local, WalletView& remote, WalletView& lastSync)
 }
 
 bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
-                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved)
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved,
+                const CardIds& baseUnproven)
 {
     // The sides as they were before the merge changes them.
     const CardIds localIds = cardIdsOf(local.cardIndex());
     const CardIds remoteIds = cardIdsOf(remote.cardIndex());
     const CardIds baseIds = cardIdsOf(lastSync.cardIndex());
     ConflictCopies conflictCopies(copies);
+    conflictCopies.noteBaseUnproven(baseUnproven);
     CardIds dropped;
     for (const CopyVerdict& verdict :
          conflictCopies.dropSuperseded(local, remote, lastSync, localIds, remoteIds, baseIds, resaved.countAsChange)) {

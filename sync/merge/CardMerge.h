@@ -30,9 +30,11 @@ struct ResavedCards {
 // local side's card set. `copies`: the conflict copies both sides' files name; afterwards those of
 // the merged card set, for both to keep (a copy whose value its source's side superseded is gone).
 // Every card and file it removes from a side is named in the log once that side's commit kept it
-// (`afterCommit`). Answers whether it kept a card in two versions.
+// (`afterCommit`). `baseUnproven`: see ConflictCopies::noteBaseUnproven. Answers whether it kept a
+// card in two versions.
 bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log& log, HeldLogLines& afterCommit,
-                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved = {});
+                const CategoryIdMap& categoryIdMap, CopyOrigins& copies, const ResavedCards& resaved = {},
+                const CardIds& baseUnproven = {});
 // After the merge: a shortcut whose source was removed brings the source back.
 void restoreShortcutSources(WalletView& local, WalletView& remote, WalletView& lastSync);
 

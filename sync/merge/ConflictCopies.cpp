@@ -295,7 +295,7 @@ void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCa
     const CardDigest version = kept.versionDigest();
     m_origins.add({copyId, sourceId, version, version});
     m_goOn.insert(copyId);
-    m_made[copyId] = {copyId, sourceId, againstBase, false};
+    m_made[copyId] = {copyId, sourceId, againstBase && !std::ranges::binary_search(m_baseUnproven, sourceId), false};
 }
 
 std::vector<int64_t> ConflictCopies::copiesOfVersion(int64_t sourceId, const CardDigest& kept) const

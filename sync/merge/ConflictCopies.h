@@ -57,6 +57,10 @@ public:
     // A copy the merge made of the source's version `kept`; `againstBase`: the base held the source,
     // so that both sides changed it since (else nothing tells which side did).
     void madeCopy(int64_t copyId, int64_t sourceId, const BufferedCard& kept, bool againstBase);
+    // Cards whose base is a write read changed without a mark, that change touching them, while the
+    // copy no longer holds them as read: its line may have held that change before changing them again,
+    // so a card kept in both versions is not told as changed on both sides.
+    void noteBaseUnproven(CardIds ids) { m_baseUnproven = std::move(ids); }
     // The listed copies of this version (`kept`) of the card `sourceId`, the newest first.
     std::vector<int64_t> copiesOfVersion(int64_t sourceId, const CardDigest& kept) const;
     // A copy this merge made; `told`: the log named it.
@@ -105,6 +109,7 @@ private:
     std::set<int64_t> m_goOn;
     std::map<int64_t, MadeCopy> m_made;
     std::set<int64_t> m_setBack;
+    CardIds m_baseUnproven;
     // The listed copies' names on either side before the merge changed them.
     std::multimap<int64_t, std::wstring> m_copyNames;
     std::map<int64_t, std::wstring> m_heldNumbered;

@@ -9,6 +9,11 @@
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace Sync {
 
 CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
@@ -24,6 +29,28 @@ CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Desce
 }
 
 namespace {
+
+// The cards the change read differently from the write (or added), which the copy no longer holds as
+// read: the copy's line may or may not have held that change, so the base's card proves no side's change.
+CardIds changedAsReadNotTaken(const WriteDigests& write, const WriteDigests& read, const std::vector<int64_t>& taken)
+{
+    const auto same = [](const std::optional<std::map<int64_t, uint32_t>>& a,
+                         const std::optional<std::map<int64_t, uint32_t>>& b, int64_t id) {
+        if (!a || !b)
+            return true;
+        const auto x = a->find(id), y = b->find(id);
+        return x != a->end() && y != b->end() && x->second == y->second;
+    };
+    CardIds ids;
+    for (const auto& [id, digest] : read.digests()) {
+        const auto written = write.digests().find(id);
+        const bool changed = written == write.digests().end() || written->second != digest ||
+                             !same(write.headers(), read.headers(), id) || !same(write.files(), read.files(), id);
+        if (changed && std::ranges::find(taken, id) == taken.end())
+            ids.push_back(id);
+    }
+    return ids;
+}
 
 // A copy that holds just what the last sync left at the location is merged against the last-sync copy,
 // whatever base its marks led to: a replica put back as it was before this computer's first sync marked
@@ -58,15 +85,26 @@ bool copysLineHeldRead(const CopyMarks& copy, const WriteDigests& read)
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
 // that change, not from the write (else the copy's line reads as having changed it too). Where the
 // copy's line lists that same read, every card as read is the base's.
-void takeCardsAsRead(MergingPair& pair, Descent& descent, std::optional<StoredDigests>& recordedDigests)
+void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
 {
+    Descent& descent = chosen.descent;
+    if (!descent.changedWrite || !descent.changedRead ||
+        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase &&
+         descent.ancestry != Ancestry::RebuiltBase))
+        return;
     descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
     if (descent.lineHeldRead)
         descent.baseReadChanged = false;
+    std::vector<int64_t> taken;
     for (const auto& [id, digests] : pair.lastSync.takeCardsAsRead(pair.local, pair.remote, *descent.changedWrite,
-                                                                   *descent.changedRead, descent.lineHeldRead))
-        if (recordedDigests)
-            recordedDigests->set(id, digests);
+                                                                   *descent.changedRead, descent.lineHeldRead)) {
+        taken.push_back(id);
+        if (chosen.recordedDigests)
+            chosen.recordedDigests->set(id, digests);
+    }
+    // Where the copy's line held the read, a card neither side holds as read was changed since on both.
+    if (!descent.lineHeldRead)
+        chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
 }
 
 } // namespace
@@ -137,10 +175,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             recordedDigests.reset();
         }
     }
-    if (descent.changedWrite && descent.changedRead &&
-        (descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase ||
-         descent.ancestry == Ancestry::RebuiltBase))
-        takeCardsAsRead(pair, descent, recordedDigests);
+    takeCardsAsRead(pair, chosen);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;
 }

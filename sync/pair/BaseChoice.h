@@ -24,6 +24,9 @@ struct ChosenBase {
     // The commit counts recorded with the last sync.
     uint32_t storedLocal = 0, storedRemote = 0;
     Resaved resaved;
+    // Cards a write read changed without a mark, the base, gave as the change left them, which the
+    // copy no longer holds so (ConflictCopies::noteBaseUnproven); sorted.
+    CardIds baseUnproven;
 };
 
 // Proves which base both sides descend from and makes it the one the merge is against.

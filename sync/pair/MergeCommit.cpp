@@ -58,8 +58,14 @@ namespace {
 std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const CopyMarks& local, uint64_t sameCardsAs,
                                                 bool unrecordedWrite)
 {
-    if (remote.newest() == 0 || remote.newest() != local.newest() ||
-        (sameCardsAs != remote.newest() && !unrecordedWrite))
+    if (remote.newest() == 0)
+        return std::nullopt;
+    // The wallet keeps the copy's very cards, which its own list then gives (`sameCardsAs`): the list
+    // of the state its newest write took in stays, which another location's line may still share (a
+    // first sync at a second location before the first's).
+    if (sameCardsAs == remote.newest() && remote.newest() != local.newest() && local.takenDigests())
+        return local.takenDigests();
+    if (remote.newest() != local.newest() || (sameCardsAs != remote.newest() && !unrecordedWrite))
         return std::nullopt;
     return local.takenDigests();
 }

@@ -48,7 +48,7 @@ std::optional<MergedSides> mergeSides(MergingPair& pair, const OpenedPair& opene
                                          watch.uncounted == UncountedWrites::OlderVersion ||
                                          watch.uncounted == UncountedWrites::MarksBegunSince;
     const bool keptTwice = mergeCards(local, remote, lastSync, pair.log, pair.afterCommit, categoryIdMap, merged.copies,
-                                      chosen.resaved.cards);
+                                      chosen.resaved.cards, chosen.baseUnproven);
     judgeMerge(pair, chosen, standing, watch, merged.copies, keptTwice);
     if (pair.cancelled())
         return std::nullopt;

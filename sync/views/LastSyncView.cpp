@@ -479,6 +479,23 @@ bool heldAsRead(int64_t id, const WriteDigests& read, WalletView& side, const At
     return card.storedFilesDigest(manager) == *files;
 }
 
+// The copy alone holds the card, with the write's header and files but a record of its own: a sync
+// carries a card with files into the other wallet as a record of its own, so the write's list, of
+// the local wallet's records, cannot tell that record carried as the write left it from one changed
+// there since.
+bool carriedRecordUnproven(int64_t id, const uint32_t* header, const uint32_t* files, WalletView& local,
+                           WalletView& remote, const AttachedFileManager* manager)
+{
+    if (!header || !files || !manager || local.cardIndex().count(id))
+        return false;
+    const DBWallet::DDCardRec* record = remote.unchangedStoredRecord(id);
+    if (!record || StoredDigests::headerOf(*record) != *header)
+        return false;
+    BufferedCard card;
+    remote.getCard(id, card);
+    return card.hasFileIds() && card.storedFilesDigest(*manager) == *files;
+}
+
 // A card the write does not list that both sides hold was added since on one side and reached the
 // other by no write this wallet holds (a wallet or home copied from the side that added it): where
 // the two versions differ, nothing tells which is the newer.
@@ -543,6 +560,8 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
         BufferedCard joined;
         if (!found && header && joinedAsWritten(id, digest, *header, local, remote, joined))
             addCard(joined);
+        else if (!found && carriedRecordUnproven(id, header, files, local, remote, attachedFiles()))
+            leftOut = RebuiltCards::HeldByOneUnproven;
     }
     if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
         leftOut = RebuiltCards::HeldByBothLeftOut;
