@@ -7,6 +7,7 @@
 #include "sync/log/SyncClock.h"
 #include "sync/pair/BaseChoice.h"
 #include "sync/pair/BaseStanding.h"
+#include "sync/pair/CopyOfThisWallet.h"
 #include "sync/pair/MergeOfSides.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
@@ -99,6 +100,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // every later write of either file.
     const FreshWriters fresh = localMarks.fresh().with(write.writer, lastSync.writerLeft());
     write.fresh = fresh;
+    write.unrecorded = unrecordedWalletsOf(localMarks, lastSync.wasCreated() && !otherWallet);
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
     // change is told from what descends from that write alone; so does one no count shows unchanged
     // (an older version's write) where the local wallet takes from it: what it took may be such a change.
@@ -117,6 +119,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     localWrite.carried = remoteMarks.carriedWhenTaken();
     localWrite.alike = remoteMarks.alike();
     localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
+    localWrite.unrecorded = write.unrecorded;
     // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))

@@ -212,6 +212,8 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
         watch.addedBeforeCopied = addedThere(remote, local, lastSync);
     }
+    watch.copyOfThisWallet = watchCopyOfThisWallet(local, remote, lastSync, localMarks, remoteMarks,
+                                                   !lastSync.wasCreated() && !otherWallet);
     return watch;
 }
 
@@ -260,8 +262,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
                                    holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
     const bool copyOfDeletedKept = tellCopiesOfDeletedKept(watch.copiesOfDeletedHere, local, log);
-    const bool mayHoldCopiedPast =
-        descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite || copyOfDeletedKept;
+    const bool copyOfThisWallet = copyOfThisWalletMayBringBack(watch.copyOfThisWallet, local, keptTwice);
+    const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds ||
+                                   pastChangedWrite || copyOfDeletedKept || copyOfThisWallet;
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
     const bool copiedWalletMayBringBack = copiedWalletMayBringBackIn(watch, local, keptTwice);
@@ -291,6 +294,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
     if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
+    if (copyOfThisWallet)
+        log.logCopyOfThisWalletSynced(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync

@@ -1,0 +1,37 @@
+#pragma once
+#include "sync/contents/SyncTypes.h"
+#include "sync/descent/UnrecordedWallets.h"
+
+namespace Sync {
+
+class CopyMarks;
+class WalletView;
+
+// A copy of this wallet synced at the location with no record of it: the copy's line holds a write
+// made from a wallet that held this wallet's newest write at this wallet's own commit count, changed
+// since (UnrecordedWallets), and this wallet still holds that write, changed since too. The changes
+// made here before the copy was taken are in both sides' lines, each as its own: a card changed again
+// on either side since is kept in both versions, and a card the copy deleted since may be back.
+struct CopyOfThisWalletWatch {
+    bool synced = false;
+    // The cards the copy deleted since the base that the local wallet holds, and those only the local
+    // wallet holds (the copy may have deleted one it was taken with).
+    CardIds deletedThere, onlyHere;
+};
+
+// What a write from the local wallet keeps of the wallets syncs with no record wrote from: those the
+// local wallet keeps, and, made with no record of the location (`noRecord`), the local wallet itself
+// where it changed since its newest write (a copy of it taken after those changes, still holding that
+// write, finds them synced as changes of this one's own).
+UnrecordedWallets unrecordedWalletsOf(const CopyMarks& local, bool noRecord);
+
+// Before the merge, with the pair's record (a first sync may be this wallet's own such write, stopped
+// before its record).
+CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remote, WalletView& base,
+                                            const CopyMarks& localMarks, const CopyMarks& remoteMarks,
+                                            bool withRecord);
+
+// Once the cards are merged: whether the merge kept a card twice or kept one of those cards.
+bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice);
+
+} // namespace Sync
