@@ -10,11 +10,11 @@ namespace Sync {
 namespace {
 
 constexpr uint8_t kUnrecordedTag[4] = {'K', 'C', 'U', '1'};
-constexpr StoredListPart<2> kUnrecordedPart(kUnrecordedTag, UnrecordedWallets::kKept);
+constexpr StoredListPart<3> kUnrecordedPart(kUnrecordedTag, UnrecordedWallets::kKept);
 
-bool isSoundState(const StoredListPart<2>::Entry& state, const std::vector<StoredListPart<2>::Entry>&)
+bool isSoundState(const StoredListPart<3>::Entry& state, const std::vector<StoredListPart<3>::Entry>&)
 {
-    return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX;
+    return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX && state[2] != 0;
 }
 
 } // namespace
@@ -32,22 +32,25 @@ UnrecordedWallets UnrecordedWallets::fromBytes(const uint8_t* bytes, size_t size
     const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
     if (at == end)
         return list;
-    for (const auto& [mark, committedAt] : kUnrecordedPart.read(at, size_t(end - at), newest, isSoundState))
-        list.m_states.push_back({mark, committedAt});
+    for (const auto& [mark, committedAt, writer] : kUnrecordedPart.read(at, size_t(end - at), newest, isSoundState))
+        list.m_states.push_back({mark, committedAt, writer});
     return list;
 }
 
 std::vector<uint8_t> UnrecordedWallets::toBytes(uint64_t newest) const
 {
-    std::vector<StoredListPart<2>::Entry> entries;
+    std::vector<StoredListPart<3>::Entry> entries;
     for (const State& state : m_states)
-        entries.push_back({state.mark, state.committedAt});
+        entries.push_back({state.mark, state.committedAt, state.writer});
     return kUnrecordedPart.write(newest, entries);
 }
 
-bool UnrecordedWallets::holds(uint64_t mark, uint64_t committedAt) const
+bool UnrecordedWallets::holds(uint64_t mark, uint64_t committedAt, const std::vector<uint64_t>& own) const
 {
-    return mark != 0 && std::find(m_states.begin(), m_states.end(), State{mark, committedAt}) != m_states.end();
+    return mark != 0 && std::any_of(m_states.begin(), m_states.end(), [&](const State& state) {
+               return state.mark == mark && state.committedAt == committedAt &&
+                      std::find(own.begin(), own.end(), state.writer) == own.end();
+           });
 }
 
 UnrecordedWallets UnrecordedWallets::joinedWith(const UnrecordedWallets& front) const
@@ -64,7 +67,7 @@ UnrecordedWallets UnrecordedWallets::joinedWith(const UnrecordedWallets& front) 
 UnrecordedWallets UnrecordedWallets::with(const State& front) const
 {
     UnrecordedWallets one;
-    if (front.mark != 0 && front.committedAt != 0)
+    if (front.mark != 0 && front.committedAt != 0 && front.writer != 0)
         one.m_states.push_back(front);
     return joinedWith(one);
 }

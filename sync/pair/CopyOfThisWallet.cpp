@@ -1,5 +1,6 @@
 #include "sync/pair/CopyOfThisWallet.h"
 
+#include "sync/bases/KeptBases.h"
 #include "sync/descent/CopyMarks.h"
 #include "sync/pair/MergeVerdicts.h"
 #include "sync/views/WalletView.h"
@@ -21,31 +22,39 @@ CardIds onlyIn(WalletView& side, WalletView& other, WalletView& base)
 
 } // namespace
 
-UnrecordedWallets unrecordedWalletsOf(const CopyMarks& local, bool noRecord)
+UnrecordedWallets unrecordedWalletsOf(const CopyMarks& local, bool noRecord, uint64_t writer)
 {
     if (!noRecord || !local.changedSinceNewest())
         return local.unrecorded();
-    return local.unrecorded().with({local.newest(), *local.committedAt()});
+    return local.unrecorded().with({local.newest(), *local.committedAt(), writer});
 }
 
 CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remote, WalletView& base,
                                             const CopyMarks& localMarks, const CopyMarks& remoteMarks,
-                                            bool withRecord)
+                                            const std::vector<uint64_t>& own)
 {
     CopyOfThisWalletWatch watch;
-    watch.synced = withRecord && localMarks.changedSinceNewest() &&
-                   remoteMarks.unrecorded().holds(localMarks.newest(), *localMarks.committedAt());
+    watch.synced = localMarks.changedSinceNewest() &&
+                   remoteMarks.unrecorded().holds(localMarks.newest(), *localMarks.committedAt(), own);
     if (watch.synced) {
         watch.deletedThere = Sync::deletedThere(local, remote, base);
         watch.onlyHere = onlyIn(local, remote, base);
+        watch.onlyThere = onlyIn(remote, local, base);
     }
     return watch;
+}
+
+bool copiedWalletBaseOf(const Descent& descent)
+{
+    return (descent.ancestry == Ancestry::RebuiltBase && !descent.rebuiltFromTaken) ||
+           descent.ancestry == Ancestry::NoEvidence || descent.ancestry == Ancestry::NotShown;
 }
 
 bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice)
 {
     return watch.synced &&
-           (keptTwice || holdsAnyOf(merged, watch.deletedThere) || holdsAnyOf(merged, watch.onlyHere));
+           (keptTwice || holdsAnyOf(merged, watch.deletedThere) || holdsAnyOf(merged, watch.onlyHere) ||
+            holdsAnyOf(merged, watch.onlyThere));
 }
 
 } // namespace Sync

@@ -2,7 +2,12 @@
 #include "sync/contents/SyncTypes.h"
 #include "sync/descent/UnrecordedWallets.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace Sync {
+
+struct Descent;
 
 class CopyMarks;
 class WalletView;
@@ -14,22 +19,28 @@ class WalletView;
 // on either side since is kept in both versions, and a card the copy deleted since may be back.
 struct CopyOfThisWalletWatch {
     bool synced = false;
-    // The cards the copy deleted since the base that the local wallet holds, and those only the local
-    // wallet holds (the copy may have deleted one it was taken with).
-    CardIds deletedThere, onlyHere;
+    // The cards the copy deleted since the base that the local wallet holds; those only the local
+    // wallet holds (the copy may have deleted one it was taken with); and those only the copy holds
+    // (one this wallet held when the copy was taken, deleted here since).
+    CardIds deletedThere, onlyHere, onlyThere;
 };
 
 // What a write from the local wallet keeps of the wallets syncs with no record wrote from: those the
 // local wallet keeps, and, made with no record of the location (`noRecord`), the local wallet itself
 // where it changed since its newest write (a copy of it taken after those changes, still holding that
 // write, finds them synced as changes of this one's own).
-UnrecordedWallets unrecordedWalletsOf(const CopyMarks& local, bool noRecord);
+UnrecordedWallets unrecordedWalletsOf(const CopyMarks& local, bool noRecord, uint64_t writer);
 
-// Before the merge, with the pair's record (a first sync may be this wallet's own such write, stopped
-// before its record).
+// Before the merge. `own`: this link's writer ids, whose such writes are this wallet's own (one that
+// could not write the local wallet leaves it in that state).
 CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remote, WalletView& base,
                                             const CopyMarks& localMarks, const CopyMarks& remoteMarks,
-                                            bool withRecord);
+                                            const std::vector<uint64_t>& own);
+
+// Whether a first sync's base leaves a copy of the wallet of the computer that wrote the copy since
+// (`syncedSinceByLocalsWriter`) untold: the local wallet's newest write rebuilt, or no base at all
+// (the rebuild left out a card whose files differ on the two sides).
+bool copiedWalletBaseOf(const Descent& descent);
 
 // Once the cards are merged: whether the merge kept a card twice or kept one of those cards.
 bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice);

@@ -100,7 +100,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // every later write of either file.
     const FreshWriters fresh = localMarks.fresh().with(write.writer, lastSync.writerLeft());
     write.fresh = fresh;
-    write.unrecorded = unrecordedWalletsOf(localMarks, lastSync.wasCreated() && !otherWallet);
+    write.unrecorded = unrecordedWalletsOf(localMarks, lastSync.wasCreated() && !otherWallet, write.writer);
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
     // change is told from what descends from that write alone; so does one no count shows unchanged
     // (an older version's write) where the local wallet takes from it: what it took may be such a change.

@@ -205,15 +205,15 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.deletedPastChange = deletedThere(local, remote, lastSync);
         watch.addedPastChange = addedThere(local, remote, lastSync);
     }
-    watch.copiedWalletSyncedSince = lastSync.wasCreated() && ancestry == Ancestry::RebuiltBase &&
-                                    !descent.rebuiltFromTaken && !otherWallet &&
+    watch.copiedWalletSyncedSince = lastSync.wasCreated() && copiedWalletBaseOf(descent) && !otherWallet &&
                                     syncedSinceByLocalsWriter(localMarks, remoteMarks);
     if (watch.copiedWalletSyncedSince) {
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
         watch.addedBeforeCopied = addedThere(remote, local, lastSync);
     }
-    watch.copyOfThisWallet = watchCopyOfThisWallet(local, remote, lastSync, localMarks, remoteMarks,
-                                                   !lastSync.wasCreated() && !otherWallet);
+    if (!otherWallet)
+        watch.copyOfThisWallet = watchCopyOfThisWallet(local, remote, lastSync, localMarks, remoteMarks,
+                                                       {evidence ? evidence->writer : 0, lastSync.writerLeft()});
     return watch;
 }
 
@@ -278,7 +278,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
-    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept))) {
+    else if (ancestry == Ancestry::RebuiltBase &&
+             (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept && !copyOfThisWallet))) {
         if (descent.rebuiltFromOtherLink)
             log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
         else

@@ -158,7 +158,7 @@ CopyWrite destinationWriteOf(WalletView& source, WalletView& destination, LastSy
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;
     if (localIsSource)
-        destinationWrite.unrecorded = unrecordedWalletsOf(source.copyMarks(), lastSync.wasCreated());
+        destinationWrite.unrecorded = unrecordedWalletsOf(source.copyMarks(), lastSync.wasCreated(), write.writer);
     // The destination holds every state the source's marks show, its own and those it carries.
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
