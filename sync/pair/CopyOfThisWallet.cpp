@@ -1,6 +1,5 @@
 #include "sync/pair/CopyOfThisWallet.h"
 
-#include "sync/bases/KeptBases.h"
 #include "sync/descent/CopyMarks.h"
 #include "sync/pair/MergeVerdicts.h"
 #include "sync/views/WalletView.h"
@@ -42,12 +41,6 @@ CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remot
         watch.onlyThere = onlyIn(remote, local, base);
     }
     return watch;
-}
-
-bool copiedWalletBaseOf(const Descent& descent)
-{
-    return (descent.ancestry == Ancestry::RebuiltBase && !descent.rebuiltFromTaken) ||
-           descent.ancestry == Ancestry::NoEvidence || descent.ancestry == Ancestry::NotShown;
 }
 
 bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice)

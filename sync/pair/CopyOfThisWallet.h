@@ -7,8 +7,6 @@
 
 namespace Sync {
 
-struct Descent;
-
 class CopyMarks;
 class WalletView;
 
@@ -36,11 +34,6 @@ UnrecordedWallets unrecordedWalletsOf(const CopyMarks& local, bool noRecord, uin
 CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remote, WalletView& base,
                                             const CopyMarks& localMarks, const CopyMarks& remoteMarks,
                                             const std::vector<uint64_t>& own);
-
-// Whether a first sync's base leaves a copy of the wallet of the computer that wrote the copy since
-// (`syncedSinceByLocalsWriter`) untold: the local wallet's newest write rebuilt, or no base at all
-// (the rebuild left out a card whose files differ on the two sides).
-bool copiedWalletBaseOf(const Descent& descent);
 
 // Once the cards are merged: whether the merge kept a card twice or kept one of those cards.
 bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice);

@@ -205,7 +205,8 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.deletedPastChange = deletedThere(local, remote, lastSync);
         watch.addedPastChange = addedThere(local, remote, lastSync);
     }
-    watch.copiedWalletSyncedSince = lastSync.wasCreated() && copiedWalletBaseOf(descent) && !otherWallet &&
+    watch.copiedWalletSyncedSince = lastSync.wasCreated() && ancestry == Ancestry::RebuiltBase &&
+                                    !descent.rebuiltFromTaken && !otherWallet &&
                                     syncedSinceByLocalsWriter(localMarks, remoteMarks);
     if (watch.copiedWalletSyncedSince) {
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
