@@ -1,6 +1,7 @@
 #include "sync/pair/CopyOfThisWallet.h"
 
 #include "sync/descent/CopyMarks.h"
+#include "sync/log/Log.h"
 #include "sync/pair/MergeVerdicts.h"
 #include "sync/views/WalletView.h"
 
@@ -43,11 +44,15 @@ CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remot
     return watch;
 }
 
-bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice)
+bool tellCopyOfThisWallet(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice, Log& log,
+                          const wchar_t* location)
 {
-    return watch.synced &&
-           (keptTwice || holdsAnyOf(merged, watch.deletedThere) || holdsAnyOf(merged, watch.onlyHere) ||
-            holdsAnyOf(merged, watch.onlyThere));
+    const bool mayBringBack =
+        watch.synced && (keptTwice || holdsAnyOf(merged, watch.deletedThere) || holdsAnyOf(merged, watch.onlyHere) ||
+                         holdsAnyOf(merged, watch.onlyThere));
+    if (mayBringBack)
+        log.logCopyOfThisWalletSynced(location);
+    return mayBringBack;
 }
 
 } // namespace Sync

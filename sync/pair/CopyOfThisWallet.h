@@ -8,6 +8,7 @@
 namespace Sync {
 
 class CopyMarks;
+class Log;
 class WalletView;
 
 // A copy of this wallet synced at the location with no record of it: the copy's line holds a write
@@ -35,7 +36,9 @@ CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remot
                                             const CopyMarks& localMarks, const CopyMarks& remoteMarks,
                                             const std::vector<uint64_t>& own);
 
-// Once the cards are merged: whether the merge kept a card twice or kept one of those cards.
-bool copyOfThisWalletMayBringBack(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice);
+// Once the cards are merged: where the merge kept a card twice or kept one of those cards, tells it at
+// `location`; whether it did.
+bool tellCopyOfThisWallet(const CopyOfThisWalletWatch& watch, WalletView& merged, bool keptTwice, Log& log,
+                          const wchar_t* location);
 
 } // namespace Sync

@@ -263,7 +263,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
                                    holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
     const bool copyOfDeletedKept = tellCopiesOfDeletedKept(watch.copiesOfDeletedHere, local, log);
-    const bool copyOfThisWallet = copyOfThisWalletMayBringBack(watch.copyOfThisWallet, local, keptTwice);
+    const bool copyOfThisWallet =
+        tellCopyOfThisWallet(watch.copyOfThisWallet, local, keptTwice, log, remote.getLocationPath().c_str());
     const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds ||
                                    pastChangedWrite || copyOfDeletedKept || copyOfThisWallet;
     // A side older than the base's record dropped it: the union's warning says what was done.
@@ -296,8 +297,6 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
     if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
-    if (copyOfThisWallet)
-        log.logCopyOfThisWalletSynced(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync

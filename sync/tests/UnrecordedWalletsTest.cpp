@@ -13,9 +13,9 @@ TEST(UnrecordedWallets, FollowEveryOtherPartAndAreSkippedByOlderReaders)
 {
     // Write 0x21 (writer 0x58), with no record, from a wallet whose newest mark 0x11 was committed at
     // count 7 and which changed since; the file left at count 9.
-    const std::vector<uint8_t> tail{'K', 'C', 'U', '1', 0x21, 0, 0, 0, 0,    0, 0, 0, 1, 0, //
-                                    0x11, 0, 0,   0,   0,    0, 0, 0, 7,    0, 0, 0, 0, 0, 0, 0, //
-                                    0x58, 0, 0,   0,   0,    0, 0, 0};
+    const std::vector<uint8_t> tail{'K',  'C', 'U', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0,       //
+                                    0x11, 0,   0,   0,   0,    0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, //
+                                    0x58, 0,   0,   0,   0,    0, 0, 0};
     CopyWrite write{0x21, 0x58, 1, {}, {}};
     write.unrecorded = UnrecordedWallets().with({0x11, 7, 0x58});
     const CopyMarks written = CopyMarks().after(CopyWrite{0x11, 77, 1, {}, {}}).after(write).committedAs(9);

@@ -118,9 +118,8 @@ TEST(CopyOfThisWallet, NeverCallsAnotherComputersConflictACopy)
         ASSERT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
         const QString log = runtest::newestRun();
         EXPECT_EQ(countNamed(runtest::valuesOf(a.home), L"Visa"), 2) << relinked;
-        EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED))
-            << relinked << "\n"
-            << log.toStdString();
+        EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED)) << relinked << "\n"
+                                                                                       << log.toStdString();
     }
 }
 
