@@ -51,6 +51,8 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     // After them, where versions that read the marks below as the last part pass over it.
     const size_t freshAt = linesAt + linesUsed;
     marks.m_fresh = FreshWriters::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
+    // After every other part, wherever they end.
+    marks.m_unrecorded = UnrecordedWallets::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
     // Stored with the newest mark, so that one a writer that keeps none left behind reads as none;
     // after the ids taken, or, where a list of those was put after it, before them.
     const size_t freshSize = marks.m_fresh.toBytes(marks.newest()).size();
@@ -137,6 +139,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
         const std::vector<uint8_t> lineReads = m_lineReads.toBytes(newest());
         bytes.insert(bytes.end(), lineReads.begin(), lineReads.end());
     }
+    const std::vector<uint8_t> unrecorded = m_unrecorded.toBytes(newest());
+    bytes.insert(bytes.end(), unrecorded.begin(), unrecorded.end());
     return bytes;
 }
 
@@ -203,6 +207,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_carried = m_carried.joinedWith(write.carried, next.m_marks);
     next.m_alike = m_alike.joinedWith(write.alike);
     next.m_fresh = m_fresh.joinedWith(write.fresh);
+    next.m_unrecorded = m_unrecorded.joinedWith(write.unrecorded);
     next.m_sameCardsAs = write.sameCardsAs;
     next.m_lineReads = write.lineReadsWhole ? write.lineReads : m_lineReads.joinedWith(write.lineReads);
     // Or of an earlier copy this file holds, which a write taking its own state back in keeps.
@@ -244,6 +249,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     next.m_alike = m_alike;
     next.m_fresh = m_fresh;
     next.m_lineReads = m_lineReads;
+    next.m_unrecorded = m_unrecorded;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

@@ -5,6 +5,7 @@
 #include "sync/descent/FreshWriters.h"
 #include "sync/descent/LineReads.h"
 #include "sync/descent/StoredListPart.h"
+#include "sync/descent/UnrecordedWallets.h"
 #include "sync/descent/WriteDigests.h"
 #include "sync/descent/WriterCounts.h"
 
@@ -50,6 +51,10 @@ struct CopyWrite {
     // cards whole, a one-way copy).
     LineReads lineReads{};
     bool lineReadsWhole = false;
+    // The wallets changed since their newest write that syncs with no record of the location wrote
+    // into the file's line (a local wallet keeps those its own such syncs wrote from, for a write of
+    // its whose copy was never committed).
+    UnrecordedWallets unrecorded{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -77,7 +82,7 @@ public:
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
                                         FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
-                                        LineReads::kMaxBytes;
+                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -99,6 +104,9 @@ public:
     const AlikeStates& alike() const { return m_alike; }
     // Which writer ids were taken in place of a shared one; none in a file of an older version.
     const FreshWriters& fresh() const { return m_fresh; }
+    // Which wallets changed since their newest write syncs with no record wrote into the file's line
+    // (UnrecordedWallets); none in a file of an older version.
+    const UnrecordedWallets& unrecorded() const { return m_unrecorded; }
     // What a write from this wallet carries into another file: its newest marks, then those it carries.
     std::vector<uint64_t> carriedOnward() const;
     // What a wallet that takes this copy in carries from it besides its newest mark: the marks it
@@ -162,6 +170,7 @@ private:
     CarriedMarks m_carried;
     AlikeStates m_alike;
     FreshWriters m_fresh;
+    UnrecordedWallets m_unrecorded;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
     std::optional<WriteDigests> m_writeDigests, m_takenDigests;

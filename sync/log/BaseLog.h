@@ -168,6 +168,9 @@ public:
     // made that write synced the copy since: the local wallet is a copy of its wallet, and a change
     // made before the copy counted on both sides kept a card twice or brought one back.
     virtual void logCopiedWalletSyncedSince(const wchar_t* location);
+    // The copy holds a sync made with no record from a copy of this wallet taken after its newest
+    // write and its changes since, and the merge kept a card twice or kept one the copy lacks.
+    virtual void logCopyOfThisWalletSynced(const wchar_t* location);
     // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
     // the copy's line may or may not hold that change: a card it touched was kept past the copy's
     // deletion, or kept in both versions.

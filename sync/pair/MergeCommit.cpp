@@ -7,6 +7,7 @@
 #include "sync/log/SyncClock.h"
 #include "sync/pair/BaseChoice.h"
 #include "sync/pair/BaseStanding.h"
+#include "sync/pair/CopyOfThisWallet.h"
 #include "sync/pair/MergeOfSides.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
@@ -107,6 +108,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     write.fresh = fresh;
     // Each file holds what the other's line read changed, and the copy read changed now.
     write.lineReads = LineReads().joinedWith(localMarks.lineReads(), standing.lineRead);
+    write.unrecorded = unrecordedWalletsOf(localMarks, lastSync.wasCreated() && !otherWallet, write.writer);
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
     // change is told from what descends from that write alone; so does one no count shows unchanged
     // (an older version's write) where the local wallet takes from it: what it took may be such a change.
@@ -126,6 +128,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     localWrite.alike = remoteMarks.alike();
     localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
     localWrite.lineReads = LineReads().joinedWith(remoteMarks.lineReads(), standing.lineRead);
+    localWrite.unrecorded = write.unrecorded;
     // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))

@@ -212,6 +212,9 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
         watch.addedBeforeCopied = addedThere(remote, local, lastSync);
     }
+    if (!otherWallet)
+        watch.copyOfThisWallet = watchCopyOfThisWallet(local, remote, lastSync, localMarks, remoteMarks,
+                                                       {evidence ? evidence->writer : 0, lastSync.writerLeft()});
     return watch;
 }
 
@@ -260,8 +263,10 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         watch.pastChangedWrite && (keptTwice || holdsAnyOf(local, watch.deletedPastChange) ||
                                    holdsAnyOf(local, watch.addedPastChange) || holdsAnyOf(local, watch.deletedHere));
     const bool copyOfDeletedKept = tellCopiesOfDeletedKept(watch.copiesOfDeletedHere, local, log);
-    const bool mayHoldCopiedPast =
-        descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds || pastChangedWrite || copyOfDeletedKept;
+    const bool copyOfThisWallet =
+        tellCopyOfThisWallet(watch.copyOfThisWallet, local, keptTwice, log, remote.getLocationPath().c_str());
+    const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds ||
+                                   pastChangedWrite || copyOfDeletedKept || copyOfThisWallet;
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
     const bool copiedWalletMayBringBack = copiedWalletMayBringBackIn(watch, local, keptTwice);
@@ -275,7 +280,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
-    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept))) {
+    else if (ancestry == Ancestry::RebuiltBase &&
+             (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept && !copyOfThisWallet))) {
         if (descent.rebuiltFromOtherLink)
             log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
         else

@@ -2,6 +2,7 @@
 #include "sync/bases/UncountedWrites.h"
 #include "sync/contents/SyncTypes.h"
 #include "sync/descent/CopyOrigins.h"
+#include "sync/pair/CopyOfThisWallet.h"
 
 #include <initializer_list>
 #include <optional>
@@ -56,6 +57,7 @@ struct MergeWatch {
     // Conflict copies another computer made, new here, of cards deleted here since the base (the
     // deletion does not reach them), with their sources' names in the base.
     std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere;
+    CopyOfThisWalletWatch copyOfThisWallet;
 };
 
 // Looks at the sides before their cards are merged, for what the merge may keep twice or bring back.

@@ -5,6 +5,7 @@
 #include "sync/log/BaseQALog.h"
 #include "sync/log/SyncException.h"
 #include "sync/log/SyncStringKeys.h"
+#include "sync/pair/CopyOfThisWallet.h"
 #include "sync/pair/MergeCommit.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
@@ -157,6 +158,8 @@ CopyWrite destinationWriteOf(WalletView& source, WalletView& destination, LastSy
     // A copy at the location written over no longer holds what other computers synced into it: its
     // old marks would prove to them a descent that took their cards as deleted.
     destinationWrite.replaces = localIsSource;
+    if (localIsSource)
+        destinationWrite.unrecorded = unrecordedWalletsOf(source.copyMarks(), lastSync.wasCreated(), write.writer);
     // The destination holds every state the source's marks show, its own and those it carries.
     destinationWrite.carried =
         localIsSource ? source.copyMarks().carriedOnward() : source.copyMarks().carriedWhenTaken();
@@ -216,6 +219,7 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
     if (markLocal) {
         CopyWrite localWrite = lastSync.localWrite(source.copyMarks(), write.mark);
         localWrite.origins = destinationWrite.origins;
+        localWrite.unrecorded = destinationWrite.unrecorded;
         source.markNextCommit(localWrite, !localAsLeft);
     }
     // A location's file not proven to be its newest write: the same mark on it. The local wallet holds
