@@ -70,7 +70,7 @@ CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
 bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
 {
     const uint64_t newest = local.newest();
-    if (newest == 0 || !copy.contains(newest))
+    if (newest == 0 || !copy.holds(newest))
         return false;
     for (const uint64_t writer : local.counts().writers())
         if (local.counts().markOf(writer) == newest) {
@@ -138,7 +138,7 @@ bool copiedWalletMayBringBackIn(const MergeWatch& watch, WalletView& local, bool
 {
     return watch.copiedWalletSyncedSince &&
            (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied) ||
-            holdsAnyOf(local, watch.addedBeforeCopied));
+            holdsAnyOf(local, watch.addedBeforeCopied) || holdsAnyOf(local, watch.addedThereBeforeCopied));
 }
 void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
 {
@@ -211,6 +211,7 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     if (watch.copiedWalletSyncedSince) {
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
         watch.addedBeforeCopied = addedThere(remote, local, lastSync);
+        watch.addedThereBeforeCopied = addedThere(local, remote, lastSync);
     }
     return watch;
 }
