@@ -69,14 +69,22 @@ CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
 }
 bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
 {
+    // The copy holds the wallet's newest state (a local wallet's own mark only as a later write
+    // carried it there).
     const uint64_t newest = local.newest();
     if (newest == 0 || !copy.holds(newest))
         return false;
-    for (const uint64_t writer : local.counts().writers())
-        if (local.counts().markOf(writer) == newest) {
-            const uint64_t since = copy.counts().markOf(writer);
-            return since != 0 && since != newest && copy.contains(since);
-        }
+    for (const uint64_t writer : local.counts().writers()) {
+        // That writer's last write here: the wallet's newest, or one it put in the wallet alone (a
+        // computer's own link writes its location and wallet alike), which the copy holds only as
+        // carried in by a later write from that wallet.
+        const uint64_t mark = local.counts().markOf(writer);
+        if (mark != newest && (mark == 0 || copy.contains(mark) || !copy.holds(mark)))
+            continue;
+        const uint64_t since = copy.counts().markOf(writer);
+        if (since != 0 && since != mark && copy.contains(since) && !local.holds(since))
+            return true;
+    }
     return false;
 }
 bool holdsAnyOf(WalletView& merged, const CardIds& ids)
