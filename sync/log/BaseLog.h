@@ -168,6 +168,10 @@ public:
     // made that write synced the copy since: the local wallet is a copy of its wallet, and a change
     // made before the copy counted on both sides kept a card twice or brought one back.
     virtual void logCopiedWalletSyncedSince(const wchar_t* location);
+    // Another wallet that held this one as a sync of it here that reached no location left it synced
+    // the copy since (a copy of this wallet or home folder): a card only the copy holds was taken, or a
+    // card kept twice, where that card can be one added and deleted here since.
+    virtual void logWalletCopiedElsewhereSyncedSince(const wchar_t* location);
     // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
     // the copy's line may or may not hold that change: a card it touched was kept past the copy's
     // deletion, or kept in both versions.

@@ -7,6 +7,7 @@
 #include "sync/merge/CardMerge.h"
 #include "sync/pair/BaseChoice.h"
 #include "sync/pair/BaseStanding.h"
+#include "sync/pair/CopiedWallets.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
@@ -65,6 +66,20 @@ CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
     for (const auto& [id, info] : remote.cardIndex())
         if (!localIndex.count(id) && !baseIndex.count(id))
             ids.push_back(id);
+    return ids;
+}
+// Of these cards, those the lists the local wallet's newest write kept do not name: a card such a
+// list names and a side holds apart is left out of a base rebuilt from it, and the merge keeps it as
+// a change over the other side's deletion.
+CardIds unlistedBy(const CopyMarks& local, CardIds ids)
+{
+    const auto listed = [&](int64_t id) {
+        for (const std::optional<WriteDigests>* list : {&local.writeDigests(), &local.takenDigests()})
+            if (*list && (*list)->digests().count(id))
+                return true;
+        return false;
+    };
+    ids.erase(std::remove_if(ids.begin(), ids.end(), listed), ids.end());
     return ids;
 }
 bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
@@ -219,8 +234,12 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     if (watch.copiedWalletSyncedSince) {
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
         watch.addedBeforeCopied = addedThere(remote, local, lastSync);
-        watch.addedThereBeforeCopied = addedThere(local, remote, lastSync);
+        watch.addedThereBeforeCopied = unlistedBy(localMarks, addedThere(local, remote, lastSync));
     }
+    watch.copiedElsewhere = !lastSync.wasCreated() && evidence && !otherWallet &&
+                            copiedElsewhereSyncedSince(localMarks, remoteMarks, evidence->writer);
+    if (watch.copiedElsewhere)
+        watch.addedByCopyOfThis = addedThere(local, remote, lastSync);
     return watch;
 }
 
@@ -300,6 +319,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
     if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
+    if (watch.copiedElsewhere && (keptTwice || holdsAnyOf(local, watch.addedByCopyOfThis)))
+        log.logWalletCopiedElsewhereSyncedSince(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync

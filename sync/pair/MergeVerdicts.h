@@ -54,6 +54,10 @@ struct MergeWatch {
     // copy holds: that computer may have added one before the copy that this wallet deleted since.
     bool copiedWalletSyncedSince = false;
     CardIds deletedSinceCopied, addedBeforeCopied, addedThereBeforeCopied;
+    // With a record, where another wallet that held this one as a sync here left it synced the copy
+    // since (`copiedElsewhereSyncedSince`): the cards only the copy holds, the base not.
+    bool copiedElsewhere = false;
+    CardIds addedByCopyOfThis;
     // Conflict copies another computer made, new here, of cards deleted here since the base (the
     // deletion does not reach them), with their sources' names in the base.
     std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere;
