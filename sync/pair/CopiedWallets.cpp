@@ -4,12 +4,9 @@
 
 namespace Sync {
 
-namespace {
-
-// Whether this link's line of writes in the wallet names `mark` (its newest count or one below).
-bool writtenHereBy(const CopyMarks& local, uint64_t writer, uint64_t mark)
+bool countsName(const CopyMarks& marks, uint64_t writer, uint64_t mark)
 {
-    const WriterCounts& counts = local.counts();
+    const WriterCounts& counts = marks.counts();
     if (counts.markOf(writer) == mark)
         return true;
     const uint64_t count = counts.countOf(writer);
@@ -20,8 +17,6 @@ bool writtenHereBy(const CopyMarks& local, uint64_t writer, uint64_t mark)
     return false;
 }
 
-} // namespace
-
 bool copiedElsewhereSyncedSince(const CopyMarks& local, const CopyMarks& copy, uint64_t writer)
 {
     if (writer == 0 || copy.newest() == 0 || local.holds(copy.newest()))
@@ -31,7 +26,8 @@ bool copiedElsewhereSyncedSince(const CopyMarks& local, const CopyMarks& copy, u
     for (const uint64_t mark : local.marks()) {
         if (!copy.holds(mark))
             continue;
-        return !copy.contains(mark) && writtenHereBy(local, writer, mark);
+        // A write the copy's counts name reached a location (a replica the service since replaced).
+        return !copy.contains(mark) && countsName(local, writer, mark) && !countsName(copy, writer, mark);
     }
     return false;
 }

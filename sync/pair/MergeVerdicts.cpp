@@ -94,7 +94,7 @@ bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
         // computer's own link writes its location and wallet alike), which the copy holds only as
         // carried in by a later write from that wallet.
         const uint64_t mark = local.counts().markOf(writer);
-        if (mark != newest && (mark == 0 || copy.contains(mark) || !copy.holds(mark)))
+        if (mark != newest && (mark == 0 || copy.contains(mark) || !copy.holds(mark) || countsName(copy, writer, mark)))
             continue;
         const uint64_t since = copy.counts().markOf(writer);
         if (since != 0 && since != mark && copy.contains(since) && !local.holds(since))

@@ -536,6 +536,11 @@ void World::sync(Computer& computer, uint64_t killAt)
             (log.namesWalletPutBack && !walletMayBePutBack ? "the wallet" : "the sync data folder") +
             " was put back from a backup or copied, which did not happen");
     }
+    if (log.namesCopyOfThisWallet && m_walletsCopied == 0 && m_homesCopied == 0) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
+                                ") says a copy of this wallet or home synced the folder, and none was made");
+    }
     if (m_scenario.plain())
         judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
     if (anotherWallet)
