@@ -541,6 +541,11 @@ void World::sync(Computer& computer, uint64_t killAt)
         m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
                                 ") says a copy of this wallet or home synced the folder, and none was made");
     }
+    if (log.namesWalletCopiedFrom && !walletMayBePutBack) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
+                                ") says this wallet was copied from another computer or put back, and it was not");
+    }
     if (m_scenario.plain())
         judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
     if (anotherWallet)
