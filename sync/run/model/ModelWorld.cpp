@@ -536,10 +536,11 @@ void World::sync(Computer& computer, uint64_t killAt)
             (log.namesWalletPutBack && !walletMayBePutBack ? "the wallet" : "the sync data folder") +
             " was put back from a backup or copied, which did not happen");
     }
-    if (log.namesCopyOfThisWallet && m_walletsCopied == 0 && m_homesCopied == 0) {
+    if (log.namesCopyOfThisWallet && !walletMayBePutBack) {
         ++m_figures.untrueWarnings;
-        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
-                                ") says a copy of this wallet or home synced the folder, and none was made");
+        m_runFindings.push_back(
+            "run #" + std::to_string(m_runs.size()) + " (" + what +
+            ") says a copy of this wallet or home synced the folder, and none was made or put back");
     }
     if (log.namesWalletCopiedFrom && !walletMayBePutBack) {
         ++m_figures.untrueWarnings;
