@@ -388,6 +388,11 @@ void BaseLog::logCopyOfThisWalletSynced(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPYOFTHISWALLETSYNCED, escape(location));
 }
 
+void BaseLog::logWalletCopiedElsewhereSyncedSince(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE, escape(location));
+}
+
 void BaseLog::logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice)
 {
     logKey(kLogInformation, 1,

@@ -171,6 +171,10 @@ public:
     // The copy holds a sync made with no record from a copy of this wallet taken after its newest
     // write and its changes since, and the merge kept a card twice or kept one the copy lacks.
     virtual void logCopyOfThisWalletSynced(const wchar_t* location);
+    // Another wallet that held this one as a sync of it here that reached no location left it synced
+    // the copy since (a copy of this wallet or home folder): a card only the copy holds was taken, or a
+    // card kept twice, where that card can be one added and deleted here since.
+    virtual void logWalletCopiedElsewhereSyncedSince(const wchar_t* location);
     // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
     // the copy's line may or may not hold that change: a card it touched was kept past the copy's
     // deletion, or kept in both versions.

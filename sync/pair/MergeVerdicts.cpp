@@ -7,6 +7,7 @@
 #include "sync/merge/CardMerge.h"
 #include "sync/pair/BaseChoice.h"
 #include "sync/pair/BaseStanding.h"
+#include "sync/pair/CopiedWallets.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
@@ -67,16 +68,38 @@ CardIds addedThere(WalletView& local, WalletView& remote, WalletView& base)
             ids.push_back(id);
     return ids;
 }
+// Of these cards, those the lists the local wallet's newest write kept do not name: a card such a
+// list names and a side holds apart is left out of a base rebuilt from it, and the merge keeps it as
+// a change over the other side's deletion.
+CardIds unlistedBy(const CopyMarks& local, CardIds ids)
+{
+    const auto listed = [&](int64_t id) {
+        for (const std::optional<WriteDigests>* list : {&local.writeDigests(), &local.takenDigests()})
+            if (*list && (*list)->digests().count(id))
+                return true;
+        return false;
+    };
+    ids.erase(std::remove_if(ids.begin(), ids.end(), listed), ids.end());
+    return ids;
+}
 bool syncedSinceByLocalsWriter(const CopyMarks& local, const CopyMarks& copy)
 {
+    // The copy holds the wallet's newest state (a local wallet's own mark only as a later write
+    // carried it there).
     const uint64_t newest = local.newest();
-    if (newest == 0 || !copy.contains(newest))
+    if (newest == 0 || !copy.holds(newest))
         return false;
-    for (const uint64_t writer : local.counts().writers())
-        if (local.counts().markOf(writer) == newest) {
-            const uint64_t since = copy.counts().markOf(writer);
-            return since != 0 && since != newest && copy.contains(since);
-        }
+    for (const uint64_t writer : local.counts().writers()) {
+        // That writer's last write here: the wallet's newest, or one it put in the wallet alone (a
+        // computer's own link writes its location and wallet alike), which the copy holds only as
+        // carried in by a later write from that wallet.
+        const uint64_t mark = local.counts().markOf(writer);
+        if (mark != newest && (mark == 0 || copy.contains(mark) || !copy.holds(mark) || countsName(copy, writer, mark)))
+            continue;
+        const uint64_t since = copy.counts().markOf(writer);
+        if (since != 0 && since != mark && copy.contains(since) && !local.holds(since))
+            return true;
+    }
     return false;
 }
 bool holdsAnyOf(WalletView& merged, const CardIds& ids)
@@ -138,7 +161,7 @@ bool copiedWalletMayBringBackIn(const MergeWatch& watch, WalletView& local, bool
 {
     return watch.copiedWalletSyncedSince &&
            (keptTwice || holdsAnyOf(local, watch.deletedHere) || holdsAnyOf(local, watch.deletedSinceCopied) ||
-            holdsAnyOf(local, watch.addedBeforeCopied));
+            holdsAnyOf(local, watch.addedBeforeCopied) || holdsAnyOf(local, watch.addedThereBeforeCopied));
 }
 void tellSetBackPastDeletion(const CardIds& back, WalletView& local, WalletView& remote, HeldLogLines& afterCommit)
 {
@@ -211,10 +234,15 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     if (watch.copiedWalletSyncedSince) {
         watch.deletedSinceCopied = deletedThere(local, remote, lastSync);
         watch.addedBeforeCopied = addedThere(remote, local, lastSync);
+        watch.addedThereBeforeCopied = unlistedBy(localMarks, addedThere(local, remote, lastSync));
     }
     if (!otherWallet)
         watch.copyOfThisWallet = watchCopyOfThisWallet(local, remote, lastSync, localMarks, remoteMarks,
                                                        {evidence ? evidence->writer : 0, lastSync.writerLeft()});
+    watch.copiedElsewhere = !lastSync.wasCreated() && evidence && !otherWallet &&
+                            copiedElsewhereSyncedSince(localMarks, remoteMarks, evidence->writer);
+    if (watch.copiedElsewhere)
+        watch.addedByCopyOfThis = addedThere(local, remote, lastSync);
     return watch;
 }
 
@@ -297,6 +325,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
     if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
+    if (watch.copiedElsewhere && (keptTwice || holdsAnyOf(local, watch.addedByCopyOfThis)))
+        log.logWalletCopiedElsewhereSyncedSince(remote.getLocationPath().c_str());
 }
 
 } // namespace Sync

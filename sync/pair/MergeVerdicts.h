@@ -51,9 +51,14 @@ struct MergeWatch {
     // A first sync against the local wallet's newest write rebuilt, where the computer that made that
     // write synced the copy since (`syncedSinceByLocalsWriter`); the cards the copy deleted since that
     // the local wallet holds; and those only the local wallet holds, the base not: that computer may
-    // have added one before the wallet was copied from it and deleted it since.
+    // have added one before the wallet was copied from it and deleted it since; and those only the
+    // copy holds: that computer may have added one before the copy that this wallet deleted since.
     bool copiedWalletSyncedSince = false;
-    CardIds deletedSinceCopied, addedBeforeCopied;
+    CardIds deletedSinceCopied, addedBeforeCopied, addedThereBeforeCopied;
+    // With a record, where another wallet that held this one as a sync here left it synced the copy
+    // since (`copiedElsewhereSyncedSince`): the cards only the copy holds, the base not.
+    bool copiedElsewhere = false;
+    CardIds addedByCopyOfThis;
     // Conflict copies another computer made, new here, of cards deleted here since the base (the
     // deletion does not reach them), with their sources' names in the base.
     std::vector<std::pair<int64_t, std::wstring>> copiesOfDeletedHere;

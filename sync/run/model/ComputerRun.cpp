@@ -250,6 +250,13 @@ RunLog newestRun(const std::string& before, const std::string& after)
             run.namesWalletPutBack =
                 run.namesWalletPutBack ||
                 plain.find("(it was put back from a backup or copied from elsewhere)") != std::string::npos;
+            run.namesCopyOfThisWallet =
+                run.namesCopyOfThisWallet ||
+                plain.find("(a copy of this wallet, or of this computer's home folder") != std::string::npos;
+            run.namesWalletCopiedFrom =
+                run.namesWalletCopiedFrom ||
+                plain.find("this wallet was copied from that computer (or put back from a backup)") !=
+                    std::string::npos;
             run.namesSyncDataPutBack =
                 run.namesSyncDataPutBack ||
                 plain.find("(the sync data folder was put back from a backup, or copied from elsewhere)") !=

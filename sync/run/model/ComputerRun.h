@@ -60,6 +60,10 @@ struct RunLog {
     // A warning that the local wallet was put back from a backup or copied from elsewhere, or that
     // the sync data folder was.
     bool namesWalletPutBack = false, namesSyncDataPutBack = false;
+    // A warning that another wallet synced the folder from a copy of this one, or of this computer's home.
+    bool namesCopyOfThisWallet = false;
+    // A warning that this wallet was copied from another computer, or put back from a backup.
+    bool namesWalletCopiedFrom = false;
     // A warning that blames the sync data folder put back or copied, or a sync stopped before its record.
     bool namesSyncDataPutBackOrStop = false;
     // Each card a line says was changed on both sides, with the location of its pair (as that

@@ -536,6 +536,17 @@ void World::sync(Computer& computer, uint64_t killAt)
             (log.namesWalletPutBack && !walletMayBePutBack ? "the wallet" : "the sync data folder") +
             " was put back from a backup or copied, which did not happen");
     }
+    if (log.namesCopyOfThisWallet && !walletMayBePutBack) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back(
+            "run #" + std::to_string(m_runs.size()) + " (" + what +
+            ") says a copy of this wallet or home synced the folder, and none was made or put back");
+    }
+    if (log.namesWalletCopiedFrom && !walletMayBePutBack) {
+        ++m_figures.untrueWarnings;
+        m_runFindings.push_back("run #" + std::to_string(m_runs.size()) + " (" + what +
+                                ") says this wallet was copied from another computer or put back, and it was not");
+    }
     if (m_scenario.plain())
         judgeChangedOnBothSides(log, reached, walletKnew, replicaKnew, what);
     if (anotherWallet)

@@ -178,4 +178,66 @@ TEST(CopiedWalletFirstSync, WarnsWhereACardAddedBeforeTheCopyWasDeletedThereSinc
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
 }
 
+// B's wallet is made from the folder's file; B changes Visa's password and, before syncing it, its
+// wallet is copied to BW, whose user changes Visa's notes; B changes them too and syncs. The newest
+// write of BW's wallet is the one B's link made taking the folder's file, which reached no location:
+// B's later sync carried it there. Where both versions of Visa are kept, the run must say the wallet
+// is a copy of the one that synced since; it said only that Visa changed on both sides (copied-home
+// seed 90239, shrunk).
+TEST(CopiedWalletFirstSync, WarnsWhereAWalletMadeFromTheFoldersFileWasCopiedBeforeItsChangeSynced)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, bw{scratch.path(), "BW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"before the copy"));
+    giveWalletCopy(b, bw);
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(bw.home, L"Visa", L"on BW"));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B after the copy"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, bw);
+
+    const SyncResult taken = bw.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(bw.home);
+    const auto visas = std::count_if(cards.begin(), cards.end(),
+                                     [](const runtest::CardValues& card) { return card.name.rfind(L"Visa", 0) == 0; });
+    EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+        return card.notes == L"on BW" && card.password == L"before the copy";
+    })) << runtest::listed(cards);
+    ASSERT_EQ(visas, 2) << runtest::listed(cards);
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPIEDWALLETSYNCEDSINCE)) << log.toStdString();
+}
+
+// B's wallet is made from the folder's file; B adds Locker and, before syncing it, its wallet is copied
+// to BW; B deletes Locker. BW's first sync uploads Locker as its own card; B's next sync takes it from
+// BW's upload. Nothing B keeps names Locker, but the folder's file
+// carries the state B's link left in B's wallet alone, which only a copy of B's wallet can have taken
+// there: the run that takes Locker back must say so. It said SUCCESS (copied-home seed 90069, shrunk).
+TEST(CopiedWalletFirstSync, TheOriginalWarnsWhereItsCopyBringsBackACardItDeleted)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, bw{scratch.path(), "BW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.home, L"Locker"));
+    giveWalletCopy(b, bw);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Locker"));
+    runtest::carry(b, bw);
+    ASSERT_NE(bw.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    runtest::carry(bw, b);
+
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
+    const std::vector<runtest::CardValues> cards = runtest::valuesOf(b.home);
+    ASSERT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+        return card.name == L"Locker";
+    })) << runtest::listed(cards);
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
+}
+
 } // namespace copiedwalletfirstsync
