@@ -262,6 +262,16 @@ void BaseLog::logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName
     logKey(kLogWarning, 1, IDS_SYNCLOG_CARDKEPTWITHOUTBASE, escape(card), escape(newName));
 }
 
+void BaseLog::logCardKeptPastUnmarkedChange(const wchar_t* card, const wchar_t* newName)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGE, escape(card), escape(newName));
+}
+
+void BaseLog::logCardKeptPastUnmarkedChangeAs(const wchar_t* card, const wchar_t* copy)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGEAS, escape(card), escape(copy));
+}
+
 void BaseLog::logCardKeptTwiceAs(bool againstBase, const wchar_t* card, const wchar_t* copy)
 {
     logKey(kLogWarning, 1, againstBase ? IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS : IDS_SYNCLOG_CARDKEPTWITHOUTBASEAS,

@@ -108,6 +108,10 @@ public:
     // A card kept in both versions where the base lacks it, so that nothing tells which side changed
     // it: renamed by the same-name pass (`newName`), or the other version kept as `copy`.
     virtual void logCardKeptWithoutBase(const wchar_t* card, const wchar_t* newName);
+    // A card kept in both versions whose base is a write a program that records no sync changed, that
+    // change touching it: renamed (`newName`), or the other version kept as `copy`.
+    virtual void logCardKeptPastUnmarkedChange(const wchar_t* card, const wchar_t* newName);
+    virtual void logCardKeptPastUnmarkedChangeAs(const wchar_t* card, const wchar_t* copy);
     // A card kept in both versions whose names already differ: changed on both sides since the base
     // (`againstBase`), or differing where the base lacks it.
     // A card removed from both wallets as the numbered card `kept`, a listed copy of it or its

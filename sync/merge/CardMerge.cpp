@@ -616,6 +616,16 @@ bool alikeButTheName(WalletView& local, WalletView& remote, int64_t x, int64_t y
     return BufferedCard::cardsEqual(cardX, cardY);
 }
 
+// A copy the merge made, kept under a name of its own: the line says why neither version was taken.
+void logKeptTwiceAs(BaseLog& log, const ConflictCopies::MadeCopy& made, const std::wstring& card,
+                    const std::wstring& copy)
+{
+    if (made.baseUnproven)
+        log.logCardKeptPastUnmarkedChangeAs(card.c_str(), copy.c_str());
+    else
+        log.logCardKeptTwiceAs(made.againstBase, card.c_str(), copy.c_str());
+}
+
 // A version of the pair x, y that stands already under a number, folded into it (to be removed and
 // told); the id of the version folded, or nothing where neither stands so.
 std::optional<int64_t> foldIntoNumberedTwin(SameNamePass& pass, ConflictCopies::MadeCopy* made, int64_t x, int64_t y,
@@ -633,8 +643,8 @@ std::optional<int64_t> foldIntoNumberedTwin(SameNamePass& pass, ConflictCopies::
         pass.keptTwice = true;
         pass.folded.insert(alike);
         pass.removals.emplace_back(alike, twin);
-        pass.log.logCardKeptTwiceAs(made->againstBase, cardReference(pass.index.at(x).name, true).c_str(),
-                                    cardReference(pass.index.at(twin).name).c_str());
+        logKeptTwiceAs(pass.log, *made, cardReference(pass.index.at(x).name, true),
+                       cardReference(pass.index.at(twin).name));
         return alike;
     }
     // Two lines of merges that each kept both versions of a card, in opposite roles: the
@@ -679,6 +689,8 @@ void numberOlderCard(SameNamePass& pass, int64_t x, ConflictCopies::MadeCopy* ma
         made->told = true;
         if (made->againstBase)
             pass.log.logCardChangedOnBothSides(reference.c_str(), candidate.c_str());
+        else if (made->baseUnproven)
+            pass.log.logCardKeptPastUnmarkedChange(reference.c_str(), candidate.c_str());
         else
             pass.log.logCardKeptWithoutBase(reference.c_str(), candidate.c_str());
     } else if (!pass.copies.heldNumbered(x, candidate)) {
@@ -860,8 +872,7 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             continue;
         keptTwice = true;
         if (!made.told)
-            log.logCardKeptTwiceAs(made.againstBase, cardReference(source->second.name, true).c_str(),
-                                   cardReference(copy->second.name).c_str());
+            logKeptTwiceAs(log, made, cardReference(source->second.name, true), cardReference(copy->second.name));
     }
     // Such a copy holds its source in a version without a change made here: a card kept twice.
     for (const CopyHoldingReplaced& found : holdingReplaced) {

@@ -295,7 +295,8 @@ void ConflictCopies::madeCopy(int64_t copyId, int64_t sourceId, const BufferedCa
     const CardDigest version = kept.versionDigest();
     m_origins.add({copyId, sourceId, version, version});
     m_goOn.insert(copyId);
-    m_made[copyId] = {copyId, sourceId, againstBase && !std::ranges::binary_search(m_baseUnproven, sourceId), false};
+    const bool unproven = againstBase && std::ranges::binary_search(m_baseUnproven, sourceId);
+    m_made[copyId] = {copyId, sourceId, againstBase && !unproven, unproven, false};
 }
 
 std::vector<int64_t> ConflictCopies::copiesOfVersion(int64_t sourceId, const CardDigest& kept) const

@@ -67,6 +67,8 @@ public:
     struct MadeCopy {
         int64_t copyId = 0, sourceId = 0;
         bool againstBase = false;
+        // The base is a write changed without a mark, that change touching the card (noteBaseUnproven).
+        bool baseUnproven = false;
         bool told = false;
     };
     // The copy this merge made of one of the two cards that is the other; null when neither is.

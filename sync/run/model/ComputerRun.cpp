@@ -61,6 +61,7 @@ bool namesOneCardKeptTwice(const std::string& line)
     if (line.rfind("The card ", 0) != 0)
         return false;
     for (const char* said : {" was changed on both sides;", "differs between the two wallets, and without a last-sync",
+                             "differs between the two wallets, and a change made to it in the synchronized file",
                              "has the name of another card in its category; it was renamed"})
         if (line.find(said) != std::string::npos)
             return true;
@@ -252,7 +253,9 @@ RunLog newestRun(const std::string& before, const std::string& after)
                 plain.find("(it was put back from a backup or copied from elsewhere)") != std::string::npos;
             run.namesCopyOfThisWallet =
                 run.namesCopyOfThisWallet ||
-                plain.find("(a copy of this wallet, or of this computer's home folder") != std::string::npos;
+                (plain.find("(a copy of this wallet, or of this computer's home folder") != std::string::npos ||
+                 plain.find("(a copy of this wallet taken then, on another computer or put back since)") !=
+                     std::string::npos);
             run.namesWalletCopiedFrom =
                 run.namesWalletCopiedFrom ||
                 plain.find("this wallet was copied from that computer (or put back from a backup)") !=

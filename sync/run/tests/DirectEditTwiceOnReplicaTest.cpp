@@ -33,6 +33,9 @@ TEST_F(ReplicasInStep, ACardChangedDirectlyTwiceOnTheOtherReplicaIsNotToldAsChan
     for (const wchar_t* bothSides :
          {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
         EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGE) ||
+                runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGEAS))
+        << log.toStdString();
     const runtest::Content cards = synctesting::contentOf(a.home, L"secret");
     bool againKept = false;
     for (const auto& [name, card] : cards)
