@@ -576,13 +576,18 @@ LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const Write
     if (!attachedFiles())
         return taken;
     for (const auto& [id, digest] : read.digests()) {
-        // A local card still as the write left it never took the change: that write's card stays.
+        // A local card still as the write left it, files too, never took the change: that write's card
+        // stays. A picture or attachment taken leaves the record as it was.
         const auto written = write.digests().find(id);
         const uint32_t* writtenDigest = written != write.digests().end() ? &written->second : nullptr;
-        if (writtenDigest &&
-            recordIsWrites(local.unchangedStoredRecord(id), *writtenDigest, listedFor(write.headers(), id)))
-            continue;
         BufferedCard card;
+        if (writtenDigest &&
+            recordIsWrites(local.unchangedStoredRecord(id), *writtenDigest, listedFor(write.headers(), id))) {
+            const uint32_t* writtenFiles = listedFor(write.files(), id);
+            local.getCard(id, card);
+            if (!writtenFiles || card.storedFilesDigest(*attachedFiles()) == *writtenFiles)
+                continue;
+        }
         if (heldAsRead(id, read, remote, *attachedFiles(), card)) {
             addCard(card);
             taken.emplace_back(id, StoredDigests::Pair{digest, digest});
