@@ -63,9 +63,7 @@ TEST_P(AsReadThenOtherSide, KeepsOnlyTheOtherSidesChange)
 
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
-    for (const wchar_t* bothSides :
-         {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
-        EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
     runtest::carry(a, b);
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     for (const auto& [where, path] : everyWallet()) {
@@ -152,9 +150,7 @@ TEST(AsReadThenOtherSideOneWay, AnEditAfterAFirstSyncCopiedTheChangedFileIsKeptO
 
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
-    for (const wchar_t* bothSides :
-         {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
-        EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
     runtest::carry(a, b);
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     for (const std::wstring& path : {a.home, b.home, a.copy}) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,16 +22,8 @@ using runtest::Computer;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::vector<uint8_t> kFirstPicture{0x89, 'P', 'N', 'G', 1, 2, 3};
 const std::vector<uint8_t> kNewPicture{0x89, 'P', 'N', 'G', 7, 7, 7, 7};
-
-// `to`'s wallet is made a copy of `from`'s wallet file.
-void giveWalletCopy(const Computer& from, const Computer& to)
-{
-    fs::copy_file(fs::path(from.home), fs::path(to.home), fs::copy_options::overwrite_existing);
-}
 
 // The picture of the card named `name` in the wallet at `path`; fails where it is not there once.
 std::vector<uint8_t> pictureOf(const std::wstring& path, const wchar_t* name)
@@ -64,7 +55,7 @@ TEST(CopiedWalletFirstSync, KeepsAPictureSetSinceWhereTheCopyDeletedItsCard)
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, kFirstPicture, L"card.png"));
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    giveWalletCopy(a, aw);
+    runtest::giveWalletCopy(a, aw);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(aw.home, L"Visa"));
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DDCardRec::SLOT_PICTURE, kNewPicture, L"new.png"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
@@ -90,7 +81,7 @@ TEST(CopiedWalletFirstSync, WarnsWhereACardTheWriteDoesNotListIsHeldApartOnBothS
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&c}));
     ASSERT_NO_FATAL_FAILURE(runtest::addCard(c.home, L"Bike"));
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(c.home, L"Bike", DDCardRec::SLOT_PICTURE, kFirstPicture, L"bike.png"));
-    giveWalletCopy(c, cw);
+    runtest::giveWalletCopy(c, cw);
     ASSERT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     runtest::carry(c, cw);
     ASSERT_NO_FATAL_FAILURE(runtest::putFile(cw.home, L"Bike", DDCardRec::SLOT_PICTURE, kNewPicture, L"new.png"));
@@ -123,7 +114,7 @@ TEST(CopiedWalletFirstSync, WarnsWhereAChangeMadeBeforeTheCopyKeepsACardTwice)
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"before the copy"));
-    giveWalletCopy(a, aw);
+    runtest::giveWalletCopy(a, aw);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(aw.home, L"Visa", L"on AW"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     runtest::carry(a, aw);
@@ -157,7 +148,7 @@ TEST(CopiedWalletFirstSync, WarnsWhereACardAddedBeforeTheCopyWasDeletedThereSinc
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"synced"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.home, L"Locker"));
-    giveWalletCopy(a, aw);
+    runtest::giveWalletCopy(a, aw);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Locker"));
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"after the copy"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
@@ -191,7 +182,7 @@ TEST(CopiedWalletFirstSync, WarnsWhereAWalletMadeFromTheFoldersFileWasCopiedBefo
     runtest::makeStartingWallet(a.home);
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(b.home, L"Visa", L"before the copy"));
-    giveWalletCopy(b, bw);
+    runtest::giveWalletCopy(b, bw);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(bw.home, L"Visa", L"on BW"));
     ASSERT_NO_FATAL_FAILURE(runtest::edit(b.home, L"Visa", L"on B after the copy"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
@@ -223,7 +214,7 @@ TEST(CopiedWalletFirstSync, TheOriginalWarnsWhereItsCopyBringsBackACardItDeleted
     runtest::makeStartingWallet(a.home);
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.home, L"Locker"));
-    giveWalletCopy(b, bw);
+    runtest::giveWalletCopy(b, bw);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Locker"));
     runtest::carry(b, bw);
     ASSERT_NE(bw.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,6 @@ namespace copyofthiswallet {
 using runtest::Computer;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void giveWalletCopy(const Computer& from, const Computer& to)
-{
-    fs::copy_file(fs::path(from.home), fs::path(to.home), fs::copy_options::overwrite_existing);
-}
 
 long countNamed(const std::vector<runtest::CardValues>& cards, const std::wstring& prefix)
 {
@@ -49,7 +41,7 @@ TEST(CopyOfThisWallet, WarnsWhereTheCopysSyncKeepsACardTwice)
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"before the copy"));
-    giveWalletCopy(a, aw);
+    runtest::giveWalletCopy(a, aw);
     ASSERT_NO_FATAL_FAILURE(runtest::edit(aw.home, L"Visa", L"on AW"));
     runtest::carry(a, aw);
     ASSERT_NE(aw.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
@@ -80,7 +72,7 @@ TEST(CopyOfThisWallet, WarnsOnACopysFirstSyncWhereACardItDeletedIsBack)
     runtest::makeStartingWallet(a.home);
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&c}));
     ASSERT_NO_FATAL_FAILURE(runtest::addCard(c.home, L"Locker"));
-    giveWalletCopy(c, cw2);
+    runtest::giveWalletCopy(c, cw2);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(cw2.home, L"Locker"));
     c.relink();
     ASSERT_NE(c.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();

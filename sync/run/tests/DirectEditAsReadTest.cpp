@@ -37,9 +37,7 @@ TEST_F(ReplicasInStep, ACardChangedDirectlyThenOnOneSideIsKeptOnceWhenTheOtherLi
 
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
-    for (const wchar_t* bothSides :
-         {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
-        EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
     runtest::carry(a, b);
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     for (const auto& [where, path] : everyWallet()) {

@@ -30,9 +30,7 @@ TEST_F(ReplicasInStep, ACardChangedDirectlyTwiceOnTheOtherReplicaIsNotToldAsChan
     EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << log.toStdString();
-    for (const wchar_t* bothSides :
-         {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
-        EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGE) ||
                 runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGEAS))
         << log.toStdString();

@@ -38,9 +38,7 @@ TEST_P(RelinkedDirectEdit, KeepsEveryChangeOnceAndTheDirectDeletion)
 
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
-    for (const wchar_t* bothSides :
-         {Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS})
-        EXPECT_FALSE(runtest::logTells(log, bothSides)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     const std::map<std::wstring, std::wstring> expected = {
         {L"Visa", L"on A"}, {L"Amex", L"first"}, {L"Library", L"direct"}, {L"Quince", L"new"}};

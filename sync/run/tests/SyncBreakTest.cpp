@@ -803,7 +803,7 @@ TEST(WalletCopiedBeforeItsFirstSync, ACardTheOriginalDeletedComesBackOnlyWithAWa
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, a2{scratch.path(), "A2"};
     makeWallet(a.home);
-    fs::copy_file(fs::path(a.home), fs::path(a2.home), fs::copy_options::overwrite_existing);
+    runtest::giveWalletCopy(a, a2);
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Doomed"));
     ASSERT_EQ(a.sync(true), SyncResult::Succeeded);
     runtest::carry(a, a2);
@@ -819,7 +819,7 @@ TEST(WalletCopiedBeforeItsFirstSync, EveryCardTheCopyDeletedComesBackOnlyWithAWa
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, a2{scratch.path(), "A2"};
     makeWallet(a.home);
-    fs::copy_file(fs::path(a.home), fs::path(a2.home), fs::copy_options::overwrite_existing);
+    runtest::giveWalletCopy(a, a2);
     for (const wchar_t* name : {L"Visa", L"Amex", L"Doomed"})
         ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a2.home, name));
     ASSERT_TRUE(synctesting::contentOf(a2.home, L"secret").empty());

@@ -6,6 +6,7 @@
 #include "sync/descent/CopyMarks.h"
 #include "sync/descent/DescentEvidence.h"
 #include "sync/driver/SyncDataFolder.h"
+#include "sync/log/SyncStringKeys.h"
 #include "sync/log/SyncTexts.h"
 #include "sync/testing/TestWallet.h"
 #include "sync/testing/WalletContent.h"
@@ -112,6 +113,11 @@ void carry(const Computer& from, const Computer& to) { serviceKeeps(from.copy, t
 
 void carrySecond(const Computer& from, const Computer& to) { serviceKeeps(from.secondCopy, to.secondCopy); }
 
+void giveWalletCopy(const Computer& from, const Computer& to)
+{
+    fs::copy_file(fs::path(from.home), fs::path(to.home), fs::copy_options::overwrite_existing);
+}
+
 void share(Computer& first, const std::vector<Computer*>& others)
 {
     ASSERT_EQ(first.sync(true), SyncResult::Succeeded);
@@ -146,6 +152,12 @@ bool logTells(const QString& log, const wchar_t* key)
         if (part.trimmed().size() > 3 && !log.contains(part.trimmed()))
             return false;
     return !text.isEmpty();
+}
+
+bool logTellsChangedOnBothSides(const QString& log)
+{
+    return logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDES) ||
+           logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS);
 }
 
 std::string listed(const Content& content)

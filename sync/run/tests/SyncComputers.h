@@ -82,6 +82,8 @@ void serviceKeeps(const std::wstring& from, const std::wstring& to);
 void carry(const Computer& from, const Computer& to);
 // The same for the computers' replicas of Second.
 void carrySecond(const Computer& from, const Computer& to);
+// `to`'s wallet is made a copy of `from`'s wallet file (a wallet given to a new computer).
+void giveWalletCopy(const Computer& from, const Computer& to);
 // The first computer's wallet, made already, makes the folder's copy; the service carries it to
 // each of the others, whose wallets are made from it.
 void share(Computer& first, const std::vector<Computer*>& others);
@@ -142,6 +144,8 @@ void copyHome(const Computer& from, const Computer& to);
 // Whether the log holds the line the message of this key makes: every part of its text between
 // the values it is given.
 bool logTells(const QString& log, const wchar_t* key);
+// Whether the log says a card was changed on both sides (either form of the line).
+bool logTellsChangedOnBothSides(const QString& log);
 // The wallet file's marks and counts as after this many more writes of each of these writers, each
 // numbered one above its last (its cards as they are).
 void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& writers, size_t writes);
