@@ -342,6 +342,14 @@ Descent againstTakenCopy(const AncestryFacts& facts, Descent descent)
     return descent;
 }
 
+// The copy's newest write took in a write of this wallet's own line and kept its list: that write is
+// the newest state both hold (the local wallet's later writes reached no copy the copy descends from).
+bool copysTakenIsLocalsWrite(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& taken = facts.copy.takenDigests();
+    return !facts.withoutMarks && taken && facts.shared == taken->mark() && facts.local.contains(taken->mark());
+}
+
 // This link's first sync: that state rather than none.
 Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
@@ -384,6 +392,12 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // that made it stopped before the copy took it), but from the copy the write took in.
     if (takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
+    if (copysTakenIsLocalsWrite(facts)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = facts.copy.takenDigests();
+        descent.rebuiltFromCopysTaken = true;
+        return descent;
+    }
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.

@@ -115,6 +115,10 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     writes.unprovenMarked = standing.copyUnproven && !keptAsRead(local, merged.localIdsRead, merged.localBefore);
     writes.markRemoteAlone =
         (remote.copyMarks().empty() && !remote.hasWritersWithoutMarks()) || copyChanged || writes.unprovenMarked;
+    // The copy keeps the list of the state it held as read, as the local wallet does: where the other
+    // computer's wallet took that state and its later writes reached no copy this one descends from
+    // (never uploaded, or its link's record lost), it is the newest state both hold.
+    write.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     remote.markNextCommit(write, writes.markRemoteAlone);
     writes.otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     writes.localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
