@@ -342,12 +342,20 @@ Descent againstTakenCopy(const AncestryFacts& facts, Descent descent)
     return descent;
 }
 
-// The copy's newest write took in a write of this wallet's own line and kept its list: that write is
-// the newest state both hold (the local wallet's later writes reached no copy the copy descends from).
-bool copysTakenIsLocalsWrite(const AncestryFacts& facts)
+// The list the copy keeps of the newest state both hold, a write the local wallet took (its later writes
+// reached no copy the copy descends from): that of the copy its newest write took in, or of that write
+// itself where the copy changed since without a mark (the change touched holds that write's record on
+// neither side). None where the copy keeps no such list.
+std::optional<WriteDigests> copysListOfShared(const AncestryFacts& facts)
 {
-    const std::optional<WriteDigests>& taken = facts.copy.takenDigests();
-    return !facts.withoutMarks && taken && facts.shared == taken->mark() && facts.local.contains(taken->mark());
+    if (facts.withoutMarks || facts.shared == 0 || !facts.local.contains(facts.shared))
+        return std::nullopt;
+    if (const std::optional<WriteDigests>& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.shared)
+        return taken;
+    if (const std::optional<WriteDigests>& own = facts.copy.writeDigests();
+        own && own->mark() == facts.shared && facts.copy.newest() == facts.shared)
+        return own;
+    return std::nullopt;
 }
 
 // This link's first sync: that state rather than none.
@@ -392,9 +400,9 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // that made it stopped before the copy took it), but from the copy the write took in.
     if (takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
-    if (copysTakenIsLocalsWrite(facts)) {
+    if (std::optional<WriteDigests> list = copysListOfShared(facts)) {
         descent.ancestry = Ancestry::RebuiltBase;
-        descent.rebuilt = facts.copy.takenDigests();
+        descent.rebuilt = std::move(list);
         descent.rebuiltFromCopysTaken = true;
         return descent;
     }
