@@ -343,19 +343,16 @@ Descent againstTakenCopy(const AncestryFacts& facts, Descent descent)
 }
 
 // The list the copy keeps of the newest state both hold, a write the local wallet took (its later writes
-// reached no copy the copy descends from): that of the copy its newest write took in, or of that write
-// itself where the copy changed since without a mark (the change touched holds that write's record on
-// neither side). None where the copy keeps no such list.
+// reached no copy the copy descends from): that of the copy its newest write took in (where that copy
+// had changed since its own newest write without a mark, that write's: the change touched holds that
+// write's record on neither side). None where the copy keeps no such list.
 std::optional<WriteDigests> copysListOfShared(const AncestryFacts& facts)
 {
-    if (facts.withoutMarks || facts.shared == 0 || !facts.local.contains(facts.shared))
+    const std::optional<WriteDigests>& taken = facts.copy.takenDigests();
+    if (facts.withoutMarks || facts.shared == 0 || !facts.local.contains(facts.shared) || !taken ||
+        taken->mark() != facts.shared)
         return std::nullopt;
-    if (const std::optional<WriteDigests>& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.shared)
-        return taken;
-    if (const std::optional<WriteDigests>& own = facts.copy.writeDigests();
-        own && own->mark() == facts.shared && facts.copy.newest() == facts.shared)
-        return own;
-    return std::nullopt;
+    return taken;
 }
 
 // This link's first sync: that state rather than none.
