@@ -383,10 +383,8 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         // The copy's list of that very write, as the folder held it, where a later write of the copy's
         // took it in: a card with files carried there is a record of its own, which the wallet's list
         // does not hold.
-        if (const auto& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.local.newest()) {
+        if (const auto& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.local.newest())
             descent.rebuilt = taken;
-            descent.rebuiltFromCopysTaken = true;
-        }
         return descent;
     }
     // A file copied by hand from another location of this wallet, or written by a computer that took
