@@ -342,6 +342,19 @@ Descent againstTakenCopy(const AncestryFacts& facts, Descent descent)
     return descent;
 }
 
+// The list the copy keeps of the newest state both hold, a write the local wallet took (its later writes
+// reached no copy the copy descends from): that of the copy its newest write took in (where that copy
+// had changed since its own newest write without a mark, that write's: the change touched holds that
+// write's record on neither side). None where the copy keeps no such list.
+std::optional<WriteDigests> copysListOfShared(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& taken = facts.copy.takenDigests();
+    if (facts.withoutMarks || facts.shared == 0 || !facts.local.contains(facts.shared) || !taken ||
+        taken->mark() != facts.shared)
+        return std::nullopt;
+    return taken;
+}
+
 // This link's first sync: that state rather than none.
 Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
@@ -367,6 +380,11 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     if (!facts.withoutMarks && facts.local.writeDigests() && copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = facts.local.writeDigests();
+        // The copy's list of that very write, as the folder held it, where a later write of the copy's
+        // took it in: a card with files carried there is a record of its own, which the wallet's list
+        // does not hold.
+        if (const auto& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.local.newest())
+            descent.rebuilt = taken;
         return descent;
     }
     // A file copied by hand from another location of this wallet, or written by a computer that took
@@ -384,6 +402,12 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // that made it stopped before the copy took it), but from the copy the write took in.
     if (takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
+    if (std::optional<WriteDigests> list = copysListOfShared(facts)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = std::move(list);
+        descent.rebuiltFromCopysTaken = true;
+        return descent;
+    }
     // A write of this copy's own that the local wallet took, since written over: the record of
     // it is lost (the sync data folder), and the union brings back what either side deleted
     // since and keeps what both changed twice.

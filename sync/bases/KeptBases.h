@@ -93,6 +93,8 @@ struct Descent {
     // they are those of the copy the local wallet's newest write took in, not of that write.
     std::optional<WriteDigests> rebuilt;
     bool rebuiltFromTaken = false;
+    // RebuiltBase: they are the copy's list of the newest write both hold (copysListOfShared).
+    bool rebuiltFromCopysTaken = false;
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
     // changed by a writer that adds no mark, and its cards as read, where both were kept.
     std::optional<WriteDigests> changedWrite, changedRead;

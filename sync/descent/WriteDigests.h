@@ -15,8 +15,8 @@ namespace Sync {
 // tool) keeps the mark but not the records: which of the file's records are still that write's, and
 // which cards it held that the file lacks now, the list tells. Stored last with the file's marks
 // ("KCD1", tied to the newest mark), and beside a base whose merge read such a changed file ("KSW1",
-// tied to that base's copy mark), where older versions pass over it. A local wallet's write also keeps
-// the list of the copy it took in, as that copy's own write left it ("KCT1", after "KCD1"). Each
+// tied to that base's copy mark), where older versions pass over it. A sync's write of either file also
+// keeps the list of the copy it took in, as that copy's own write left it ("KCT1", after "KCD1"). Each
 // list may be followed, after every part older versions read, by the digests of the same cards'
 // headers (StoredDigests::headerOf), which the records' digests leave out ("KCH1" after the file's
 // lists, then "KTH1" for the copy taken; "KSH1" after "KSW1"), and after those by the digests of the
@@ -33,8 +33,8 @@ public:
         WithMarks,
         // Beside a kept base, tied to the mark of the copy its evidence names.
         WithBase,
-        // In a local wallet, after its own write's: the list of the copy that write took, tied to
-        // the wallet's newest mark.
+        // In a local wallet (or a location's copy), after its own write's: the list of the copy that
+        // write took, tied to the file's newest mark.
         Taken,
         // Beside a kept base, after the changed write's own lists: that write's cards as the merge
         // read them, changed ("KSR1", "KRH1", "KRF1").

@@ -410,6 +410,13 @@ void BaseLog::logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptT
            escape(location));
 }
 
+void BaseLog::logMergedAgainstCopysTakenWrite(const wchar_t* location, bool keptTwice)
+{
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTCOPYSTAKENWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTCOPYSTAKENWRITE,
+           escape(location));
+}
+
 void BaseLog::logMissingLogin(const wchar_t* reason) { log(kLogInformation, 1, L"%ls", escape(reason)); }
 
 void BaseLog::logWalletReencryptedBySync(const wchar_t* name)

@@ -186,6 +186,9 @@ public:
     // No record of the link is kept; the copy descends not from the local wallet's newest write but
     // from the copy that write took in, whose cards' digests it kept: merged against those cards.
     virtual void logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice);
+    // No record of the link is kept; the copy kept the cards' digests of the newest write both hold
+    // (one its newest write took in, or that write): merged against those cards.
+    virtual void logMergedAgainstCopysTakenWrite(const wchar_t* location, bool keptTwice);
     // The pair was synchronized and its last-sync copy kept, but the record beside the copy could
     // not be written (an error, though nothing that was synchronized is undone).
     virtual void logRecordNotSaved(bool earlierBase, const wchar_t* localName, const wchar_t* location,

@@ -115,6 +115,14 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     writes.unprovenMarked = standing.copyUnproven && !keptAsRead(local, merged.localIdsRead, merged.localBefore);
     writes.markRemoteAlone =
         (remote.copyMarks().empty() && !remote.hasWritersWithoutMarks()) || copyChanged || writes.unprovenMarked;
+    // The copy keeps the list of the state it held as read, as the local wallet does (below: that of its
+    // newest write where it changed since without a mark): where the other computer's wallet took that
+    // state and its later writes reached no copy this one descends from (never uploaded, or its link's
+    // record lost), it is the newest state both hold.
+    write.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
+    if (!write.takenDigests && !remote.hasWritersWithoutMarks() && remoteMarks.writeDigests() &&
+        remoteMarks.writeDigests()->mark() == remoteMarks.newest())
+        write.takenDigests = remoteMarks.writeDigests();
     remote.markNextCommit(write, writes.markRemoteAlone);
     writes.otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     writes.localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&

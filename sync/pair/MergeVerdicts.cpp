@@ -312,6 +312,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
              (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept && !copyOfThisWallet))) {
         if (descent.rebuiltFromOtherLink)
             log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
+        else if (descent.rebuiltFromCopysTaken)
+            log.logMergedAgainstCopysTakenWrite(remote.getLocationPath().c_str(), keptTwice);
         else
             log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
     }

@@ -112,27 +112,27 @@ TEST(ModelScriptLog, LogLeftInTheSharedTemporaryFolderIsNoComputersOwn)
 }
 
 // B renames a card with an attachment and syncs, A takes that write in and writes the folder's file
-// again, B deletes the card and its link is removed and added again: the re-added link's first sync
-// cannot tell the folder's record of the card (a record of its own there) as B's write left it from
-// one A changed since. It merges as the union and says so; it said every deletion was applied while
-// it brought the card back, with no warning (`model-scripts-open/plain-seed-90001-…`, still open: the
-// plain class allows no deletion back even warned).
-TEST(ModelScriptLog, RelinkedFirstSyncPastACarriedCardWithFilesTellsTheUnion)
+// again, B deletes the card and its link is removed and added again: the folder's record of the card
+// is a record of its own there, which B's wallet's list does not hold. The folder's file keeps the list
+// of B's write as the folder held it (A's write took it in): merged against it, the deletion applies
+// and the log says so (it once said so while it brought the card back unwarned, then merged as the
+// union; `model-scripts/plain-seed-90001-…`).
+TEST(ModelScriptLog, RelinkedFirstSyncPastACarriedCardWithFilesMergesAgainstTheFoldersList)
 {
     syncmodel::Scenario scenario;
     ASSERT_TRUE(syncmodel::scenarioNamed("plain", scenario));
     ScratchFolder scratch;
-    std::ifstream in(std::string(KESTRIN_TEST_DATA "/model-scripts-open/") +
-                     "plain-seed-90001-relinked-renamed-then-deleted-back-warned.txt");
+    std::ifstream in(std::string(KESTRIN_TEST_DATA "/model-scripts/") +
+                     "plain-seed-90001-relinked-renamed-then-deleted-kept.txt");
     std::vector<std::string> steps;
     for (std::string line; std::getline(in, line);)
         steps.push_back(line);
     ASSERT_FALSE(steps.empty());
     const syncmodel::Figures figures = syncmodel::runScript(steps, scenario, scratch.path(), true);
     EXPECT_EQ(figures.untrueWarnings, 0);
-    EXPECT_EQ(figures.deletionsBack.warned, figures.deletionsBack.all);
+    EXPECT_EQ(figures.deletionsBack.all, 0);
     EXPECT_EQ(figures.lostCards.all + figures.lostFields.all + figures.lostAttachments.all, 0);
     const std::string log = syncLogOf(scratch.path() / "plain-script" / "B");
-    EXPECT_NE(log.find("it was merged as on a first sync"), std::string::npos) << log;
-    EXPECT_EQ(log.find("the copy was merged against those cards"), std::string::npos) << log;
+    EXPECT_EQ(log.find("it was merged as on a first sync"), std::string::npos) << log;
+    EXPECT_NE(log.find("the copy was merged against those cards"), std::string::npos) << log;
 }
