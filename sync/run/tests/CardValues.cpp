@@ -8,6 +8,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace runtest {
@@ -58,6 +59,12 @@ std::vector<CardValues> valuesOf(const std::wstring& path)
                           fileOf(wallet, *card, DDCardRec::SLOT_ATTACHMENT)});
     wallet.close();
     return values;
+}
+
+long countNamed(const std::vector<CardValues>& cards, const std::wstring& prefix)
+{
+    return std::count_if(cards.begin(), cards.end(),
+                         [&](const CardValues& card) { return card.name.rfind(prefix, 0) == 0; });
 }
 
 std::string listed(const std::vector<CardValues>& cards)

@@ -21,6 +21,8 @@ struct CardValues {
 
 // Every card of the wallet file at `path` (password "secret"); empty when it does not open.
 std::vector<CardValues> valuesOf(const std::wstring& path);
+// How many of the cards are named `prefix` or so numbered (a card kept in two versions).
+long countNamed(const std::vector<CardValues>& cards, const std::wstring& prefix);
 // The cards and their values, a line each, for a failure's message.
 std::string listed(const std::vector<CardValues>& cards);
 

@@ -123,8 +123,7 @@ TEST(CopiedWalletFirstSync, WarnsWhereAChangeMadeBeforeTheCopyKeepsACardTwice)
     const QString log = runtest::newestRun();
     ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(aw.home);
-    const auto visas = std::count_if(cards.begin(), cards.end(),
-                                     [](const runtest::CardValues& card) { return card.name.rfind(L"Visa", 0) == 0; });
+    const long visas = runtest::countNamed(cards, L"Visa");
     EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
         return card.notes == L"on AW" && card.password == L"before the copy";
     })) << runtest::listed(cards);
@@ -192,8 +191,7 @@ TEST(CopiedWalletFirstSync, WarnsWhereAWalletMadeFromTheFoldersFileWasCopiedBefo
     const QString log = runtest::newestRun();
     ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
     const std::vector<runtest::CardValues> cards = runtest::valuesOf(bw.home);
-    const auto visas = std::count_if(cards.begin(), cards.end(),
-                                     [](const runtest::CardValues& card) { return card.name.rfind(L"Visa", 0) == 0; });
+    const long visas = runtest::countNamed(cards, L"Visa");
     EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
         return card.notes == L"on BW" && card.password == L"before the copy";
     })) << runtest::listed(cards);

@@ -19,16 +19,6 @@ namespace copyofthiswallet {
 
 using runtest::Computer;
 
-namespace {
-
-long countNamed(const std::vector<runtest::CardValues>& cards, const std::wstring& prefix)
-{
-    return std::count_if(cards.begin(), cards.end(),
-                         [&](const runtest::CardValues& card) { return card.name.rfind(prefix, 0) == 0; });
-}
-
-} // namespace
-
 // A changes Visa's password; before A syncs it, A's wallet is copied to AW, whose user changes Visa's
 // notes and syncs first. A's next sync finds Visa changed on both sides since its last sync and keeps
 // both versions: A's own (its password change only) beside AW's, which holds that change too. It said
@@ -54,7 +44,7 @@ TEST(CopyOfThisWallet, WarnsWhereTheCopysSyncKeepsACardTwice)
     EXPECT_TRUE(std::any_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
         return card.notes == L"on AW" && card.password == L"before the copy";
     })) << runtest::listed(cards);
-    if (countNamed(cards, L"Visa") == 1)
+    if (runtest::countNamed(cards, L"Visa") == 1)
         return;
     EXPECT_NE(result, SyncResult::Succeeded) << log.toStdString();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED)) << log.toStdString();
@@ -81,7 +71,7 @@ TEST(CopyOfThisWallet, WarnsOnACopysFirstSyncWhereACardItDeletedIsBack)
     const SyncResult result = cw2.sync();
     const QString log = runtest::newestRun();
     ASSERT_NE(result, SyncResult::Failed) << log.toStdString();
-    if (countNamed(runtest::valuesOf(cw2.home), L"Locker") == 0)
+    if (runtest::countNamed(runtest::valuesOf(cw2.home), L"Locker") == 0)
         return;
     EXPECT_NE(result, SyncResult::Succeeded) << log.toStdString();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED)) << log.toStdString();
@@ -109,7 +99,7 @@ TEST(CopyOfThisWallet, NeverCallsAnotherComputersConflictACopy)
 
         ASSERT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
         const QString log = runtest::newestRun();
-        EXPECT_EQ(countNamed(runtest::valuesOf(a.home), L"Visa"), 2) << relinked;
+        EXPECT_EQ(runtest::countNamed(runtest::valuesOf(a.home), L"Visa"), 2) << relinked;
         EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED)) << relinked << "\n"
                                                                                        << log.toStdString();
     }
