@@ -588,9 +588,12 @@ LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const Write
             if (!writtenFiles || card.storedFilesDigest(*attachedFiles()) == *writtenFiles)
                 continue;
         }
-        if (heldAsRead(id, read, remote, *attachedFiles(), card)) {
+        // Where the copy's line lists the read, a copy card with the write's own record and the header
+        // and files as read is that line's merge of the change (it keeps the record and takes the
+        // files), as for the local card below.
+        if (heldAsRead(id, read, remote, *attachedFiles(), card, lineHeldRead ? writtenDigest : nullptr)) {
             addCard(card);
-            taken.emplace_back(id, StoredDigests::Pair{digest, digest});
+            taken.emplace_back(id, StoredDigests::Pair{digest, StoredDigests::of(*remote.unchangedStoredRecord(id))});
         } else if (lineHeldRead && heldAsRead(id, read, local, *attachedFiles(), card, writtenDigest)) {
             addCard(card);
             taken.emplace_back(id, StoredDigests::Pair{StoredDigests::of(*local.unchangedStoredRecord(id)), digest});
