@@ -93,7 +93,8 @@ TEST_P(DirectFileReadOnFirstSync, DeletionOverACopiedHomesMergeOfTheChangeIsAppl
     const QString log = runtest::newestRun();
     runtest::carry(b, a);
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    for (const auto& [where, path] : {std::pair{"A", a.home}, std::pair{"B", b.home}, std::pair{"A's replica", a.copy}}) {
+    for (const auto& [where, path] :
+         {std::pair{"A", a.home}, std::pair{"B", b.home}, std::pair{"A's replica", a.copy}}) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
         EXPECT_EQ(cards.count(L"Gym"), 0u) << where << "\n" << runtest::listed(cards) << log.toStdString();
     }
