@@ -419,6 +419,16 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     return descent;
 }
 
+// Both sides' lines list the same read of the base's write changed without a mark (another computer
+// read it so, and each side took that merge since the base): a card the change touched that one side
+// deleted since reads as the other's change against the write as it left it.
+bool bothLinesReadChanged(const CopyMarks& copy, const CopyMarks& local, uint64_t baseMark)
+{
+    return baseMark != 0 && std::ranges::any_of(copy.lineReads().reads(), [&](const LineReads::Read& read) {
+               return read.write == baseMark && local.lineReads().holds(read);
+           });
+}
+
 // Whether a kept base's evidence serves as the base: the copy descends from it, and it is not
 // older than a state both sides hold.
 bool serves(const AncestryFacts& facts, const DescentEvidence& evidence)
@@ -595,6 +605,9 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     descent.baseReadChanged =
         ofAKeptBase && (descent.changedWrite.has_value() || (local.newest() != descent.knownMark &&
                                                              changedWriteReadByOtherLink(lastSync, descent.knownMark)));
+    descent.linesReadChanged =
+        ofAKeptBase && !descent.baseReadChanged && bothLinesReadChanged(copy, local, descent.knownMark);
+    descent.baseReadChanged = descent.baseReadChanged || descent.linesReadChanged;
     return descent;
 }
 

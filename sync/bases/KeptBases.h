@@ -74,6 +74,9 @@ struct Descent {
     // no mark and took that change, here or at another location; nothing tells whether the copy's line
     // held it.
     bool baseReadChanged = false;
+    // Set with it where only both sides' lines list the same read of the base's write changed
+    // (`bothLinesReadChanged`): this computer itself never read it so.
+    bool linesReadChanged = false;
     // NoEvidence on a first sync because the copy's write that the local wallet took is one of
     // another location's file (one file copied from the other), not because a record was lost.
     bool otherLocationsWrite = false;

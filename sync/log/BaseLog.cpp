@@ -388,6 +388,11 @@ void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
     logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));
 }
 
+void BaseLog::logMergedPastLinesChangedWrite(const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE, escape(location));
+}
+
 void BaseLog::logCopiedWalletSyncedSince(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_COPIEDWALLETSYNCEDSINCE, escape(location));

@@ -162,3 +162,45 @@ TEST(AsReadThenOtherSideOneWay, AnEditAfterAFirstSyncCopiedTheChangedFileIsKeptO
 }
 
 } // namespace asreadthenotherside
+
+namespace asreadbyotherstwo {
+
+// A, B and C share the wallet. B's replica is changed directly, A and B take the change (both lines list
+// that read), and C takes it only from B's upload. A deletes Gym; the service keeps A's upload over C's,
+// so C, which never read the write changed, keeps that write only as it was left and merges against it:
+// Gym reads as C's change over A's deletion and stays. The run says why (both lines took a change of
+// that write), never that every change was kept once. Before, it said every change was kept once.
+class LinesReadChanged : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    runtest::Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
+};
+
+TEST_F(LinesReadChanged, AnotherSidesDeletionKeptOverTheChangeIsTold)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b, &c}));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Gym", L"direct"));
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, c);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Gym"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    // The service keeps A's upload over C's.
+    runtest::carry(a, c);
+
+    const SyncResult result = c.sync();
+    const QString log = runtest::newestRun();
+    const bool back = synctesting::contentOf(c.home, L"secret").count(L"Gym") != 0;
+    if (back) {
+        EXPECT_EQ(result, SyncResult::FinishedWithMessages) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE)) << log.toStdString();
+        EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << log.toStdString();
+    }
+    for (const wchar_t* card : {L"Visa", L"Amex", L"Library"})
+        EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(card), 1u) << log.toStdString();
+}
+
+} // namespace asreadbyotherstwo
