@@ -383,14 +383,10 @@ void BaseLog::logMergedAgainstOtherLinkChangedWrite(const wchar_t* location, boo
            escape(location));
 }
 
-void BaseLog::logMergedPastChangedWrite(const wchar_t* location)
+void BaseLog::logMergedPastChangedWrite(const wchar_t* location, bool linesRead)
 {
-    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE, escape(location));
-}
-
-void BaseLog::logMergedPastLinesChangedWrite(const wchar_t* location)
-{
-    logKey(kLogWarning, 1, IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE, escape(location));
+    logKey(kLogWarning, 1, linesRead ? IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE : IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE,
+           escape(location));
 }
 
 void BaseLog::logCopiedWalletSyncedSince(const wchar_t* location)

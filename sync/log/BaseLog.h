@@ -182,10 +182,9 @@ public:
     // Merged against a write whose copy this wallet took changed by a writer that adds no mark, where
     // the copy's line may or may not hold that change: a card it touched was kept past the copy's
     // deletion, or kept in both versions.
-    virtual void logMergedPastChangedWrite(const wchar_t* location);
-    // So too where this computer never read that write changed, but both sides' lines list the same
+    // `linesRead`: this computer never read that write changed, but both sides' lines list the same
     // read of it: each took the change, and this computer keeps the write only as it was left.
-    virtual void logMergedPastLinesChangedWrite(const wchar_t* location);
+    virtual void logMergedPastChangedWrite(const wchar_t* location, bool linesRead);
     // No record of the link is kept; the copy descends not from the local wallet's newest write but
     // from the copy that write took in, whose cards' digests it kept: merged against those cards.
     virtual void logMergedAgainstUnrecordedRead(const wchar_t* location, bool keptTwice);

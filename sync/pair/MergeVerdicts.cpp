@@ -323,10 +323,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
                                    uncounted == UncountedWrites::MarksBegunSince);
     if (watch.formerWriterAdds)
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
-    if (pastChangedWrite && descent.linesReadChanged)
-        log.logMergedPastLinesChangedWrite(remote.getLocationPath().c_str());
-    else if (pastChangedWrite)
-        log.logMergedPastChangedWrite(remote.getLocationPath().c_str());
+    if (pastChangedWrite)
+        log.logMergedPastChangedWrite(remote.getLocationPath().c_str(), descent.linesReadChanged);
     if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
     if (watch.copiedElsewhere && (keptTwice || holdsAnyOf(local, watch.addedByCopyOfThis)))
