@@ -372,6 +372,19 @@ std::optional<WriteDigests> localsWriteAsCopysLineRead(const AncestryFacts& fact
     return own;
 }
 
+// The local wallet's newest write took in a copy changed without a mark and kept its cards as read,
+// and the copy's line lists that very read: the list of the copy's newest write that the local wallet's
+// write kept is the base, each card as read in it (`Descent::lineHeldRead`, as with a record).
+bool takenAsReadInCopysLine(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& taken = facts.local.takenDigests();
+    const std::optional<WriteDigests>& asRead = facts.local.takenAsRead();
+    if (facts.withoutMarks || !taken || !asRead || asRead->mark() != taken->mark())
+        return false;
+    const std::optional<LineReads::Read> read = LineReads::of(asRead->mark(), *asRead);
+    return read && facts.copy.lineReads().holds(*read);
+}
+
 // This link's first sync: that state rather than none.
 Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
@@ -421,6 +434,12 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = std::move(asRead);
         descent.rebuiltFromTaken = true;
+        return descent;
+    }
+    if (takenAsReadInCopysLine(facts)) {
+        descent = againstTakenCopy(facts, descent);
+        descent.changedWrite = facts.local.takenDigests();
+        descent.changedRead = facts.local.takenAsRead();
         return descent;
     }
     if (takenCopyIsNewestShared(facts))
