@@ -28,8 +28,8 @@ CopyMarks tookChangedCopy(const std::optional<WriteDigests>& asRead, uint64_t ta
 // A list part: tag, the newest mark it is tied to, the copy's mark, one card (id 5) and its digest.
 std::vector<uint8_t> listPart(uint8_t c1, uint8_t c2, uint8_t digest)
 {
-    return {'K', c1, c2,  '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, //
-            5,   0,  0,   0,   0,    0, 0, 0, digest, 0, 0, 0};
+    return {'K', c1, c2, '1', 0x21, 0, 0, 0, 0,      0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, //
+            5,   0,  0,  0,   0,    0, 0, 0, digest, 0, 0, 0};
 }
 
 } // namespace

@@ -70,8 +70,8 @@ TEST_P(RelinkedAfterDirectRead, KeepsOnlyTheOtherSidesChange)
     for (const auto& [where, path] : everyWallet()) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
         EXPECT_EQ(cards.count(L"Gym 2"), 0u) << where << "\n" << runtest::listed(cards) << log.toStdString();
-        ASSERT_EQ(cards.count(L"Gym"), onB == OnB::Delete ? 0u : 1u)
-            << where << "\n" << runtest::listed(cards) << log.toStdString();
+        ASSERT_EQ(cards.count(L"Gym"), onB == OnB::Delete ? 0u : 1u) << where << "\n"
+                                                                     << runtest::listed(cards) << log.toStdString();
         if (onB == OnB::Delete)
             continue;
         EXPECT_EQ(cards.at(L"Gym").second, L"on B") << where << "\n" << runtest::listed(cards);
