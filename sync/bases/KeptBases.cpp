@@ -1,5 +1,6 @@
 #include "sync/bases/KeptBases.h"
 
+#include "sync/descent/LineReads.h"
 #include "sync/views/LastSyncView.h"
 
 #include <algorithm>
@@ -355,6 +356,35 @@ std::optional<WriteDigests> copysListOfShared(const AncestryFacts& facts)
     return taken;
 }
 
+// The local wallet's newest write took in a copy changed without a mark, just as read (its own list
+// is the digest of those cards), and the copy's line lists that very read: a writer of that line took
+// the same cards, so they are a state both hold, which the list the write kept of the copy's own write
+// (no side holds that write's record of a card the change touched) is not.
+std::optional<WriteDigests> localsWriteAsCopysLineRead(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& own = facts.local.writeDigests();
+    const std::optional<WriteDigests>& taken = facts.local.takenDigests();
+    if (facts.withoutMarks || !own || own->mark() != facts.local.newest() || !taken)
+        return std::nullopt;
+    const std::optional<LineReads::Read> read = LineReads::of(taken->mark(), *own);
+    if (!read || !facts.copy.lineReads().holds(*read))
+        return std::nullopt;
+    return own;
+}
+
+// The local wallet's newest write took in a copy changed without a mark and kept its cards as read,
+// and the copy's line lists that very read: the list of the copy's newest write that the local wallet's
+// write kept is the base, each card as read in it (`Descent::lineHeldRead`, as with a record).
+bool takenAsReadInCopysLine(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& taken = facts.local.takenDigests();
+    const std::optional<WriteDigests>& asRead = facts.local.takenAsRead();
+    if (facts.withoutMarks || !taken || !asRead || asRead->mark() != taken->mark())
+        return false;
+    const std::optional<LineReads::Read> read = LineReads::of(asRead->mark(), *asRead);
+    return read && facts.copy.lineReads().holds(*read);
+}
+
 // This link's first sync: that state rather than none.
 Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
@@ -400,6 +430,18 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     }
     // The copy does not descend from the local wallet's newest write (another upload replaced it, or the run
     // that made it stopped before the copy took it), but from the copy the write took in.
+    if (std::optional<WriteDigests> asRead = localsWriteAsCopysLineRead(facts)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = std::move(asRead);
+        descent.rebuiltFromTaken = true;
+        return descent;
+    }
+    if (takenAsReadInCopysLine(facts)) {
+        descent = againstTakenCopy(facts, descent);
+        descent.changedWrite = facts.local.takenDigests();
+        descent.changedRead = facts.local.takenAsRead();
+        return descent;
+    }
     if (takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
     if (std::optional<WriteDigests> list = copysListOfShared(facts)) {

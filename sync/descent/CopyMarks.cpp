@@ -13,6 +13,34 @@ constexpr uint8_t kCopyMarksTag[4] = {'K', 'C', 'M', '1'};
 constexpr size_t kCopyMarksHeaderSize = 6;
 constexpr uint8_t kCommittedAtTag[4] = {'K', 'C', 'N', '1'};
 
+constexpr WriteDigests::Extra kExtras[] = {WriteDigests::Extra::Headers, WriteDigests::Extra::Files};
+
+// The changed copy's cards as read, records, headers and files, found by the tag and the newest mark
+// after every other part; none where any of the three is missing.
+std::optional<WriteDigests> takenAsReadIn(const uint8_t* bytes, size_t size, uint64_t newest)
+{
+    if (newest == 0)
+        return std::nullopt;
+    const std::vector<uint8_t> tag = *WriteDigests(1, {}).toBytes(WriteDigests::Kept::TakenAsRead, newest);
+    const uint8_t* end = bytes + size;
+    const uint8_t* at = std::search(bytes, end, tag.begin(), tag.begin() + 12);
+    if (at == end)
+        return std::nullopt;
+    std::optional<WriteDigests> read =
+        WriteDigests::fromBytes(at, size_t(end - at), WriteDigests::Kept::TakenAsRead, newest);
+    if (!read)
+        return std::nullopt;
+    at += read->toBytes(WriteDigests::Kept::TakenAsRead, newest)->size();
+    for (const WriteDigests::Extra extra : kExtras) {
+        read = read->withExtraFrom(extra, at, size_t(end - at), WriteDigests::Kept::TakenAsRead, newest);
+        const auto part = read->extraToBytes(extra, WriteDigests::Kept::TakenAsRead, newest);
+        if (!part)
+            return std::nullopt;
+        at += part->size();
+    }
+    return read;
+}
+
 } // namespace
 
 CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
@@ -79,6 +107,8 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
                 : digestsAt;
         // Last of all, where every older version stops before it.
         marks.m_lineReads = LineReads::fromBytes(bytes + linesReadAt, size - linesReadAt, marks.newest());
+        // After every other part, where every older version stops before it.
+        marks.m_takenAsRead = takenAsReadIn(bytes + linesReadAt, size - linesReadAt, marks.newest());
     }
     return marks;
 }
@@ -141,6 +171,16 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     }
     const std::vector<uint8_t> unrecorded = m_unrecorded.toBytes(newest());
     bytes.insert(bytes.end(), unrecorded.begin(), unrecorded.end());
+    if (m_committedAt && m_takenAsRead) {
+        const auto records = m_takenAsRead->toBytes(WriteDigests::Kept::TakenAsRead, newest());
+        const auto headers =
+            m_takenAsRead->extraToBytes(WriteDigests::Extra::Headers, WriteDigests::Kept::TakenAsRead, newest());
+        const auto files =
+            m_takenAsRead->extraToBytes(WriteDigests::Extra::Files, WriteDigests::Kept::TakenAsRead, newest());
+        if (records && headers && files)
+            for (const auto* part : {&*records, &*headers, &*files})
+                bytes.insert(bytes.end(), part->begin(), part->end());
+    }
     return bytes;
 }
 
@@ -213,6 +253,9 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     // Or of an earlier copy this file holds, which a write taking its own state back in keeps.
     if (write.takenDigests && (write.takenDigests->mark() == write.taken || contains(write.takenDigests->mark())))
         next.m_takenDigests = write.takenDigests;
+    if (write.takenAsRead && write.takenAsRead->headers() && write.takenAsRead->files() && write.taken != 0 &&
+        next.contains(write.takenAsRead->mark()))
+        next.m_takenAsRead = write.takenAsRead;
     return next;
 }
 

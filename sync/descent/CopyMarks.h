@@ -55,6 +55,9 @@ struct CopyWrite {
     // into the file's line (a local wallet keeps those its own such syncs wrote from, for a write of
     // its whose copy was never committed).
     UnrecordedWallets unrecorded{};
+    // A local wallet's write that took a copy a writer that adds no mark had changed since its newest
+    // write (`taken`): that copy's cards as read, which the list of that write (`takenDigests`) is not.
+    std::optional<WriteDigests> takenAsRead{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -79,10 +82,10 @@ public:
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
     // (the write's and the copy's it took, and the headers and files of each).
-    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
-                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
-                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes;
+    static constexpr size_t kMaxBytes =
+        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes +
+        AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes + FreshWriters::kMaxBytes + kCommittedAtBytes +
+        6 * WriteDigests::kMaxBytes + LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes + 3 * WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -137,6 +140,9 @@ public:
     // The writes of the file's line that a writer read changed without a mark, with the cards it read;
     // none in a file of an older version.
     const LineReads& lineReads() const { return m_lineReads; }
+    // The cards of the changed copy the write of the newest mark took in, as it read them (its newest
+    // write's mark, headers and files too); none where it took none, or in a file of an older version.
+    const std::optional<WriteDigests>& takenAsRead() const { return m_takenAsRead; }
     // These marks with the digests of the records their newest write leaves, of their headers and of
     // their files.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,
@@ -173,7 +179,7 @@ private:
     UnrecordedWallets m_unrecorded;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
-    std::optional<WriteDigests> m_writeDigests, m_takenDigests;
+    std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead;
     LineReads m_lineReads;
     // The commit count of the file these marks were read from; none for marks not read from a file.
     std::optional<uint32_t> m_readAt;

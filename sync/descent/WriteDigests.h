@@ -22,7 +22,8 @@ namespace Sync {
 // lists, then "KTH1" for the copy taken; "KSH1" after "KSW1"), and after those by the digests of the
 // same cards' pictures and attachments (StoredDigests::filesOf: "KCF1", then "KTF1"; "KSF1" after
 // "KSH1"); a write made before these were kept has none. Beside a base whose merge read a changed
-// file, the file's cards as read follow, in the same layout ("KSR1", "KRH1", "KRF1").
+// file, the file's cards as read follow, in the same layout ("KSR1", "KRH1", "KRF1"); so, last in a
+// local wallet's marks, do those of a changed copy its newest write took in ("KCQ1", "KQH1", "KQF1").
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
@@ -39,6 +40,9 @@ public:
         // Beside a kept base, after the changed write's own lists: that write's cards as the merge
         // read them, changed ("KSR1", "KRH1", "KRF1").
         ReadWithBase,
+        // In a local wallet, last of its marks: the cards of the copy its newest write took in as read,
+        // where a writer that adds no mark had changed that copy ("KCQ1", "KQH1", "KQF1").
+        TakenAsRead,
     };
 
     // The lists kept after the records' own, each after every part older versions read.

@@ -165,6 +165,7 @@ BaseStanding weighBase(MergingPair& pair, const OpenedPair& opened, const Chosen
         std::optional<WriteDigests> asRead = LastSyncView::cardsAsRead(remote, remoteMarks.writeDigests()->mark());
         if (asRead)
             standing.lineRead = LineReads::of(asRead->mark(), *asRead);
+        standing.asRead = asRead;
         lastSync.noteChangedWrite(*remoteMarks.writeDigests(), std::move(asRead));
     }
     return standing;

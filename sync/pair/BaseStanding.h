@@ -35,6 +35,9 @@ struct BaseStanding {
     bool copyUnproven = false;
     // The changed copy's newest write and its cards as read: both files' writes list that read.
     std::optional<LineReads::Read> lineRead;
+    // Those cards as read, which the local wallet's write keeps: a later first sync with no record (the
+    // link re-added) finds them in the copy's line.
+    std::optional<WriteDigests> asRead;
 };
 
 // Weighs the chosen base against the sides: drops it where it cannot be trusted, and says why.

@@ -151,6 +151,10 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     if (!localWrite.takenDigests && !remote.hasWritersWithoutMarks() && remoteMarks.writeDigests() &&
         remoteMarks.writeDigests()->mark() == remoteMarks.newest())
         localWrite.takenDigests = remoteMarks.writeDigests();
+    // The changed copy's cards as read: the list above is of its newest write, whose record of a card the
+    // change touched no side holds.
+    if (standing.lineRead && !otherWallet)
+        localWrite.takenAsRead = standing.asRead;
     local.markNextCommit(localWrite, !writes.localAsLeft);
     return writes;
 }
