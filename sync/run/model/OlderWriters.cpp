@@ -90,9 +90,11 @@ void writeAsVersionWithoutLines(const fs::path& file, const std::wstring& passwo
     if (marks.empty())
         return;
     const size_t used = marks.toBytes().size();
-    // Nor what this version stores after those marks.
-    const size_t linesAt =
-        used - marks.counts().lineBytes(marks.newest()).size() - marks.fresh().toBytes(marks.newest()).size();
+    // It stores the marks, counts, origins, carried marks and alike states, and nothing after them.
+    const size_t linesAt = kHeader + 8 * countIn(section.data()) +
+                           (marks.counts().empty() ? 0 : marks.counts().toBytes().size()) +
+                           marks.origins().toBytes().size() + marks.carried().toBytes(marks.newest()).size() +
+                           marks.alike().toBytes(marks.newest()).size();
     std::fill(section.begin() + long(linesAt), section.begin() + long(used), uint8_t(0));
     writeSection(file, password, section);
 }

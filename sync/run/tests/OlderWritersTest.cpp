@@ -47,4 +47,38 @@ TEST(OlderWriters, AVersionWithoutLinesLeavesNeitherLinesNorFreshWriters)
     EXPECT_TRUE(read.fresh().pairs().empty());
 }
 
+// Nor what later versions store after the lines: the commit count and the write's card digests.
+// The lines must go too, not the section's last bytes of their length.
+TEST(OlderWriters, AVersionWithoutLinesLeavesNoPartStoredAfterThem)
+{
+    ScratchFolder scratch;
+    const std::filesystem::path file = std::filesystem::path(scratch.path()) / "Home.wlt";
+    CopyWrite second{0x12, 77, 2, {}, {}};
+    second.fresh = FreshWriters().with(0x58, 77);
+    const CopyMarks written = CopyMarks()
+                                  .after(CopyWrite{0x11, 77, 1, {}, {}})
+                                  .after(second)
+                                  .committedAs(5)
+                                  .withWriteDigests({{1, 0xAB}, {2, 0xCD}}, std::nullopt, std::nullopt);
+    const std::vector<uint8_t> bytes = written.toBytes();
+    {
+        synctesting::TestWallet wallet(file.wstring());
+        ASSERT_EQ(wallet.change([&] {
+            return wallet.wallet.writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }),
+                  0u);
+    }
+
+    syncmodel::writeAsVersionWithoutLines(file, L"secret");
+
+    const std::vector<uint8_t> section = syncmodel::settingsSectionOf(file, L"secret");
+    const CopyMarks read = CopyMarks::fromBytes(section.data(), section.size());
+    EXPECT_EQ(read.marks(), written.marks());
+    EXPECT_EQ(read.counts().countOf(77), 2u);
+    EXPECT_TRUE(read.counts().lineBytes(read.newest()).empty());
+    EXPECT_TRUE(read.fresh().pairs().empty());
+    EXPECT_FALSE(read.committedAt());
+    EXPECT_FALSE(read.writeDigests());
+}
+
 } // namespace olderwriters
