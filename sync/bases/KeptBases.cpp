@@ -542,7 +542,9 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
 
 } // namespace
 
-Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
+namespace {
+
+Descent findKeptAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
 {
     Descent descent;
     AncestryFacts facts{
@@ -595,6 +597,20 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     descent.baseReadChanged =
         ofAKeptBase && (descent.changedWrite.has_value() || (local.newest() != descent.knownMark &&
                                                              changedWriteReadByOtherLink(lastSync, descent.knownMark)));
+    return descent;
+}
+
+} // namespace
+
+Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
+{
+    Descent descent = findKeptAncestry(lastSync, remote, local);
+    // The other link's base of a write whose file that link's merge read changed without a mark: the
+    // wallet took that change there, and its record of the read serves this link as it serves that one.
+    if (descent.ancestry == Ancestry::OtherLinkBase)
+        if (const std::optional<DescentEvidence> base =
+                LastSyncView::evidenceIn(descent.earlierPath, lastSync.keepsFileSections()))
+            descent.changedWrite = changedWriteOfOtherLink(lastSync, base->copyMark, descent.changedRead);
     return descent;
 }
 

@@ -96,7 +96,8 @@ struct Descent {
     // RebuiltBase: they are the copy's list of the newest write both hold (copysListOfShared).
     bool rebuiltFromCopysTaken = false;
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
-    // changed by a writer that adds no mark, and its cards as read, where both were kept.
+    // changed by a writer that adds no mark, and its cards as read, where both were kept; for
+    // OtherLinkBase, the other link's merge's record of that read of the base's write.
     std::optional<WriteDigests> changedWrite, changedRead;
     // The copy's line lists that very read (LineReads): it held the change before any later change
     // of its own, so every card as read is the base's.
