@@ -97,7 +97,8 @@ struct Descent {
     bool rebuiltFromCopysTaken = false;
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
     // changed by a writer that adds no mark, and its cards as read, where both were kept; for
-    // OtherLinkBase, the other link's merge's record of that read of the base's write.
+    // OtherLinkBase and a RebuiltBase this link's record does not name, the record of another link
+    // whose merge (or one-way copy) read that write so.
     std::optional<WriteDigests> changedWrite, changedRead;
     // The copy's line lists that very read (LineReads): it held the change before any later change
     // of its own, so every card as read is the base's.

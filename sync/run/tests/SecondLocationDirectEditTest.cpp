@@ -120,4 +120,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondLocationDirectEdit,
                              return std::string();
                          });
 
+// B's replica of Shared, with a picture on Gym, is changed directly (Gym renamed, its record saved
+// again) before B's first sync, which makes B's wallet from that file one way; A's run takes the change
+// there and carries it into Second. A renames Gym back and syncs; the service brings A's Second to B,
+// which links it only now. B's first sync with Second has no record of it: the base is the write
+// the changed file came from, rebuilt from the list B's wallet kept of it, whose Gym held the old name.
+// B's own Gym, as read, read as B's rename, and A's rename back was lost everywhere. The one-way copy's
+// record of the read gives the rebuilt base the card as read: A's rename back stays.
+TEST(SecondLocationDirectEditBeforeAFirstSync, ARenameBackIsKept)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"};
+    a.linkSecond();
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Gym", DBWallet::DDCardRec::SLOT_PICTURE,
+                                             synctesting::sampleBytes(300, 5), L"gym.png"));
+    ASSERT_EQ(a.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, b);
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(b.copy, L"Gym", L"Gym direct"));
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(b.sync(true), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(runtest::rename(a.home, L"Gym direct", L"Gym"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carrySecond(a, b);
+    b.linkSecond();
+    EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    for (const auto& [where, path] : {std::pair{"on B", b.home}, std::pair{"B's Second", b.secondCopy}}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        EXPECT_EQ(runtest::countNamed(cards, L"Gym"), 1) << where << "\n" << runtest::listed(cards) << log.toStdString();
+        EXPECT_TRUE(runtest::byName(cards).contains(L"Gym")) << where << "\n" << runtest::listed(cards) << log.toStdString();
+        EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
+    }
+}
+
 } // namespace secondlocationdirectedit
