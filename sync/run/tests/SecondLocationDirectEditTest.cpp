@@ -47,16 +47,12 @@ protected:
 Expected actOn(Case which, Computer& a, Computer& b)
 {
     switch (which) {
-    case Case::NotesThenEditOnA:
-        runtest::edit(a.home, L"Gym", L"on A");
-        return {L"Gym", L"on A"};
+    case Case::NotesThenEditOnA: runtest::edit(a.home, L"Gym", L"on A"); return {L"Gym", L"on A"};
     case Case::NotesThenDeleteOnB:
         runtest::deleteCard(b.home, L"Gym");
         EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
         return {};
-    case Case::RenameThenSetBackOnA:
-        runtest::rename(a.home, L"Gym direct", L"Gym");
-        return {L"Gym", L"first"};
+    case Case::RenameThenSetBackOnA: runtest::rename(a.home, L"Gym direct", L"Gym"); return {L"Gym", L"first"};
     }
     return {};
 }
@@ -100,7 +96,8 @@ TEST_P(SecondLocationDirectEdit, IsKnownToBothLinks)
         const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
         const auto values = runtest::byName(cards);
         EXPECT_EQ(runtest::countNamed(cards, L"Gym"), expected.name.empty() ? 0 : 1)
-            << where << "\n" << runtest::listed(cards) << log.toStdString();
+            << where << "\n"
+            << runtest::listed(cards) << log.toStdString();
         EXPECT_FALSE(values.contains(L"Gym direct")) << where << "\n" << runtest::listed(cards) << log.toStdString();
         if (!expected.name.empty() && values.contains(expected.name))
             EXPECT_EQ(values.at(expected.name).notes, expected.notes) << where << "\n" << runtest::listed(cards);
@@ -150,8 +147,10 @@ TEST(SecondLocationDirectEditBeforeAFirstSync, ARenameBackIsKept)
     const QString log = runtest::newestRun();
     for (const auto& [where, path] : {std::pair{"on B", b.home}, std::pair{"B's Second", b.secondCopy}}) {
         const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-        EXPECT_EQ(runtest::countNamed(cards, L"Gym"), 1) << where << "\n" << runtest::listed(cards) << log.toStdString();
-        EXPECT_TRUE(runtest::byName(cards).contains(L"Gym")) << where << "\n" << runtest::listed(cards) << log.toStdString();
+        EXPECT_EQ(runtest::countNamed(cards, L"Gym"), 1) << where << "\n"
+                                                         << runtest::listed(cards) << log.toStdString();
+        EXPECT_TRUE(runtest::byName(cards).contains(L"Gym")) << where << "\n"
+                                                             << runtest::listed(cards) << log.toStdString();
         EXPECT_EQ(cards.size(), 4u) << where << "\n" << runtest::listed(cards);
     }
 }
