@@ -594,7 +594,9 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
 
 } // namespace
 
-Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
+namespace {
+
+Descent findKeptAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
 {
     Descent descent;
     AncestryFacts facts{
@@ -650,6 +652,30 @@ Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks
     descent.linesReadChanged =
         ofAKeptBase && !descent.baseReadChanged && bothLinesReadChanged(copy, local, descent.knownMark);
     descent.baseReadChanged = descent.baseReadChanged || descent.linesReadChanged;
+    return descent;
+}
+
+} // namespace
+
+Descent findAncestry(LastSyncView& lastSync, WalletView& remote, const CopyMarks& local)
+{
+    Descent descent = findKeptAncestry(lastSync, remote, local);
+    // The other link's base of a write, or that write's cards rebuilt, whose file a merge of this
+    // wallet's read changed without a mark (at either location, or a one-way copy that made the wallet
+    // from it): the wallet took that change, and the record of the read serves every link of it.
+    uint64_t write = 0;
+    if (descent.ancestry == Ancestry::OtherLinkBase) {
+        if (const std::optional<DescentEvidence> base =
+                LastSyncView::evidenceIn(descent.earlierPath, lastSync.keepsFileSections()))
+            write = base->copyMark;
+    } else if (descent.ancestry == Ancestry::RebuiltBase && descent.rebuilt && !descent.changedWrite) {
+        write = descent.rebuilt->mark();
+    }
+    if (write != 0) {
+        descent.changedWrite = changedWriteRecorded(lastSync, write, &descent.changedRead);
+        if (!descent.changedWrite)
+            descent.changedWrite = changedWriteOfOtherLink(lastSync, write, descent.changedRead);
+    }
     return descent;
 }
 

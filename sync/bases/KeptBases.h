@@ -99,7 +99,9 @@ struct Descent {
     // RebuiltBase: they are the copy's list of the newest write both hold (copysListOfShared).
     bool rebuiltFromCopysTaken = false;
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
-    // changed by a writer that adds no mark, and its cards as read, where both were kept.
+    // changed by a writer that adds no mark, and its cards as read, where both were kept; for
+    // OtherLinkBase and a RebuiltBase this link's record does not name, the record of another link
+    // whose merge (or one-way copy) read that write so.
     std::optional<WriteDigests> changedWrite, changedRead;
     // The copy's line lists that very read (LineReads): it held the change before any later change
     // of its own, so every card as read is the base's.

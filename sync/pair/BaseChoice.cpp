@@ -90,7 +90,7 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
     Descent& descent = chosen.descent;
     if (!descent.changedWrite || !descent.changedRead ||
         (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase &&
-         descent.ancestry != Ancestry::RebuiltBase))
+         descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::OtherLinkBase))
         return;
     descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
     if (descent.lineHeldRead)

@@ -479,6 +479,15 @@ bool heldAsRead(int64_t id, const WriteDigests& read, WalletView& side, const At
     return card.storedFilesDigest(manager) == *files;
 }
 
+// Whether the change read touched the card's name, category or files, which the write listed.
+bool headerOrFilesChanged(const WriteDigests& write, const WriteDigests& read, int64_t id)
+{
+    const uint32_t *writtenHeader = listedFor(write.headers(), id), *readHeader = listedFor(read.headers(), id);
+    const uint32_t *writtenFiles = listedFor(write.files(), id), *readFiles = listedFor(read.files(), id);
+    return (writtenHeader && readHeader && *writtenHeader != *readHeader) ||
+           (writtenFiles && readFiles && *writtenFiles != *readFiles);
+}
+
 // The copy alone holds the card, with the write's header and files but a record of its own: a sync
 // carries a card with files into the other wallet as a record of its own, so the write's list, of
 // the local wallet's records, cannot tell that record carried as the write left it from one changed
@@ -588,10 +597,10 @@ LastSyncView::takeCardsAsRead(WalletView& local, WalletView& remote, const Write
             if (!writtenFiles || card.storedFilesDigest(*attachedFiles()) == *writtenFiles)
                 continue;
         }
-        // Where the copy's line lists the read, a copy card with the write's own record and the header
-        // and files as read is that line's merge of the change (it keeps the record and takes the
-        // files), as for the local card below.
-        if (heldAsRead(id, read, remote, *attachedFiles(), card, lineHeldRead ? writtenDigest : nullptr)) {
+        // A copy card may hold the write's own record with a name, category or files as read, where the
+        // change touched those: its line's merge took them and kept the record (the values alike).
+        if (heldAsRead(id, read, remote, *attachedFiles(), card,
+                       headerOrFilesChanged(write, read, id) ? writtenDigest : nullptr)) {
             addCard(card);
             taken.emplace_back(id, StoredDigests::Pair{digest, StoredDigests::of(*remote.unchangedStoredRecord(id))});
         } else if (lineHeldRead && heldAsRead(id, read, local, *attachedFiles(), card, writtenDigest)) {

@@ -136,10 +136,12 @@ public:
     // the write does not list that both hold apart), or a card only one side holds, whose files or
     // header nothing shows were the write's (the other side's deletion would drop them).
     RebuiltCards rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld);
-    // The base in force holds `write`'s state, whose file this link's merge read changed by a writer
-    // that adds no mark (`read`: its cards as read), and the local wallet took that change. A card the
-    // copy still holds just as read, files too, shows the copy's line held the change: that card is the
-    // base's (a card the local wallet still holds as the write left it stays the write's). Where the
+    // The base in force holds `write`'s state, whose file a merge of this wallet's read changed by a
+    // writer that adds no mark (`read`: its cards as read; this link's, or another's), and the local
+    // wallet took that change. A card the copy still holds just as read, files too, shows the copy's
+    // line held the change: that card is the base's (a card the local wallet still holds as the write
+    // left it stays the write's); so too a copy card of the write's own record with the name, category
+    // or files as read, where the change touched those (its merge kept the record). Where the
     // copy's line lists that very read (`lineHeldRead`), so is a card the local wallet holds as read:
     // the copy changed or deleted it since. Answers which cards were taken so, each with the digests of
     // the records that then stand for it on each side.
