@@ -266,6 +266,12 @@ int main(int argc, char** argv)
 
     if (!script.empty()) {
         std::ifstream in(script);
+        // A script that cannot be read must not pass as a run that found nothing.
+        if (!in) {
+            std::fprintf(stderr, "cannot read the script %s\n", script.c_str());
+            fs::remove_all(scratch);
+            return 2;
+        }
         std::vector<std::string> steps;
         for (std::string line; std::getline(in, line);)
             steps.push_back(line);
