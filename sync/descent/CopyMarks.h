@@ -5,6 +5,7 @@
 #include "sync/descent/FreshWriters.h"
 #include "sync/descent/LineReads.h"
 #include "sync/descent/StoredListPart.h"
+#include "sync/descent/PastStates.h"
 #include "sync/descent/UnrecordedWallets.h"
 #include "sync/descent/WriteDigests.h"
 #include "sync/descent/WriterCounts.h"
@@ -55,6 +56,9 @@ struct CopyWrite {
     // into the file's line (a local wallet keeps those its own such syncs wrote from, for a write of
     // its whose copy was never committed).
     UnrecordedWallets unrecorded{};
+    // A local wallet's write past a state it had changed since: that state, put in front of the
+    // wallet's own list of such states (PastStates).
+    PastStates::State pastState{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -82,7 +86,8 @@ public:
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
                                         FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
-                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes;
+                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
+                                        PastStates::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -107,6 +112,12 @@ public:
     // Which wallets changed since their newest write syncs with no record wrote into the file's line
     // (UnrecordedWallets); none in a file of an older version.
     const UnrecordedWallets& unrecorded() const { return m_unrecorded; }
+    // A local wallet's own earlier states it had changed since when a sync next wrote it (PastStates);
+    // none in a file of an older version.
+    const PastStates& past() const { return m_past; }
+    // What a sync's write of this local wallet puts in front of that list: its newest state, where it
+    // changed since.
+    PastStates::State pastStateToKeep() const;
     // What a write from this wallet carries into another file: its newest marks, then those it carries.
     std::vector<uint64_t> carriedOnward() const;
     // What a wallet that takes this copy in carries from it besides its newest mark: the marks it
@@ -171,6 +182,7 @@ private:
     AlikeStates m_alike;
     FreshWriters m_fresh;
     UnrecordedWallets m_unrecorded;
+    PastStates m_past;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
     std::optional<WriteDigests> m_writeDigests, m_takenDigests;

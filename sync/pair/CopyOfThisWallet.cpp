@@ -5,6 +5,8 @@
 #include "sync/pair/MergeVerdicts.h"
 #include "sync/views/WalletView.h"
 
+#include <algorithm>
+
 namespace Sync {
 
 namespace {
@@ -34,8 +36,15 @@ CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remot
                                             const std::vector<uint64_t>& own)
 {
     CopyOfThisWalletWatch watch;
-    watch.synced = localMarks.changedSinceNewest() &&
-                   remoteMarks.unrecorded().holds(localMarks.newest(), *localMarks.committedAt(), own);
+    // Or a state this wallet wrote past since, changed since then too.
+    const auto ownPast = [&](const UnrecordedWallets::State& state) {
+        return localMarks.contains(state.mark) && localMarks.past().holds(state.mark, state.committedAt) &&
+               remoteMarks.unrecorded().holds(state.mark, state.committedAt, own);
+    };
+    const std::vector<UnrecordedWallets::State>& states = remoteMarks.unrecorded().states();
+    watch.synced = (localMarks.changedSinceNewest() &&
+                    remoteMarks.unrecorded().holds(localMarks.newest(), *localMarks.committedAt(), own)) ||
+                   std::any_of(states.begin(), states.end(), ownPast);
     if (watch.synced) {
         watch.deletedThere = Sync::deletedThere(local, remote, base);
         watch.onlyHere = onlyIn(local, remote, base);
