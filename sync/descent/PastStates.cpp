@@ -11,7 +11,7 @@ namespace {
 constexpr uint8_t kPastTag[4] = {'K', 'C', 'P', '1'};
 constexpr StoredListPart<2> kPastPart(kPastTag, PastStates::kKept);
 
-bool isSoundState(const StoredListPart<2>::Entry& state, const std::vector<StoredListPart<2>::Entry>&)
+bool isSoundPastState(const StoredListPart<2>::Entry& state, const std::vector<StoredListPart<2>::Entry>&)
 {
     return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX;
 }
@@ -31,7 +31,7 @@ PastStates PastStates::fromBytes(const uint8_t* bytes, size_t size, uint64_t new
     const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
     if (at == end)
         return list;
-    for (const auto& [mark, committedAt] : kPastPart.read(at, size_t(end - at), newest, isSoundState))
+    for (const auto& [mark, committedAt] : kPastPart.read(at, size_t(end - at), newest, isSoundPastState))
         list.m_states.push_back({mark, committedAt});
     return list;
 }
