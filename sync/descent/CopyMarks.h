@@ -4,8 +4,8 @@
 #include "sync/descent/CopyOrigins.h"
 #include "sync/descent/FreshWriters.h"
 #include "sync/descent/LineReads.h"
-#include "sync/descent/StoredListPart.h"
 #include "sync/descent/PastStates.h"
+#include "sync/descent/StoredListPart.h"
 #include "sync/descent/UnrecordedWallets.h"
 #include "sync/descent/WriteDigests.h"
 #include "sync/descent/WriterCounts.h"
@@ -86,8 +86,7 @@ public:
     static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
                                         FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
-                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
-                                        PastStates::kMaxBytes;
+                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes + PastStates::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 

@@ -13,9 +13,9 @@ TEST(PastStates, FollowEveryOtherPartAndAreSkippedByOlderReaders)
 {
     // The local wallet's write 0x21 past its state 0x11, committed at count 7 and changed since; the
     // file left at count 9.
-    const std::vector<uint8_t> tail{'K', 'C', 'P', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0, //
-                                    0x11, 0, 0, 0, 0, 0, 0, 0,                            //
-                                    7, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> tail{'K',  'C', 'P', '1', 0x21, 0, 0, 0, 0, 0, 0, 0, 1, 0, //
+                                    0x11, 0,   0,   0,   0,    0, 0, 0,                   //
+                                    7,    0,   0,   0,   0,    0, 0, 0};
     CopyWrite write{0x21, 0x58, 2, {}, {}};
     write.pastState = {0x11, 7};
     const CopyMarks written = CopyMarks().after(CopyWrite{0x11, 0x58, 1, {}, {}}).after(write).committedAs(9);
