@@ -137,7 +137,6 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
     localWrite.lineReads = LineReads().joinedWith(remoteMarks.lineReads(), standing.lineRead);
     localWrite.unrecorded = write.unrecorded;
-    localWrite.pastState = localMarks.pastStateToKeep();
     // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))

@@ -220,7 +220,6 @@ void commitCopy(WalletView& source, WalletView& destination, LastSyncView& lastS
         CopyWrite localWrite = lastSync.localWrite(source.copyMarks(), write.mark);
         localWrite.origins = destinationWrite.origins;
         localWrite.unrecorded = destinationWrite.unrecorded;
-        localWrite.pastState = source.copyMarks().pastStateToKeep();
         source.markNextCommit(localWrite, !localAsLeft);
     }
     // A location's file not proven to be its newest write: the same mark on it. The local wallet holds

@@ -277,6 +277,7 @@ CopyWrite LastSyncView::localWrite(const CopyMarks& local, uint64_t mark)
     write.mark = mark;
     write.writer = m_writer;
     write.count = local.counts().countOf(m_writer) + 1;
+    write.pastState = local.pastStateToKeep();
     return write;
 }
 

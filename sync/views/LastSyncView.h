@@ -101,7 +101,8 @@ public:
     // This computer's next write of the copy at the location, whose marks these are; `known` are the
     // counts of the base the copy was shown to descend from.
     CopyWrite nextWrite(const CopyMarks& copy, const WriterCounts& known);
-    // The same write's mark in the local wallet, whose marks these are, under this link's writer.
+    // The same write's mark in the local wallet, whose marks these are, under this link's writer; it
+    // keeps the wallet's newest state where the wallet changed since (PastStates).
     CopyWrite localWrite(const CopyMarks& local, uint64_t mark);
     // The copy at the location is now the one with these marks, written by this computer or only
     // read: the evidence committed with the base by the next setCommitCounts.
