@@ -81,6 +81,7 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     marks.m_fresh = FreshWriters::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
     // After every other part, wherever they end.
     marks.m_unrecorded = UnrecordedWallets::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
+    marks.m_past = PastStates::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
     // Stored with the newest mark, so that one a writer that keeps none left behind reads as none;
     // after the ids taken, or, where a list of those was put after it, before them.
     const size_t freshSize = marks.m_fresh.toBytes(marks.newest()).size();
@@ -181,6 +182,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
             for (const auto* part : {&*records, &*headers, &*files})
                 bytes.insert(bytes.end(), part->begin(), part->end());
     }
+    const std::vector<uint8_t> past = m_past.toBytes(newest());
+    bytes.insert(bytes.end(), past.begin(), past.end());
     return bytes;
 }
 
@@ -233,6 +236,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
         CopyMarks replaced;
         replaced.m_alike = m_alike;
         replaced.m_fresh = m_fresh;
+        replaced.m_past = m_past;
         CopyWrite over = write;
         over.replaces = false;
         over.lineReadsWhole = true;
@@ -248,6 +252,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_alike = m_alike.joinedWith(write.alike);
     next.m_fresh = m_fresh.joinedWith(write.fresh);
     next.m_unrecorded = m_unrecorded.joinedWith(write.unrecorded);
+    next.m_past = m_past.with(write.pastState);
     next.m_sameCardsAs = write.sameCardsAs;
     next.m_lineReads = write.lineReadsWhole ? write.lineReads : m_lineReads.joinedWith(write.lineReads);
     // Or of an earlier copy this file holds, which a write taking its own state back in keeps.
@@ -257,6 +262,11 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
         next.contains(write.takenAsRead->mark()))
         next.m_takenAsRead = write.takenAsRead;
     return next;
+}
+
+PastStates::State CopyMarks::pastStateToKeep() const
+{
+    return changedSinceNewest() ? PastStates::State{newest(), *m_committedAt} : PastStates::State{};
 }
 
 CopyMarks CopyMarks::committedAs(uint32_t count) const
@@ -293,6 +303,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     next.m_fresh = m_fresh;
     next.m_lineReads = m_lineReads;
     next.m_unrecorded = m_unrecorded;
+    next.m_past = m_past;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

@@ -4,6 +4,7 @@
 #include "sync/descent/CopyOrigins.h"
 #include "sync/descent/FreshWriters.h"
 #include "sync/descent/LineReads.h"
+#include "sync/descent/PastStates.h"
 #include "sync/descent/StoredListPart.h"
 #include "sync/descent/UnrecordedWallets.h"
 #include "sync/descent/WriteDigests.h"
@@ -58,6 +59,9 @@ struct CopyWrite {
     // A local wallet's write that took a copy a writer that adds no mark had changed since its newest
     // write (`taken`): that copy's cards as read, which the list of that write (`takenDigests`) is not.
     std::optional<WriteDigests> takenAsRead{};
+    // A local wallet's write past a state it had changed since: that state, put in front of the
+    // wallet's own list of such states (PastStates).
+    PastStates::State pastState{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -82,10 +86,11 @@ public:
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
     // (the write's and the copy's it took, and the headers and files of each).
-    static constexpr size_t kMaxBytes =
-        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes +
-        AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes + FreshWriters::kMaxBytes + kCommittedAtBytes +
-        6 * WriteDigests::kMaxBytes + LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes + 3 * WriteDigests::kMaxBytes;
+    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
+                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
+                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
+                                        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -110,6 +115,12 @@ public:
     // Which wallets changed since their newest write syncs with no record wrote into the file's line
     // (UnrecordedWallets); none in a file of an older version.
     const UnrecordedWallets& unrecorded() const { return m_unrecorded; }
+    // A local wallet's own earlier states it had changed since when a sync next wrote it (PastStates);
+    // none in a file of an older version.
+    const PastStates& past() const { return m_past; }
+    // What a sync's write of this local wallet puts in front of that list: its newest state, where it
+    // changed since.
+    PastStates::State pastStateToKeep() const;
     // What a write from this wallet carries into another file: its newest marks, then those it carries.
     std::vector<uint64_t> carriedOnward() const;
     // What a wallet that takes this copy in carries from it besides its newest mark: the marks it
@@ -177,6 +188,7 @@ private:
     AlikeStates m_alike;
     FreshWriters m_fresh;
     UnrecordedWallets m_unrecorded;
+    PastStates m_past;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
     std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead;

@@ -298,6 +298,11 @@ void BaseLog::logBaseOlderThanSides(const wchar_t* localName, const wchar_t* loc
     logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDES, escape(localName), escape(location));
 }
 
+void BaseLog::logBaseOlderThanSidesOrStop(const wchar_t* localName, const wchar_t* location)
+{
+    logKey(kLogWarning, 1, IDS_SYNCLOG_BASEOLDERTHANSIDESORSTOP, escape(localName), escape(location));
+}
+
 void BaseLog::logFirstSyncSharedPast(const wchar_t* location)
 {
     logKey(kLogWarning, 1, IDS_SYNCLOG_FIRSTSYNCSHAREDPAST, escape(location));

@@ -121,6 +121,8 @@ public:
     // The last-sync copy is older than a write of this link both sides hold, and no state both had
     // since is kept: merged as on a first sync.
     virtual void logBaseOlderThanSides(const wchar_t* localName, const wchar_t* location);
+    // As above, where a sync of this link stopped before it kept its record: that too can leave it.
+    virtual void logBaseOlderThanSidesOrStop(const wchar_t* localName, const wchar_t* location);
     // Merged against the last-sync copy while both sides hold a newer state (carried from another
     // location), and the merge kept a card twice or brought one back.
     virtual void logMergedPastNewerState(const wchar_t* location);

@@ -5,6 +5,8 @@
 #include "sync/pair/MergeVerdicts.h"
 #include "sync/views/WalletView.h"
 
+#include <algorithm>
+
 namespace Sync {
 
 namespace {
@@ -34,8 +36,21 @@ CopyOfThisWalletWatch watchCopyOfThisWallet(WalletView& local, WalletView& remot
                                             const std::vector<uint64_t>& own)
 {
     CopyOfThisWalletWatch watch;
-    watch.synced = localMarks.changedSinceNewest() &&
-                   remoteMarks.unrecorded().holds(localMarks.newest(), *localMarks.committedAt(), own);
+    // Not one this wallet's own sync with no record wrote, at another location (its list keeps those).
+    const std::vector<UnrecordedWallets::State>& states = remoteMarks.unrecorded().states();
+    const std::vector<UnrecordedWallets::State>& ownStates = localMarks.unrecorded().states();
+    const auto copys = [&](const UnrecordedWallets::State& state, uint64_t mark, uint64_t committedAt) {
+        return state.mark == mark && state.committedAt == committedAt &&
+               std::find(own.begin(), own.end(), state.writer) == own.end() &&
+               std::find(ownStates.begin(), ownStates.end(), state) == ownStates.end();
+    };
+    // The wallet's newest state, or one it wrote past since (changed since then too).
+    const auto ofThisWallet = [&](const UnrecordedWallets::State& state) {
+        return (localMarks.changedSinceNewest() && copys(state, localMarks.newest(), *localMarks.committedAt())) ||
+               (localMarks.contains(state.mark) && localMarks.past().holds(state.mark, state.committedAt) &&
+                copys(state, state.mark, state.committedAt));
+    };
+    watch.synced = std::any_of(states.begin(), states.end(), ofThisWallet);
     if (watch.synced) {
         watch.deletedThere = Sync::deletedThere(local, remote, base);
         watch.onlyHere = onlyIn(local, remote, base);

@@ -240,7 +240,7 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
         watch.copyOfThisWallet = watchCopyOfThisWallet(local, remote, lastSync, localMarks, remoteMarks,
                                                        {evidence ? evidence->writer : 0, lastSync.writerLeft()});
     watch.copiedElsewhere = !lastSync.wasCreated() && evidence && !otherWallet &&
-                            copiedElsewhereSyncedSince(localMarks, remoteMarks, evidence->writer);
+                            copiedElsewhereSyncedSince(localMarks, remoteMarks, *evidence);
     if (watch.copiedElsewhere)
         watch.addedByCopyOfThis = addedThere(local, remote, lastSync);
     return watch;

@@ -277,6 +277,7 @@ CopyWrite LastSyncView::localWrite(const CopyMarks& local, uint64_t mark)
     write.mark = mark;
     write.writer = m_writer;
     write.count = local.counts().countOf(m_writer) + 1;
+    write.pastState = local.pastStateToKeep();
     return write;
 }
 
@@ -715,6 +716,7 @@ bool LastSyncView::takeStoppedCopy(const CopyMarks& local, WalletView& remote)
     if (!stopped)
         return false;
     const std::optional<DescentEvidence> base = evidenceIn(m_target, m_keepsSections);
+    m_foundStoppedMerge = m_foundStoppedMerge || !base || base->toBytes() != stopped->toBytes();
     // A run stopped before it committed its merge left a copy of the base, which names what the
     // base does; a merge the local wallet never took is nothing both sides had.
     if (!stopped->knowsLocal || (base && base->toBytes() == stopped->toBytes()) || !stopped->localDescends(local))

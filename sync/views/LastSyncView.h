@@ -101,7 +101,8 @@ public:
     // This computer's next write of the copy at the location, whose marks these are; `known` are the
     // counts of the base the copy was shown to descend from.
     CopyWrite nextWrite(const CopyMarks& copy, const WriterCounts& known);
-    // The same write's mark in the local wallet, whose marks these are, under this link's writer.
+    // The same write's mark in the local wallet, whose marks these are, under this link's writer; it
+    // keeps the wallet's newest state where the wallet changed since (PastStates).
     CopyWrite localWrite(const CopyMarks& local, uint64_t mark);
     // The copy at the location is now the one with these marks, written by this computer or only
     // read: the evidence committed with the base by the next setCommitCounts.
@@ -174,6 +175,9 @@ public:
     // Whether this run took a stopped run's merge as the base in force: its write reached both files
     // here, but no finished run recorded that it ever left this computer.
     bool tookStoppedMerge() const { return m_tookStoppedMerge; }
+    // Whether a run of this link stopped after it committed its merge beside this copy and before it
+    // kept its record (whether or not this run took that merge).
+    bool foundStoppedMerge() const { return m_foundStoppedMerge; }
     // When a run stopped after the location took its write (the copy holds the merge it committed
     // beside this copy) and the local wallet no longer holds that write (put back from a backup
     // since): the time of that run. The write in the copy is this computer's own.
@@ -295,6 +299,7 @@ private:
     // Nothing wrote over the copy as read: it goes once this copy's next commit names that copy.
     bool m_dropReadCopyOnCommit = false;
     bool m_tookStoppedMerge = false;
+    bool m_foundStoppedMerge = false;
     std::vector<std::wstring> m_otherLinks;
 };
 

@@ -50,6 +50,43 @@ TEST(CopyOfThisWallet, WarnsWhereTheCopysSyncKeepsACardTwice)
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED)) << log.toStdString();
 }
 
+// As above, but A syncs its own change to the folder before AW's first sync, which read the folder's file
+// before it: A's newest mark is then its own later write, and only A's wallet's list of the states
+// it wrote past (each with its commit count) shows AW's upload came from A's own. A file-sync service
+// keeps AW's upload over A's; A changes Visa's password again and syncs. It said only that Visa was
+// "changed on both sides" (copied-home seeds 97122, and 60210 whole, where A synced three times).
+TEST(CopyOfThisWallet, WarnsWhereTheCopysSyncKeepsACardTwiceAfterThisWalletsOwnSyncs)
+{
+    for (const int ownSyncs : {1, 3}) {
+        ScratchFolder scratch;
+        Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, aw{scratch.path(), "AW"};
+        runtest::makeStartingWallet(a.home);
+        ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+        ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        runtest::carry(a, aw);
+        ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"before the copy"));
+        runtest::giveWalletCopy(a, aw);
+        for (int n = 0; n < ownSyncs; ++n) {
+            if (n > 0)
+                ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.home, (L"Own " + std::to_wstring(n)).c_str()));
+            ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(aw.home, L"Visa", L"on AW"));
+        ASSERT_NE(aw.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+        runtest::carry(aw, a);
+        ASSERT_NO_FATAL_FAILURE(runtest::setPassword(a.home, L"Visa", L"after the copy"));
+
+        const SyncResult result = a.sync();
+        const QString log = runtest::newestRun();
+        ASSERT_NE(result, SyncResult::Failed) << log.toStdString();
+        if (runtest::countNamed(runtest::valuesOf(a.home), L"Visa") == 1)
+            continue;
+        EXPECT_NE(result, SyncResult::Succeeded) << ownSyncs << "\n" << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_COPYOFTHISWALLETSYNCED)) << ownSyncs << "\n"
+                                                                                      << log.toStdString();
+    }
+}
+
 // C adds Locker; before any sync of it, C's wallet is copied to CW2, whose user deletes Locker. C's
 // next sync has no record of the folder (its link re-added) and uploads Locker; CW2's first sync takes
 // it as a card C added. CW2 could not tell: it said every change was kept once, with SUCCESS

@@ -1,0 +1,64 @@
+#include "sync/descent/PastStates.h"
+
+#include "sync/descent/StoredListPart.h"
+
+#include <algorithm>
+
+namespace Sync {
+
+namespace {
+
+constexpr uint8_t kPastTag[4] = {'K', 'C', 'P', '1'};
+constexpr StoredListPart<2> kPastPart(kPastTag, PastStates::kKept);
+
+bool isSoundPastState(const StoredListPart<2>::Entry& state, const std::vector<StoredListPart<2>::Entry>&)
+{
+    return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX;
+}
+
+} // namespace
+
+PastStates PastStates::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
+{
+    PastStates list;
+    if (newest == 0)
+        return list;
+    // Found by its tag and the newest mark, so that a part a later version puts before it (or one
+    // this version reads as none) does not hide it.
+    std::vector<uint8_t> header(kPastTag, kPastTag + sizeof kPastTag);
+    appendStoredWord(header, newest);
+    const uint8_t* end = bytes + size;
+    const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
+    if (at == end)
+        return list;
+    for (const auto& [mark, committedAt] : kPastPart.read(at, size_t(end - at), newest, isSoundPastState))
+        list.m_states.push_back({mark, committedAt});
+    return list;
+}
+
+std::vector<uint8_t> PastStates::toBytes(uint64_t newest) const
+{
+    std::vector<StoredListPart<2>::Entry> entries;
+    for (const State& state : m_states)
+        entries.push_back({state.mark, state.committedAt});
+    return kPastPart.write(newest, entries);
+}
+
+bool PastStates::holds(uint64_t mark, uint64_t committedAt) const
+{
+    return mark != 0 && std::find(m_states.begin(), m_states.end(), State{mark, committedAt}) != m_states.end();
+}
+
+PastStates PastStates::with(const State& front) const
+{
+    if (front.mark == 0 || front.committedAt == 0)
+        return *this;
+    PastStates joined;
+    joined.m_states.push_back(front);
+    for (const State& state : m_states)
+        if (joined.m_states.size() < kKept && state != front)
+            joined.m_states.push_back(state);
+    return joined;
+}
+
+} // namespace Sync
