@@ -413,8 +413,10 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         // The copy's list of that very write, as the folder held it, where a later write of the copy's
         // took it in: a card with files carried there is a record of its own, which the wallet's list
         // does not hold.
-        if (const auto& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.local.newest())
+        if (const auto& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.local.newest()) {
             descent.rebuilt = taken;
+            descent.rebuiltAsFolderHeld = true;
+        }
         return descent;
     }
     // A file copied by hand from another location of this wallet, or written by a computer that took
@@ -448,6 +450,7 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = std::move(list);
         descent.rebuiltFromCopysTaken = true;
+        descent.rebuiltAsFolderHeld = true;
         return descent;
     }
     // A write of this copy's own that the local wallet took, since written over: the record of
@@ -587,6 +590,15 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
     // put back): the union says so.
     if (last && !descent.staleBase && takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
+    // Nor the copy this computer's writes took in since: the copy's newest write took in an earlier
+    // write of this wallet's, whose list it kept as the folder held it.
+    if (std::optional<WriteDigests> list = last && !descent.staleBase ? copysListOfShared(facts) : std::nullopt) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = std::move(list);
+        descent.rebuiltFromCopysTaken = true;
+        descent.rebuiltAsFolderHeld = true;
+        return descent;
+    }
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
     descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
     return descent;

@@ -98,6 +98,8 @@ struct Descent {
     bool rebuiltFromTaken = false;
     // RebuiltBase: they are the copy's list of the newest write both hold (copysListOfShared).
     bool rebuiltFromCopysTaken = false;
+    // RebuiltBase: `rebuilt` is the copy's own list of that write, of the records the folder held.
+    bool rebuiltAsFolderHeld = false;
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
     // changed by a writer that adds no mark, and its cards as read, where both were kept; for
     // OtherLinkBase and a RebuiltBase this link's record does not name, the record of another link

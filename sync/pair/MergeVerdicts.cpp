@@ -303,7 +303,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);
     // With a record, of a write whose copy the service replaced: the copy before it is the base.
-    if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken && !pair.lastSync.wasCreated()) {
+    if (ancestry == Ancestry::RebuiltBase && (descent.rebuiltFromTaken || descent.rebuiltFromCopysTaken) &&
+        !pair.lastSync.wasCreated()) {
         if (!mayHoldCopiedPast && !pastNewerState)
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)

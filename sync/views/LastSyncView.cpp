@@ -526,7 +526,8 @@ bool addedApartOnBoth(WalletView& local, WalletView& remote, const WriteDigests&
 
 } // namespace
 
-RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld)
+RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld,
+                                       bool foldersList)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -570,7 +571,9 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
         BufferedCard joined;
         if (!found && header && joinedAsWritten(id, digest, *header, local, remote, joined))
             addCard(joined);
-        else if (!found && carriedRecordUnproven(id, header, files, local, remote, attachedFiles()))
+        // Of the folder's own records, the copy's record not the listed one was saved there since by
+        // a write of the copy's line, which saves a card there only as changed: that change, left out.
+        else if (!found && !foldersList && carriedRecordUnproven(id, header, files, local, remote, attachedFiles()))
             leftOut = RebuiltCards::HeldByOneUnproven;
     }
     if (leftOut == RebuiltCards::Every && addedApartOnBoth(local, remote, write))
