@@ -512,6 +512,36 @@ Descent againstLastBase(const AncestryFacts& facts, Descent descent)
     return descent;
 }
 
+// The newest state both hold is a write the local wallet took only as changed since by a writer that
+// adds no mark: its cards as the merge that read it recorded them, where a record is kept.
+bool rebuiltOfSharedChangedWrite(const AncestryFacts& facts, Descent& descent)
+{
+    const CopyMarks& copy = facts.copy;
+    // The newest state both hold is a write of this copy's own that the local wallet took only as
+    // changed since by a writer that adds no mark: its cards, as that write kept their digests.
+    if (facts.shared != 0 && copy.contains(facts.shared) && facts.local.contains(facts.shared)) {
+        descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared, &descent.changedRead);
+        if (descent.rebuilt) {
+            descent.changedWrite = descent.rebuilt;
+            descent.ancestry = Ancestry::RebuiltBase;
+            return true;
+        }
+    }
+    // The newest state both hold is another location's write, which the copy carries and the local
+    // wallet took there only as changed since by a writer that adds no mark: its cards, as that
+    // location's merge recorded them.
+    if (facts.shared != 0 && !copy.contains(facts.shared) && facts.local.contains(facts.shared)) {
+        descent.rebuilt = changedWriteOfOtherLink(facts.lastSync, facts.shared, descent.changedRead);
+        if (descent.rebuilt) {
+            descent.changedWrite = descent.rebuilt;
+            descent.rebuiltFromOtherLink = true;
+            descent.ancestry = Ancestry::RebuiltBase;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The last-sync copy does not serve: a kept earlier base, the other link's, or none.
 Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
 {
@@ -560,30 +590,8 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
         descent.earlierPath = chosen->path;
         return descent;
     }
-    // The newest state both hold is a write of this copy's own that the local wallet took only as
-    // changed since by a writer that adds no mark: its cards, as that write kept their digests.
-    if (last && countsTrusted && facts.shared != 0 && copy.contains(facts.shared) &&
-        facts.local.contains(facts.shared)) {
-        descent.rebuilt = changedWriteRecorded(facts.lastSync, facts.shared, &descent.changedRead);
-        if (descent.rebuilt) {
-            descent.changedWrite = descent.rebuilt;
-            descent.ancestry = Ancestry::RebuiltBase;
-            return descent;
-        }
-    }
-    // The newest state both hold is another location's write, which the copy carries and the local
-    // wallet took there only as changed since by a writer that adds no mark: its cards, as that
-    // location's merge recorded them.
-    if (last && countsTrusted && facts.shared != 0 && !copy.contains(facts.shared) &&
-        facts.local.contains(facts.shared)) {
-        descent.rebuilt = changedWriteOfOtherLink(facts.lastSync, facts.shared, descent.changedRead);
-        if (descent.rebuilt) {
-            descent.changedWrite = descent.rebuilt;
-            descent.rebuiltFromOtherLink = true;
-            descent.ancestry = Ancestry::RebuiltBase;
-            return descent;
-        }
-    }
+    if (last && countsTrusted && rebuiltOfSharedChangedWrite(facts, descent))
+        return descent;
     // Nor is any kept base that copy: the write that took it in stopped before its record (a killed
     // run), and the record since is of that write's own copy, which the service replaced. Not where
     // the copy descends from the last-sync copy, which is older than what both hold (the sync data

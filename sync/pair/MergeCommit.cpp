@@ -71,6 +71,53 @@ std::optional<WriteDigests> takenDigestsOfMerge(const CopyMarks& remote, const C
     return local.takenDigests();
 }
 
+// The copy's list of its newest write, where no writer without marks wrote it since.
+std::optional<WriteDigests> newestWritesList(WalletView& remote, const CopyMarks& remoteMarks)
+{
+    if (remote.hasWritersWithoutMarks() || !remoteMarks.writeDigests() ||
+        remoteMarks.writeDigests()->mark() != remoteMarks.newest())
+        return std::nullopt;
+    return remoteMarks.writeDigests();
+}
+
+// The local wallet's write: it takes the copy as read, and holds that copy's state from now on.
+CopyWrite localWriteOfMerge(MergingPair& pair, const OpenedPair& opened, const BaseStanding& standing,
+                            const MergedSides& merged, const CopyWrite& write)
+{
+    WalletView& remote = pair.remote;
+    LastSyncView& lastSync = pair.lastSync;
+    const CopyMarks &localMarks = opened.localMarks, &remoteMarks = standing.remoteMarks;
+    CopyWrite localWrite = lastSync.localWrite(localMarks, write.mark);
+    localWrite.origins = merged.copies;
+    // The local wallet takes the copy as read: it holds that copy's state from now on, and so every
+    // earlier write the copy's marks show it descends from.
+    localWrite.taken = remoteMarks.newest();
+    localWrite.carried = remoteMarks.carriedWhenTaken();
+    localWrite.alike = remoteMarks.alike();
+    localWrite.fresh = remoteMarks.fresh().joinedWith(write.fresh);
+    localWrite.lineReads = LineReads().joinedWith(remoteMarks.lineReads(), standing.lineRead);
+    localWrite.unrecorded = write.unrecorded;
+    // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
+    // its newest write, the local wallet holds that write's very cards from now on.
+    if (!standing.copyChanged && !standing.copyUnproven &&
+        keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
+        localWrite.sameCardsAs = remoteMarks.newest();
+    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs,
+                                                  lastSync.wasCreated() || lastSync.tookStoppedMerge());
+    if (!localWrite.takenDigests)
+        localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
+    // A copy changed since its newest write without a mark (opened on its own): that write's list, a
+    // state both files still descend from, as a one-way copy of such a file keeps it. A card the change
+    // touched holds that write's record on neither side and is left out of a base rebuilt from it.
+    if (!localWrite.takenDigests)
+        localWrite.takenDigests = newestWritesList(remote, remoteMarks);
+    // The changed copy's cards as read: the list above is of its newest write, whose record of a card the
+    // change touched no side holds.
+    if (standing.lineRead && !opened.otherWallet)
+        localWrite.takenAsRead = standing.asRead;
+    return localWrite;
+}
+
 } // namespace
 
 MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const ChosenBase& chosen,
@@ -120,41 +167,13 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // state and its later writes reached no copy this one descends from (never uploaded, or its link's
     // record lost), it is the newest state both hold.
     write.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
-    if (!write.takenDigests && !remote.hasWritersWithoutMarks() && remoteMarks.writeDigests() &&
-        remoteMarks.writeDigests()->mark() == remoteMarks.newest())
-        write.takenDigests = remoteMarks.writeDigests();
+    if (!write.takenDigests)
+        write.takenDigests = newestWritesList(remote, remoteMarks);
     remote.markNextCommit(write, writes.markRemoteAlone);
     writes.otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     writes.localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&
                          local.getCommitCount() == evidence->counts[0] && !descent.sharedWriter;
-    localWrite = lastSync.localWrite(localMarks, write.mark);
-    localWrite.origins = merged.copies;
-    // The local wallet takes the copy as read: it holds that copy's state from now on, and so every
-    // earlier write the copy's marks show it descends from.
-    localWrite.taken = remoteMarks.newest();
-    localWrite.carried = remoteMarks.carriedWhenTaken();
-    localWrite.alike = remoteMarks.alike();
-    localWrite.fresh = remoteMarks.fresh().joinedWith(fresh);
-    localWrite.lineReads = LineReads().joinedWith(remoteMarks.lineReads(), standing.lineRead);
-    localWrite.unrecorded = write.unrecorded;
-    // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
-    // its newest write, the local wallet holds that write's very cards from now on.
-    if (!copyChanged && !standing.copyUnproven && keptAsRead(remote, merged.remoteIdsRead, merged.remoteBefore))
-        localWrite.sameCardsAs = remoteMarks.newest();
-    localWrite.takenDigests = takenDigestsOfMerge(remoteMarks, localMarks, localWrite.sameCardsAs,
-                                                  lastSync.wasCreated() || lastSync.tookStoppedMerge());
-    if (!localWrite.takenDigests)
-        localWrite.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
-    // A copy changed since its newest write without a mark (opened on its own): that write's list, a
-    // state both files still descend from, as a one-way copy of such a file keeps it. A card the change
-    // touched holds that write's record on neither side and is left out of a base rebuilt from it.
-    if (!localWrite.takenDigests && !remote.hasWritersWithoutMarks() && remoteMarks.writeDigests() &&
-        remoteMarks.writeDigests()->mark() == remoteMarks.newest())
-        localWrite.takenDigests = remoteMarks.writeDigests();
-    // The changed copy's cards as read: the list above is of its newest write, whose record of a card the
-    // change touched no side holds.
-    if (standing.lineRead && !otherWallet)
-        localWrite.takenAsRead = standing.asRead;
+    localWrite = localWriteOfMerge(pair, opened, standing, merged, write);
     local.markNextCommit(localWrite, !writes.localAsLeft);
     return writes;
 }
