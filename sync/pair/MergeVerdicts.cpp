@@ -246,6 +246,37 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     return watch;
 }
 
+namespace {
+
+// The base is older than a state both sides hold: said where the merge kept a card twice, brought one
+// back or changed one both held.
+bool tellPastNewerState(MergingPair& pair, const Descent& descent, const SidesBefore& sidesBefore, bool keptTwice)
+{
+    WalletView &local = pair.local, &remote = pair.remote;
+    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore.broughtBack(local) ||
+                                                              sidesBefore.changedACardBothHeld({&local, &remote}));
+    if (pastNewerState && descent.ancestry == Ancestry::EarlierBase)
+        pair.log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState && descent.ancestry == Ancestry::OtherLinkBase)
+        pair.log.logOtherLinkBasePastNewerState(remote.getLocationPath().c_str());
+    else if (pastNewerState)
+        pair.log.logMergedPastNewerState(remote.getLocationPath().c_str());
+    return pastNewerState;
+}
+
+// A first sync of files that share a past no record keeps (or a pair made by hand).
+void tellFirstSyncSharedPast(MergingPair& pair, const BaseStanding& standing, const SidesBefore& sidesBefore,
+                             bool keptTwice)
+{
+    WalletView &local = pair.local, &remote = pair.remote;
+    if (standing.handMadePair ? keptTwice || sidesBefore.copyHeldMore() || sidesBefore.changedACardBothHeld({&local})
+                              : standing.sharedPastUnkept && (keptTwice || sidesBefore.local != sidesBefore.remote ||
+                                                              sidesBefore.changedACardBothHeld({&local, &remote})))
+        pair.log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
+}
+
+} // namespace
+
 void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding& standing, const MergeWatch& watch,
                 const CopyOrigins& copies, bool keptTwice)
 {
@@ -255,7 +286,6 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     const Descent& descent = chosen.descent;
     const Ancestry ancestry = descent.ancestry;
     const std::optional<SidesBefore>& sidesBefore = watch.sidesBefore;
-    const bool sharedPastUnkept = standing.sharedPastUnkept, handMadePair = standing.handMadePair;
     const UncountedWrites uncounted = watch.uncounted;
     const bool unchecked = uncounted != UncountedWrites::None;
     const bool addsOwnCards = watch.addsOwnCards, takesCopysCards = watch.takesCopysCards;
@@ -264,18 +294,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     if (!watch.apartFromBase.empty() &&
         keptTwiceOf(watch.apartFromBase, copies, watch.localIdsBefore, watch.remoteIdsBefore))
         log.logMergedPastUnkeptState(remote.getLocationPath().c_str(), standing.copyChanged);
-    const bool pastNewerState = descent.newerStateNotKept && (keptTwice || sidesBefore->broughtBack(local) ||
-                                                              sidesBefore->changedACardBothHeld({&local, &remote}));
-    if (pastNewerState && ancestry == Ancestry::EarlierBase)
-        log.logEarlierBasePastNewerState(remote.getLocationPath().c_str());
-    else if (pastNewerState && ancestry == Ancestry::OtherLinkBase)
-        log.logOtherLinkBasePastNewerState(remote.getLocationPath().c_str());
-    else if (pastNewerState)
-        log.logMergedPastNewerState(remote.getLocationPath().c_str());
-    if (handMadePair ? keptTwice || sidesBefore->copyHeldMore() || sidesBefore->changedACardBothHeld({&local})
-                     : sharedPastUnkept && (keptTwice || sidesBefore->local != sidesBefore->remote ||
-                                            sidesBefore->changedACardBothHeld({&local, &remote})))
-        log.logFirstSyncSharedPast(remote.getLocationPath().c_str());
+    const bool pastNewerState = tellPastNewerState(pair, descent, *sidesBefore, keptTwice);
+    tellFirstSyncSharedPast(pair, standing, *sidesBefore, keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, watch.deletedByCopy);
     const bool uncheckedWarned = unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards);
