@@ -203,4 +203,45 @@ TEST_F(LinesReadChanged, AnotherSidesDeletionKeptOverTheChangeIsTold)
         EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(card), 1u) << log.toStdString();
 }
 
+// So too where A sets Gym's notes back to the write's after both took a direct change of them: against
+// the write as it was left, A's save reads as no change and C's notes, the direct change it took from B,
+// as C's own. The notes A set back are kept (beside C's version, told as past the change, where both
+// are). Before, the direct change's notes replaced them everywhere, under the line that every change
+// was kept once.
+TEST_F(LinesReadChanged, NotesSetBackOverTheChangeAreKept)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b, &c}));
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Gym", L"direct"));
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, c);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"first"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    // The service keeps A's upload over C's.
+    runtest::carry(a, c);
+
+    const SyncResult result = c.sync();
+    const QString log = runtest::newestRun();
+    size_t setBack = 0, direct = 0;
+    for (const auto& [name, values] : synctesting::contentOf(c.home, L"secret")) {
+        if (name.starts_with(L"Gym")) {
+            setBack += values.second == L"first";
+            direct += values.second == L"direct";
+        }
+    }
+    EXPECT_EQ(setBack, 1u) << log.toStdString();
+    if (direct != 0) {
+        EXPECT_EQ(result, SyncResult::FinishedWithMessages) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE)) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGE) ||
+                    runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGEAS))
+            << log.toStdString();
+    }
+    for (const wchar_t* card : {L"Visa", L"Amex", L"Library"})
+        EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(card), 1u) << log.toStdString();
+}
+
 } // namespace asreadbyotherstwo
