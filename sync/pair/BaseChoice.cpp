@@ -3,6 +3,7 @@
 #include "sync/bases/ApartBases.h"
 #include "sync/bases/CopyAsLastLeft.h"
 #include "sync/bases/HeldVersions.h"
+#include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
 #include "sync/pair/MergeOpening.h"
@@ -120,10 +121,13 @@ CardIds changedApartPastWrite(const WriteDigests& written, const WriteDigests& l
 }
 
 // Both lines list the same read of the base's write changed without a mark, which this link never read
-// so, and neither line keeps its cards as read (a merge that takes a change saves the card anew, so no
-// side holds the read's own records): the cards whose versions as read nothing tells
+// so. Where each card as read is the write's or one a side holds now (a merge that takes a rename or a
+// move keeps the record), the choice whose digest is the read's is that read, as this link would have
+// kept it, and the copy's line held it. Else (a merge that takes a change of values saves the card
+// anew, so no side holds the read's records) answers the cards whose versions as read nothing tells
 // (changedApartPastWrite). `written`: an earlier base's cards as it was adopted.
-CardIds unprovenPastLinesRead(MergingPair& pair, const Descent& descent, std::optional<WriteDigests> written)
+CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          std::optional<WriteDigests> written)
 {
     if (!descent.linesReadChanged)
         return {};
@@ -137,7 +141,18 @@ CardIds unprovenPastLinesRead(MergingPair& pair, const Descent& descent, std::op
         return {};
     const std::optional<WriteDigests> local = LastSyncView::cardsAsRead(pair.local, written->mark());
     const std::optional<WriteDigests> copy = LastSyncView::cardsAsRead(pair.remote, written->mark());
-    return local && copy ? changedApartPastWrite(*written, *local, *copy) : CardIds();
+    if (!local || !copy)
+        return {};
+    const CopyMarks copyMarks = pair.remote.copyMarks();
+    for (const LineReads::Read& read : copyMarks.lineReads().reads())
+        if (read.write == written->mark() && localMarks.lineReads().holds(read))
+            if (std::optional<WriteDigests> asRead = LineReads::cardsOf(read, *written, {&*local, &*copy})) {
+                descent.changedWrite = written;
+                descent.changedRead = std::move(asRead);
+                descent.linesReadChanged = false;
+                return {};
+            }
+    return changedApartPastWrite(*written, *local, *copy);
 }
 
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
@@ -236,7 +251,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         }
     }
     // A card kept in both versions there is told as past that change.
-    chosen.baseUnproven = unprovenPastLinesRead(pair, descent, std::move(written));
+    chosen.baseUnproven = readPastBothLines(pair, localMarks, descent, std::move(written));
     takeCardsAsRead(pair, chosen);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;

@@ -244,4 +244,33 @@ TEST_F(LinesReadChanged, NotesSetBackOverTheChangeAreKept)
         EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(card), 1u) << log.toStdString();
 }
 
+// A rename in the card list keeps the card's record, and so does a merge that takes one: the sides
+// hold the read's own records, and C finds the cards as read whose digest both lines list. A's name
+// set back is then A's change against the card as read: taken, once, with no doubt told. Before, the
+// direct rename replaced it everywhere, under the line that every change was kept once.
+TEST_F(LinesReadChanged, ANameSetBackOverTheChangeIsTakenOnce)
+{
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b, &c}));
+    ASSERT_NO_FATAL_FAILURE(runtest::renameInList(b.copy, L"Gym", L"Gym club"));
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, c);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::renameInList(a.home, L"Gym club", L"Gym"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    // The service keeps A's upload over C's.
+    runtest::carry(a, c);
+
+    EXPECT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    const auto cards = synctesting::contentOf(c.home, L"secret");
+    EXPECT_EQ(cards.count(L"Gym"), 1u) << log.toStdString();
+    EXPECT_EQ(cards.count(L"Gym club"), 0u) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE)) << log.toStdString();
+    for (const wchar_t* card : {L"Visa", L"Amex", L"Library"})
+        EXPECT_EQ(cards.count(card), 1u) << log.toStdString();
+}
+
 } // namespace asreadbyotherstwo
