@@ -4,6 +4,8 @@
 #include "sync/descent/WriteDigests.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 namespace Sync {
 
@@ -48,6 +50,68 @@ std::optional<LineReads::Read> LineReads::of(uint64_t write, const WriteDigests&
         addToDigest(hash, files->second, 4);
     }
     return Read{write, hash == 0 ? 1 : hash};
+}
+
+std::optional<WriteDigests> LineReads::cardsOf(const Read& read, const WriteDigests& written,
+                                               const std::vector<const WriteDigests*>& sides)
+{
+    using Version = std::array<uint32_t, 3>; // record, header, files
+    const auto versionIn = [](const WriteDigests& list, int64_t id) -> std::optional<Version> {
+        const auto record = list.digests().find(id);
+        if (record == list.digests().end() || !list.headers() || !list.files())
+            return std::nullopt;
+        const auto header = list.headers()->find(id);
+        const auto files = list.files()->find(id);
+        if (header == list.headers()->end() || files == list.files()->end())
+            return std::nullopt;
+        return Version{record->second, header->second, files->second};
+    };
+    if (read.write != written.mark() || !written.headers() || !written.files())
+        return std::nullopt;
+    // Each card's possible versions as read; none stands for a card the read did not hold.
+    std::map<int64_t, std::vector<std::optional<Version>>> choices;
+    const auto offer = [&](int64_t id, const std::optional<Version>& version) {
+        std::vector<std::optional<Version>>& versions = choices[id];
+        if (std::find(versions.begin(), versions.end(), version) == versions.end())
+            versions.push_back(version);
+    };
+    for (const auto& [id, record] : written.digests())
+        offer(id, versionIn(written, id));
+    for (const WriteDigests* side : sides) {
+        if (!side->headers() || !side->files())
+            return std::nullopt;
+        for (const auto& [id, record] : side->digests())
+            offer(id, versionIn(*side, id));
+    }
+    // A card of the write a side still holds was not deleted by the change; one the write did not hold
+    // may have been added since, not by the change.
+    for (auto& [id, versions] : choices) {
+        const int64_t card = id;
+        if (!written.digests().count(card) ||
+            std::ranges::none_of(sides, [card](const WriteDigests* side) { return side->digests().count(card) != 0; }))
+            versions.push_back(std::nullopt);
+    }
+    size_t total = 1;
+    for (const auto& [id, versions] : choices)
+        if ((total *= versions.size()) > kMaxChoices)
+            return std::nullopt;
+    for (size_t choice = 0; choice < total; ++choice) {
+        std::map<int64_t, uint32_t> records, headers, files;
+        size_t rest = choice;
+        for (const auto& [id, versions] : choices) {
+            const std::optional<Version>& version = versions[rest % versions.size()];
+            rest /= versions.size();
+            if (version) {
+                records.emplace(id, (*version)[0]);
+                headers.emplace(id, (*version)[1]);
+                files.emplace(id, (*version)[2]);
+            }
+        }
+        WriteDigests asRead(read.write, std::move(records), std::move(headers), std::move(files));
+        if (of(read.write, asRead) == read)
+            return asRead;
+    }
+    return std::nullopt;
 }
 
 LineReads LineReads::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)

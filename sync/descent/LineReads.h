@@ -32,6 +32,12 @@ public:
     // The read of `write`'s file whose cards were `asRead` (records, headers and files alike); none
     // where a list is missing.
     static std::optional<Read> of(uint64_t write, const WriteDigests& asRead);
+    // The cards of `read`, where each card as read is the write's (`written`) or one side's as it holds
+    // it now, and a card no side holds may have been deleted by the change: the choice whose digest is
+    // the read's. None where no choice is, or there are more than kMaxChoices.
+    static std::optional<WriteDigests> cardsOf(const Read& read, const WriteDigests& written,
+                                               const std::vector<const WriteDigests*>& sides);
+    static constexpr size_t kMaxChoices = 4096;
 
     // The list at the start of these bytes, stored by the write whose mark is `newest`; none else.
     static LineReads fromBytes(const uint8_t* bytes, size_t size, uint64_t newest);

@@ -14,7 +14,8 @@ class WalletView;
 
 // Cards saved again on a side since the last sync with the base's values (StoredDigests), each list
 // sorted. The save goes to the other side as a change would, so that a computer that set a value
-// back is seen to have saved the card. Under a shared writer (`countAsChange`) a card saved on a side
+// back is seen to have saved the card. Under a shared writer, or against a write both sides took a
+// change of that this computer never read (`countAsChange`), a card saved on a side
 // since (`savedLocal`, `savedRemote`: those above and the ones saved with other values) may hold a
 // value set back in any of its fields: a change the other side made to such a field is no change
 // over it, and both versions are kept.

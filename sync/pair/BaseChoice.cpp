@@ -3,6 +3,7 @@
 #include "sync/bases/ApartBases.h"
 #include "sync/bases/CopyAsLastLeft.h"
 #include "sync/bases/HeldVersions.h"
+#include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
 #include "sync/pair/MergeOpening.h"
@@ -12,16 +13,20 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Sync {
 
-CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase)
+CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase,
+                         std::optional<WriteDigests>* written)
 {
     std::optional<HeldVersions> held;
     if (localHoldsBase && !descent.staleBase)
         held.emplace(lastSync, remote);
     lastSync.adoptBase(descent.earlierPath, !descent.staleBase);
+    if (written)
+        *written = LastSyncView::cardsAsRead(lastSync, descent.knownMark);
     if (!held)
         return {};
     held->baseOn(lastSync);
@@ -82,6 +87,74 @@ bool copysLineHeldRead(const CopyMarks& copy, const WriteDigests& read)
     return same && copy.lineReads().holds(*same);
 }
 
+// The base's cards as its write left them at the location: the headers and files as the base holds
+// them, the records' digests as recorded for the location's side (the base keeps records of its own).
+std::optional<WriteDigests> asTheWriteLeftIt(const std::optional<WriteDigests>& base,
+                                             const std::optional<StoredDigests>& recorded)
+{
+    if (!base || !recorded)
+        return std::nullopt;
+    std::map<int64_t, uint32_t> records;
+    for (const auto& [id, digest] : base->digests()) {
+        const StoredDigests::Pair* pair = recorded->find(id);
+        if (!pair)
+            return std::nullopt;
+        records.emplace(id, pair->remote);
+    }
+    return WriteDigests(base->mark(), std::move(records), base->headers(), base->files());
+}
+
+// The cards both sides hold in different versions, neither as the write left it (record, header and
+// files): each side's version may be the change's or one made since, and a value one side set back to
+// the write's reads as no change against it.
+CardIds changedApartPastWrite(const WriteDigests& written, const WriteDigests& local, const WriteDigests& copy)
+{
+    const auto version = [](const WriteDigests& list, int64_t id) {
+        return std::tuple{list.digests().at(id), list.headers()->at(id), list.files()->at(id)};
+    };
+    CardIds ids;
+    for (const auto& [id, digest] : written.digests())
+        if (local.digests().count(id) && copy.digests().count(id) && version(local, id) != version(copy, id) &&
+            version(local, id) != version(written, id) && version(copy, id) != version(written, id))
+            ids.push_back(id);
+    return ids;
+}
+
+// Both lines list the same read of the base's write changed without a mark, which this link never read
+// so. Where each card as read is the write's or one a side holds now (a merge that takes a rename or a
+// move keeps the record), the choice whose digest is the read's is that read, as this link would have
+// kept it, and the copy's line held it. Else (a merge that takes a change of values saves the card
+// anew, so no side holds the read's records) answers the cards whose versions as read nothing tells
+// (changedApartPastWrite). `written`: an earlier base's cards as it was adopted.
+CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          std::optional<WriteDigests> written)
+{
+    if (!descent.linesReadChanged)
+        return {};
+    if (descent.ancestry == Ancestry::LastBase)
+        written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
+    written =
+        asTheWriteLeftIt(written, descent.ancestry == Ancestry::EarlierBase
+                                      ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
+                                      : pair.lastSync.recordedDigests());
+    if (!written || !written->headers() || !written->files())
+        return {};
+    const std::optional<WriteDigests> local = LastSyncView::cardsAsRead(pair.local, written->mark());
+    const std::optional<WriteDigests> copy = LastSyncView::cardsAsRead(pair.remote, written->mark());
+    if (!local || !copy)
+        return {};
+    const CopyMarks copyMarks = pair.remote.copyMarks();
+    for (const LineReads::Read& read : copyMarks.lineReads().reads())
+        if (read.write == written->mark() && localMarks.lineReads().holds(read))
+            if (std::optional<WriteDigests> asRead = LineReads::cardsOf(read, *written, {&*local, &*copy})) {
+                descent.changedWrite = written;
+                descent.changedRead = std::move(asRead);
+                descent.linesReadChanged = false;
+                return {};
+            }
+    return changedApartPastWrite(*written, *local, *copy);
+}
+
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
 // that change, not from the write (else the copy's line reads as having changed it too). Where the
 // copy's line lists that same read, every card as read is the base's.
@@ -133,9 +206,11 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
                       : ancestry == Ancestry::EarlierBase || ancestry == Ancestry::OtherLinkBase
                           ? LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections())
                           : std::nullopt;
+    std::optional<WriteDigests> written;
     if (ancestry == Ancestry::EarlierBase) {
         const CardIds held = adoptEarlierBase(lastSync, remote, descent,
-                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks));
+                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
+                                              descent.linesReadChanged ? &written : nullptr);
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
@@ -175,6 +250,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             recordedDigests.reset();
         }
     }
+    // A card kept in both versions there is told as past that change.
+    chosen.baseUnproven = readPastBothLines(pair, localMarks, descent, std::move(written));
     takeCardsAsRead(pair, chosen);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;

@@ -36,6 +36,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened);
 // local wallet held it after the earlier base: the versions it held there that the copy still holds
 // are no change of the copy's.
 // Answers the cards whose versions the base in force gave the earlier base (HeldVersions).
-CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase);
+// `written`, where given, takes the base's cards as its write left them, before those versions.
+CardIds adoptEarlierBase(LastSyncView& lastSync, WalletView& remote, const Descent& descent, bool localHoldsBase,
+                         std::optional<WriteDigests>* written = nullptr);
 
 } // namespace Sync

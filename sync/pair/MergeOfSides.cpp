@@ -43,8 +43,9 @@ std::optional<MergedSides> mergeSides(MergingPair& pair, const OpenedPair& opene
     merged.copies = local.copyMarks().origins().joinedWith(remote.copyMarks().origins());
     const MergeWatch watch = watchMerge(pair, opened, chosen, standing);
     // A copied home an older version hides may have set a value back there, as under a shared writer:
-    // its save is a change, and both versions are kept under the warning below.
-    chosen.resaved.cards.countAsChange = chosen.descent.sharedWriter ||
+    // its save is a change, and both versions are kept under the warning below. So may either side
+    // against a write both took a change of that this computer never read.
+    chosen.resaved.cards.countAsChange = chosen.descent.sharedWriter || chosen.descent.linesReadChanged ||
                                          watch.uncounted == UncountedWrites::OlderVersion ||
                                          watch.uncounted == UncountedWrites::MarksBegunSince;
     const bool keptTwice = mergeCards(local, remote, lastSync, pair.log, pair.afterCommit, categoryIdMap, merged.copies,

@@ -167,16 +167,17 @@ namespace asreadbyotherstwo {
 
 // A, B and C share the wallet. B's replica is changed directly, A and B take the change (both lines list
 // that read), and C takes it only from B's upload. A deletes Gym; the service keeps A's upload over C's,
-// so C, which never read the write changed, keeps that write only as it was left and merges against it:
-// Gym reads as C's change over A's deletion and stays. The run says why (both lines took a change of
-// that write), never that every change was kept once. Before, it said every change was kept once.
+// so C, which never read the write changed, keeps that write only as it was left. Against it, Gym read
+// as C's change over A's deletion and stayed, under the line that every change was kept once. Both
+// lines list the same read of that write: C finds the cards as read whose digest they list (the merges
+// carried the change's record), and A's deletion is applied.
 class LinesReadChanged : public ::testing::Test {
 protected:
     ScratchFolder scratch;
     runtest::Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, c{scratch.path(), "C"};
 };
 
-TEST_F(LinesReadChanged, AnotherSidesDeletionKeptOverTheChangeIsTold)
+TEST_F(LinesReadChanged, AnotherSidesDeletionOverTheChangeIsApplied)
 {
     runtest::makeStartingWallet(a.home);
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b, &c}));
@@ -191,16 +192,91 @@ TEST_F(LinesReadChanged, AnotherSidesDeletionKeptOverTheChangeIsTold)
     // The service keeps A's upload over C's.
     runtest::carry(a, c);
 
+    EXPECT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(L"Gym"), 0u) << log.toStdString();
+    for (const wchar_t* card : {L"Visa", L"Amex", L"Library"})
+        EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(card), 1u) << log.toStdString();
+}
+
+// So too where A sets Gym's value back to the write's after both took a direct change of it. Against
+// the write as it was left, A's save read as no change and C's value, the direct change it took from B,
+// as C's own: the direct change's value replaced A's everywhere, under the line that every change was
+// kept once. Where the sides hold the read's own records (a merge that takes a change of values carries
+// its record; a rename in the card list keeps the record), C finds the cards as read whose digest both
+// lines list, and A's set-back is taken once. Where they do not (a rename saved with the card anew, which
+// the merges take keeping the write's record), the card is kept in both versions, told as past the change.
+enum class Kind { Notes, ListRename, SavedRename };
+
+struct SetBack {
+    Kind kind;
+    const wchar_t* changed;
+    bool exact;
+};
+
+class LinesReadSetBack : public LinesReadChanged, public ::testing::WithParamInterface<SetBack> {};
+
+void change(Kind kind, const std::wstring& path, const wchar_t* from, const wchar_t* to)
+{
+    switch (kind) {
+    case Kind::Notes: ASSERT_NO_FATAL_FAILURE(runtest::edit(path, L"Gym", to)); break;
+    case Kind::ListRename: ASSERT_NO_FATAL_FAILURE(runtest::renameInList(path, from, to)); break;
+    case Kind::SavedRename: ASSERT_NO_FATAL_FAILURE(runtest::rename(path, from, to)); break;
+    }
+}
+
+TEST_P(LinesReadSetBack, TheValueSetBackIsKept)
+{
+    const Kind kind = GetParam().kind;
+    const wchar_t* first = kind == Kind::Notes ? L"first" : L"Gym";
+    const wchar_t* changed = GetParam().changed;
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b, &c}));
+    ASSERT_NO_FATAL_FAILURE(change(kind, b.copy, L"Gym", changed));
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, c);
+    ASSERT_EQ(c.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(change(kind, a.home, changed, first));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    // The service keeps A's upload over C's.
+    runtest::carry(a, c);
+
     const SyncResult result = c.sync();
     const QString log = runtest::newestRun();
-    const bool back = synctesting::contentOf(c.home, L"secret").count(L"Gym") != 0;
-    if (back) {
+    size_t setBack = 0, direct = 0;
+    for (const auto& [name, values] : synctesting::contentOf(c.home, L"secret")) {
+        if (kind == Kind::Notes && !name.starts_with(L"Gym"))
+            continue;
+        const std::wstring& value = kind == Kind::Notes ? values.second : name;
+        setBack += value == first;
+        direct += value == changed;
+    }
+    EXPECT_EQ(setBack, 1u) << log.toStdString();
+    if (GetParam().exact) {
+        EXPECT_EQ(result, SyncResult::Succeeded) << log.toStdString();
+        EXPECT_EQ(direct, 0u) << log.toStdString();
+    } else {
         EXPECT_EQ(result, SyncResult::FinishedWithMessages) << log.toStdString();
+        EXPECT_EQ(direct, 1u) << log.toStdString();
         EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTLINESCHANGEDWRITE)) << log.toStdString();
-        EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDPASTCHANGEDWRITE)) << log.toStdString();
+        EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGE) ||
+                    runtest::logTells(log, Sync::IDS_SYNCLOG_CARDKEPTPASTUNMARKEDCHANGEAS))
+            << log.toStdString();
     }
     for (const wchar_t* card : {L"Visa", L"Amex", L"Library"})
         EXPECT_EQ(synctesting::contentOf(c.home, L"secret").count(card), 1u) << log.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LinesReadSetBack,
+                         ::testing::Values(SetBack{Kind::Notes, L"direct", true},
+                                           SetBack{Kind::ListRename, L"Gym club", true},
+                                           SetBack{Kind::SavedRename, L"Gym club", false}),
+                         [](const ::testing::TestParamInfo<SetBack>& info) {
+                             return std::string(info.param.kind == Kind::Notes        ? "Notes"
+                                                : info.param.kind == Kind::ListRename ? "ListRename"
+                                                                                      : "SavedRename");
+                         });
 
 } // namespace asreadbyotherstwo
