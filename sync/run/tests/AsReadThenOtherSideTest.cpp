@@ -58,14 +58,7 @@ TEST_P(AsReadThenOtherSide, KeepsOnlyTheOtherSidesChange)
     if (GetParam() == OnB::EditAndAEditsAnother)
         ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    // The service keeps B's upload over A's replica.
-    runtest::carry(b, a);
-
-    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    const QString log = runtest::newestRun();
-    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
-    runtest::carry(a, b);
-    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::serviceKeepsBsUploadThenBothSync(a, b);
     for (const auto& [where, path] : everyWallet()) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
         EXPECT_EQ(cards.count(L"Gym 2"), 0u) << where << "\n" << runtest::listed(cards) << log.toStdString();

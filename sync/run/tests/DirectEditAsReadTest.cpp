@@ -32,14 +32,7 @@ TEST_F(ReplicasInStep, ACardChangedDirectlyThenOnOneSideIsKeptOnceWhenTheOtherLi
     ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Gym", L"on A"));
-    // The service keeps B's upload over A's replica.
-    runtest::carry(b, a);
-
-    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    const QString log = runtest::newestRun();
-    EXPECT_FALSE(runtest::logTellsChangedOnBothSides(log)) << log.toStdString();
-    runtest::carry(a, b);
-    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::serviceKeepsBsUploadThenBothSync(a, b);
     for (const auto& [where, path] : everyWallet()) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
         EXPECT_EQ(cards.count(L"Gym"), 1u) << where << "\n" << runtest::listed(cards);

@@ -16,6 +16,17 @@ using Sync::CopyMarks;
 using Sync::CopyWrite;
 using Sync::FreshWriters;
 
+// A wallet at `file` whose settings section holds these marks, as this version writes them.
+void writeMarks(const std::filesystem::path& file, const CopyMarks& marks)
+{
+    const std::vector<uint8_t> bytes = marks.toBytes();
+    synctesting::TestWallet wallet(file.wstring());
+    ASSERT_EQ(wallet.change([&] {
+        return wallet.wallet.writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }),
+              0u);
+}
+
 // A version without the marks below the counts keeps none of them, nor the list of writer ids taken
 // in place of a shared one that this version stores after them: what it wrote reads as if neither
 // were ever there (a line left half-zeroed read as writer 77's line known with no mark below it).
@@ -27,14 +38,7 @@ TEST(OlderWriters, AVersionWithoutLinesLeavesNeitherLinesNorFreshWriters)
     second.fresh = FreshWriters().with(0x58, 77);
     const CopyMarks written = CopyMarks().after(CopyWrite{0x11, 77, 1, {}, {}}).after(second);
     ASSERT_TRUE(written.counts().lineNames(77, 1, 0x11));
-    const std::vector<uint8_t> bytes = written.toBytes();
-    {
-        synctesting::TestWallet wallet(file.wstring());
-        ASSERT_EQ(wallet.change([&] {
-            return wallet.wallet.writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        }),
-                  0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeMarks(file, written));
 
     syncmodel::writeAsVersionWithoutLines(file, L"secret");
 
@@ -60,14 +64,7 @@ TEST(OlderWriters, AVersionWithoutLinesLeavesNoPartStoredAfterThem)
                                   .after(second)
                                   .committedAs(5)
                                   .withWriteDigests({{1, 0xAB}, {2, 0xCD}}, std::nullopt, std::nullopt);
-    const std::vector<uint8_t> bytes = written.toBytes();
-    {
-        synctesting::TestWallet wallet(file.wstring());
-        ASSERT_EQ(wallet.change([&] {
-            return wallet.wallet.writeSettingsSection(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        }),
-                  0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeMarks(file, written));
 
     syncmodel::writeAsVersionWithoutLines(file, L"secret");
 

@@ -160,6 +160,17 @@ bool logTellsChangedOnBothSides(const QString& log)
            logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS);
 }
 
+QString serviceKeepsBsUploadThenBothSync(Computer& a, Computer& b)
+{
+    carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << newestRun().toStdString();
+    const QString log = newestRun();
+    EXPECT_FALSE(logTellsChangedOnBothSides(log)) << log.toStdString();
+    carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << newestRun().toStdString();
+    return log;
+}
+
 std::string listed(const Content& content)
 {
     std::string text;

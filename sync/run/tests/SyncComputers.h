@@ -146,6 +146,9 @@ void copyHome(const Computer& from, const Computer& to);
 bool logTells(const QString& log, const wchar_t* key);
 // Whether the log says a card was changed on both sides (either form of the line).
 bool logTellsChangedOnBothSides(const QString& log);
+// The service keeps B's upload over A's replica; A syncs (its run must succeed and not say a card was
+// changed on both sides), then B takes A's upload and syncs. Answers A's run's log.
+QString serviceKeepsBsUploadThenBothSync(Computer& a, Computer& b);
 // The wallet file's marks and counts as after this many more writes of each of these writers, each
 // numbered one above its last (its cards as they are).
 void writtenMoreOften(const std::wstring& path, const std::vector<uint64_t>& writers, size_t writes);
