@@ -63,4 +63,47 @@ TEST_P(KilledReadThenRelinked, KeepsTheOtherSidesSetBack)
 
 INSTANTIATE_TEST_SUITE_P(EachKill, KilledReadThenRelinked, ::testing::Range<uint64_t>(1, 25));
 
+// Both computers take the direct change; A's re-added link syncs at once, over the copy it already
+// took, and only then B sets the name back (or deletes the card it changed) and syncs. The service keeps
+// B's upload, which does not hold A's first sync's write: A's next run must merge against the changed
+// copy's cards as read, which B's line lists, not against the write before the change.
+enum class OnB { SetBack, Delete };
+
+class RelinkedFirstSyncBefore : public runtest::ReplicasInStep, public ::testing::WithParamInterface<OnB> {};
+
+TEST_P(RelinkedFirstSyncBefore, TheOtherSidesChangeIsKept)
+{
+    const bool setBack = GetParam() == OnB::SetBack;
+    if (setBack)
+        ASSERT_NO_FATAL_FAILURE(runtest::rename(b.copy, L"Gym", L"Gym direct"));
+    else
+        ASSERT_NO_FATAL_FAILURE(runtest::edit(b.copy, L"Gym", L"direct"));
+    runtest::carry(b, a);
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(a.relink());
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    if (setBack)
+        ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Gym direct", L"Gym"));
+    else
+        ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Gym"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(b, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::newestRun();
+    runtest::carry(a, b);
+    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const auto& [where, path] : everyWallet()) {
+        const runtest::Content cards = synctesting::contentOf(path, L"secret");
+        EXPECT_EQ(cards.count(L"Gym"), setBack ? 1u : 0u) << where << "\n"
+                                                          << runtest::listed(cards) << log.toStdString();
+        EXPECT_EQ(cards.count(L"Gym direct"), 0u) << where << "\n" << runtest::listed(cards);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RelinkedFirstSyncBefore, ::testing::Values(OnB::SetBack, OnB::Delete),
+                         [](const ::testing::TestParamInfo<OnB>& info) {
+                             return std::string(info.param == OnB::SetBack ? "SetBack" : "Delete");
+                         });
+
 } // namespace killedreadthenrelinked
