@@ -596,8 +596,16 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
     // run), and the record since is of that write's own copy, which the service replaced. Not where
     // the copy descends from the last-sync copy, which is older than what both hold (the sync data
     // put back): the union says so.
-    if (last && !descent.staleBase && takenCopyIsNewestShared(facts))
-        return againstTakenCopy(facts, descent);
+    if (last && !descent.staleBase && takenCopyIsNewestShared(facts)) {
+        descent = againstTakenCopy(facts, descent);
+        // That copy changed without a mark, and the copy's line lists the cards as read the local
+        // wallet kept of it: each card as read, not as that copy's own write left it.
+        if (takenAsReadInCopysLine(facts)) {
+            descent.changedWrite = facts.local.takenDigests();
+            descent.changedRead = facts.local.takenAsRead();
+        }
+        return descent;
+    }
     // Nor the copy this computer's writes took in since: the copy's newest write took in an earlier
     // write of this wallet's, whose list it kept as the folder held it.
     if (std::optional<WriteDigests> list = last && !descent.staleBase ? copysListOfShared(facts) : std::nullopt) {

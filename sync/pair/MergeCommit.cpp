@@ -115,6 +115,12 @@ CopyWrite localWriteOfMerge(MergingPair& pair, const OpenedPair& opened, const B
     // change touched no side holds.
     if (standing.lineRead && !opened.otherWallet)
         localWrite.takenAsRead = standing.asRead;
+    // A later write that keeps the list of that same changed copy (the wallet took only its own state
+    // since) keeps its cards as read too: that read is still the newest state both hold.
+    else if (const auto& asRead = localMarks.takenAsRead();
+             asRead && !opened.otherWallet && localWrite.takenDigests && localMarks.takenDigests() &&
+             localWrite.takenDigests->mark() == asRead->mark() && localMarks.takenDigests()->mark() == asRead->mark())
+        localWrite.takenAsRead = asRead;
     return localWrite;
 }
 
