@@ -19,12 +19,11 @@ namespace killedreadthenrelinked {
 
 namespace {
 
-// The flush or rename that kills A's run.
-class KilledReadThenRelinked : public runtest::ReplicasInStep, public ::testing::WithParamInterface<uint64_t> {};
+class KilledReadThenRelinked : public runtest::ReplicasInStep {};
 
 } // namespace
 
-TEST_P(KilledReadThenRelinked, KeepsTheOtherSidesSetBack)
+TEST_F(KilledReadThenRelinked, KeepsTheOtherSidesSetBackAtEachKill)
 {
     ASSERT_NO_FATAL_FAILURE(runtest::rename(b.copy, L"Gym", L"Gym direct"));
     runtest::carry(b, a);
@@ -35,33 +34,31 @@ TEST_P(KilledReadThenRelinked, KeepsTheOtherSidesSetBack)
     const auto run = [&] { a.sync(); };
     const auto counted = synctesting::KillingPlatform::Counted::FlushesAndRenames;
     const uint64_t flushes = runtest::runCountingFlushes(run, 0, counted);
-    const uint64_t n = GetParam();
-    if (n > flushes)
-        GTEST_SKIP() << "the run makes " << flushes << " flushes and renames";
-    saved.putBack();
-    const std::string when = "killed at " + std::to_string(n) + " of " + std::to_string(flushes);
-    ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when, counted));
-    // A kill before the replica took the write is told by the run again.
-    ASSERT_NE(a.sync(), SyncResult::Failed) << when << "\n" << runtest::newestRun().toStdString();
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-    ASSERT_NO_FATAL_FAILURE(a.relink());
-    ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Gym direct", L"Gym"));
-    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-    // The service keeps B's upload over A's replica.
-    runtest::carry(b, a);
-    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-    const QString log = runtest::newestRun();
-    runtest::carry(a, b);
-    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-    for (const auto& [where, path] : everyWallet()) {
-        const runtest::Content cards = synctesting::contentOf(path, L"secret");
-        EXPECT_EQ(cards.count(L"Gym"), 1u) << when << ", " << where << "\n"
-                                           << runtest::listed(cards) << log.toStdString();
-        EXPECT_EQ(cards.count(L"Gym direct"), 0u) << when << ", " << where << "\n" << runtest::listed(cards);
+    ASSERT_GT(flushes, 2u);
+    for (uint64_t n = 1; n <= flushes && !HasFailure(); ++n) {
+        saved.putBack();
+        const std::string when = "killed at " + std::to_string(n) + " of " + std::to_string(flushes);
+        ASSERT_NO_FATAL_FAILURE(runtest::runKilledAtFlush(run, n, when, counted));
+        // A kill before the replica took the write is told by the run again.
+        ASSERT_NE(a.sync(), SyncResult::Failed) << when << "\n" << runtest::newestRun().toStdString();
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        ASSERT_NO_FATAL_FAILURE(a.relink());
+        ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Gym direct", L"Gym"));
+        ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        // The service keeps B's upload over A's replica.
+        runtest::carry(b, a);
+        EXPECT_EQ(a.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        const QString log = runtest::newestRun();
+        runtest::carry(a, b);
+        EXPECT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        for (const auto& [where, path] : everyWallet()) {
+            const runtest::Content cards = synctesting::contentOf(path, L"secret");
+            EXPECT_EQ(cards.count(L"Gym"), 1u) << when << ", " << where << "\n"
+                                               << runtest::listed(cards) << log.toStdString();
+            EXPECT_EQ(cards.count(L"Gym direct"), 0u) << when << ", " << where << "\n" << runtest::listed(cards);
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(EachKill, KilledReadThenRelinked, ::testing::Range<uint64_t>(1, 25));
 
 // Both computers take the direct change; A's re-added link syncs at once, over the copy it already
 // took, and only then B sets the name back (or deletes the card it changed) and syncs. The service keeps
