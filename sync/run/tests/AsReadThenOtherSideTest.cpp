@@ -105,12 +105,8 @@ TEST_P(DirectMoveSetBack, IsKeptEverywhere)
     ASSERT_EQ(synctesting::contentOf(a.home, L"secret").at(L"Gym").first, L"Web");
     ASSERT_NO_FATAL_FAILURE(runtest::moveTo(b.home, L"Gym", L"Bank"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    runtest::carry(b, a);
 
-    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    const QString log = runtest::newestRun();
-    runtest::carry(a, b);
-    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::bothSyncOverBsUpload(a, b);
     for (const auto& [where, path] : everyWallet()) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
         EXPECT_EQ(cards.count(L"Gym 2"), 0u) << where << "\n" << runtest::listed(cards) << log.toStdString();

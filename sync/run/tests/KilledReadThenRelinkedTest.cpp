@@ -45,12 +45,10 @@ TEST_F(KilledReadThenRelinked, KeepsTheOtherSidesSetBackAtEachKill)
         ASSERT_NO_FATAL_FAILURE(a.relink());
         ASSERT_NO_FATAL_FAILURE(runtest::rename(b.home, L"Gym direct", L"Gym"));
         ASSERT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-        // The service keeps B's upload over A's replica.
-        runtest::carry(b, a);
-        EXPECT_EQ(a.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
-        const QString log = runtest::newestRun();
-        runtest::carry(a, b);
-        EXPECT_EQ(b.sync(), SyncResult::Succeeded) << when << "\n" << runtest::newestRun().toStdString();
+        const QString log = [&] {
+            SCOPED_TRACE(when);
+            return runtest::bothSyncOverBsUpload(a, b);
+        }();
         for (const auto& [where, path] : everyWallet()) {
             const runtest::Content cards = synctesting::contentOf(path, L"secret");
             EXPECT_EQ(cards.count(L"Gym"), 1u) << when << ", " << where << "\n"
@@ -85,11 +83,7 @@ TEST_P(RelinkedFirstSyncBefore, TheOtherSidesChangeIsKept)
     else
         ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Gym"));
     ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    runtest::carry(b, a);
-    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
-    const QString log = runtest::newestRun();
-    runtest::carry(a, b);
-    EXPECT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    const QString log = runtest::bothSyncOverBsUpload(a, b);
     for (const auto& [where, path] : everyWallet()) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
         EXPECT_EQ(cards.count(L"Gym"), setBack ? 1u : 0u) << where << "\n"

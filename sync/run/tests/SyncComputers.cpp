@@ -160,14 +160,20 @@ bool logTellsChangedOnBothSides(const QString& log)
            logTells(log, Sync::IDS_SYNCLOG_CARDCHANGEDONBOTHSIDESKEPTAS);
 }
 
-QString serviceKeepsBsUploadThenBothSync(Computer& a, Computer& b)
+QString bothSyncOverBsUpload(Computer& a, Computer& b)
 {
     carry(b, a);
     EXPECT_EQ(a.sync(), SyncResult::Succeeded) << newestRun().toStdString();
     const QString log = newestRun();
-    EXPECT_FALSE(logTellsChangedOnBothSides(log)) << log.toStdString();
     carry(a, b);
     EXPECT_EQ(b.sync(), SyncResult::Succeeded) << newestRun().toStdString();
+    return log;
+}
+
+QString serviceKeepsBsUploadThenBothSync(Computer& a, Computer& b)
+{
+    const QString log = bothSyncOverBsUpload(a, b);
+    EXPECT_FALSE(logTellsChangedOnBothSides(log)) << log.toStdString();
     return log;
 }
 

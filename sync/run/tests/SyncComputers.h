@@ -146,8 +146,10 @@ void copyHome(const Computer& from, const Computer& to);
 bool logTells(const QString& log, const wchar_t* key);
 // Whether the log says a card was changed on both sides (either form of the line).
 bool logTellsChangedOnBothSides(const QString& log);
-// The service keeps B's upload over A's replica; A syncs (its run must succeed and not say a card was
-// changed on both sides), then B takes A's upload and syncs. Answers A's run's log.
+// The service keeps B's upload over A's replica; A syncs, then B takes A's upload and syncs, each run
+// succeeding. Answers A's run's log.
+QString bothSyncOverBsUpload(Computer& a, Computer& b);
+// The same, and A's run must not say a card was changed on both sides.
 QString serviceKeepsBsUploadThenBothSync(Computer& a, Computer& b);
 // The wallet file's marks and counts as after this many more writes of each of these writers, each
 // numbered one above its last (its cards as they are).
