@@ -6,6 +6,7 @@
 #include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
+#include "sync/pair/LocalAsTaken.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
@@ -196,6 +197,27 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         descent = findAncestry(lastSync, remote, localMarks);
     if (!opened.otherWallet && opened.localShown && evidence)
         mergeAgainstLastWhereCopyAsLeft(lastSync, remote, *evidence, descent);
+    // A write of the copy's line took in this very state of the local wallet (a copy of its file made
+    // before its computer synced): what the copy holds since is all the line's, the local wallet the base.
+    chosen.localAsRead = opened.otherWallet ? TakenWalletStates::State{} : localStateAsRead(local, localMarks);
+    const bool localTaken = opened.localShown && localTakenByCopysLine(chosen.localAsRead, remote.copyMarks());
+    if (localTaken) {
+        const bool sharedWriter = descent.sharedWriter;
+        descent = Descent();
+        descent.ancestry = Ancestry::LocalIsBase;
+        descent.sharedWriter = sharedWriter;
+    }
+    const bool twinOfLast = !localTaken && !opened.otherWallet && opened.localShown && evidence &&
+                            twinOfLastWriteInCopysLine(localMarks, remote.copyMarks(), evidence->copyMark);
+    if (twinOfLast) {
+        const bool sharedWriter = descent.sharedWriter;
+        descent = Descent();
+        descent.ancestry = Ancestry::LastBase;
+        descent.sharedWriter = sharedWriter;
+        descent.known = evidence->copyCounts;
+        descent.knownMark = evidence->copyMark;
+        pair.log.logMergedAgainstTwinOfLastWrite(remote.getLocationPath().c_str());
+    }
     const Ancestry ancestry = descent.ancestry;
     // The digests kept with the base the merge is against (another link's too: a sync carries each
     // record as it is, so a record that differs from that file's was saved since that state); for a
@@ -230,6 +252,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
         if (ancestry == Ancestry::CopyIsBase)
             pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        else if (localTaken)
+            pair.log.logMergedAgainstTakenLocal(remote.getLocationPath().c_str());
         else
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);

@@ -1,4 +1,5 @@
 #pragma once
+#include "sync/descent/TakenWalletStates.h"
 #include "sync/bases/KeptBases.h"
 #include "sync/bases/SavedSinceLastSync.h"
 #include "sync/contents/SyncTypes.h"
@@ -27,6 +28,9 @@ struct ChosenBase {
     // Cards a write read changed without a mark, the base, gave as the change left them, which the
     // copy no longer holds so (ConflictCopies::noteBaseUnproven); sorted.
     CardIds baseUnproven;
+    // The local wallet's state as read, where it changed since its newest write (LocalAsTaken): the
+    // copy's write takes it in.
+    TakenWalletStates::State localAsRead;
 };
 
 // Proves which base both sides descend from and makes it the one the merge is against.

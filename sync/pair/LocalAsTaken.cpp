@@ -1,0 +1,81 @@
+#include "sync/pair/LocalAsTaken.h"
+
+#include "sync/contents/SyncTypes.h"
+#include "sync/descent/CopyMarks.h"
+#include "sync/descent/LineReads.h"
+#include "sync/views/LastSyncView.h"
+#include "sync/views/WalletView.h"
+#include "walletdb/Category.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Sync {
+
+namespace {
+
+void addToDigest(uint64_t& hash, uint64_t value)
+{
+    for (int b = 0; b < 8; ++b) {
+        hash ^= static_cast<uint8_t>(value >> (8 * b));
+        hash *= 1099511628211u;
+    }
+}
+
+void addToDigest(uint64_t& hash, const std::wstring& text)
+{
+    addToDigest(hash, text.size());
+    for (const wchar_t c : text)
+        addToDigest(hash, static_cast<uint64_t>(c));
+}
+
+} // namespace
+
+TakenWalletStates::State localStateAsRead(WalletView& local, const CopyMarks& localMarks)
+{
+    if (!localMarks.changedSinceNewest())
+        return {};
+    const std::optional<WriteDigests> cards = LastSyncView::cardsAsRead(local, localMarks.newest());
+    const std::optional<LineReads::Read> read = cards ? LineReads::of(localMarks.newest(), *cards) : std::nullopt;
+    if (!read)
+        return {};
+    // FNV-1a over the cards' digest, the password key and each category's place and values: a copy
+    // changed since in any of them is another state.
+    uint64_t hash = 14695981039346656037u;
+    addToDigest(hash, read->cards);
+    addToDigest(hash, local.getPasswordKeyId());
+    CategoryMap categories;
+    local.getCategories(categories);
+    addToDigest(hash, categories.size());
+    for (const auto& [id, entry] : categories) {
+        const DBWallet::Category& category = entry.category;
+        addToDigest(hash, static_cast<uint64_t>(id));
+        addToDigest(hash, static_cast<uint64_t>(entry.parentId));
+        addToDigest(hash, category.getName());
+        addToDigest(hash, static_cast<uint64_t>(static_cast<uint16_t>(category.getIconNumber())));
+        addToDigest(hash, category.getDefaultTemplateName());
+        addToDigest(hash, static_cast<uint64_t>(static_cast<uint16_t>(category.getDefaultCardType())));
+        const wchar_t* icon = category.getCustomIconName();
+        addToDigest(hash, icon ? std::wstring(icon) : std::wstring());
+    }
+    return {localMarks.newest(), local.getCommitCount(), hash == 0 ? 1 : hash};
+}
+
+bool localTakenByCopysLine(const TakenWalletStates::State& local, const CopyMarks& copy)
+{
+    return local.mark != 0 && copy.takenStates().holds(local);
+}
+
+bool twinOfLastWriteInCopysLine(const CopyMarks& local, const CopyMarks& copy, uint64_t lastWrite)
+{
+    const TakenWalletStates::State own = local.takenStates().takenBy(lastWrite);
+    if (own.mark == 0 || own.parent == own.write || copy.contains(lastWrite) || !copy.contains(own.parent))
+        return false;
+    const std::vector<TakenWalletStates::State>& states = copy.takenStates().states();
+    return std::any_of(states.begin(), states.end(), [&](const TakenWalletStates::State& other) {
+        return other.sameState(own) && other.write != own.write && other.parent == own.parent &&
+               copy.contains(other.write);
+    });
+}
+
+} // namespace Sync

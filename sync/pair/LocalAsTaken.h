@@ -1,0 +1,23 @@
+#pragma once
+#include "sync/descent/TakenWalletStates.h"
+
+namespace Sync {
+
+class CopyMarks;
+class WalletView;
+
+// The local wallet's state as read, where it changed since its newest write without a mark: that
+// mark, its commit count, and a digest of its cards (records, headers, files), categories and password
+// key. None (all 0) where it did not change since, or its cards cannot be listed.
+TakenWalletStates::State localStateAsRead(WalletView& local, const CopyMarks& localMarks);
+
+// A write of the copy's line took in the local wallet just as it is now (a copy of this wallet's file
+// made before its computer synced that change): the copy descends from this very state.
+bool localTakenByCopysLine(const TakenWalletStates::State& local, const CopyMarks& copy);
+
+// The copy does not hold the write marked `lastWrite` (this computer's last upload there: another
+// replica kept in its place), but another write of its line took in the very state of this wallet that
+// one took, from the same copy: the copy holds what that write held, and the last-sync copy is the base.
+bool twinOfLastWriteInCopysLine(const CopyMarks& local, const CopyMarks& copy, uint64_t lastWrite);
+
+} // namespace Sync
