@@ -1,5 +1,6 @@
 #include "sync/pair/LocalAsTaken.h"
 
+#include "sync/bases/KeptBases.h"
 #include "sync/contents/SyncTypes.h"
 #include "sync/descent/CopyMarks.h"
 #include "sync/descent/LineReads.h"
@@ -66,6 +67,21 @@ bool localTakenByCopysLine(const TakenWalletStates::State& local, const CopyMark
     return local.mark != 0 && copy.takenStates().holds(local);
 }
 
+uint64_t parentOfTakenState(const Descent& descent, bool baseInForce, const CopyMarks& copy, bool copyChanged,
+                            uint64_t write)
+{
+    const uint64_t newest = copy.newest();
+    if (!baseInForce || copyChanged || newest == 0 || descent.changedWrite || descent.baseReadChanged ||
+        descent.staleBase)
+        return write;
+    const bool ofCopysNewest =
+        descent.ancestry == Ancestry::CopyIsBase ||
+        ((descent.ancestry == Ancestry::LastBase || descent.ancestry == Ancestry::EarlierBase) &&
+         descent.knownMark == newest) ||
+        (descent.ancestry == Ancestry::RebuiltBase && descent.rebuilt && descent.rebuilt->mark() == newest);
+    return ofCopysNewest ? newest : write;
+}
+
 bool twinOfLastWriteInCopysLine(const CopyMarks& local, const CopyMarks& copy, uint64_t lastWrite)
 {
     const TakenWalletStates::State own = local.takenStates().takenBy(lastWrite);
@@ -74,6 +90,7 @@ bool twinOfLastWriteInCopysLine(const CopyMarks& local, const CopyMarks& copy, u
     const std::vector<TakenWalletStates::State>& states = copy.takenStates().states();
     return std::any_of(states.begin(), states.end(), [&](const TakenWalletStates::State& other) {
         return other.sameState(own) && other.write != own.write && other.parent == own.parent &&
+               other.parent != other.write &&
                copy.contains(other.write);
     });
 }

@@ -5,6 +5,7 @@ namespace Sync {
 
 class CopyMarks;
 class WalletView;
+struct Descent;
 
 // The local wallet's state as read, where it changed since its newest write without a mark: that
 // mark, its commit count, and a digest of its cards (records, headers, files), categories and password
@@ -14,6 +15,13 @@ TakenWalletStates::State localStateAsRead(WalletView& local, const CopyMarks& lo
 // A write of the copy's line took in the local wallet just as it is now (a copy of this wallet's file
 // made before its computer synced that change): the copy descends from this very state.
 bool localTakenByCopysLine(const TakenWalletStates::State& local, const CopyMarks& copy);
+
+// The copy's state the write marked `write` merges a local wallet's taken state with, where the merge is
+// three ways against that very state as its newest write left it (a base in force: `baseInForce`), so
+// that another write of the same wallet state from the same copy so merged holds the same; else `write`
+// itself, which no other write shares.
+uint64_t parentOfTakenState(const Descent& descent, bool baseInForce, const CopyMarks& copy, bool copyChanged,
+                            uint64_t write);
 
 // The copy does not hold the write marked `lastWrite` (this computer's last upload there: another
 // replica kept in its place), but another write of its line took in the very state of this wallet that

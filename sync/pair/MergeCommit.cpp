@@ -1,5 +1,7 @@
 #include "sync/pair/MergeCommit.h"
 
+#include "sync/pair/LocalAsTaken.h"
+
 #include "sync/bases/OtherLinkState.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/HeldLogLines.h"
@@ -168,8 +170,10 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     if (chosen.localAsRead.mark != 0 && remoteMarks.newest() != 0) {
         write.takenState = chosen.localAsRead;
         write.takenState.write = write.mark;
-        // A copy a writer that adds no mark changed since shows no state another write could share.
-        write.takenState.parent = copyChanged || remote.hasWritersWithoutMarks() ? write.mark : remoteMarks.newest();
+        const bool baseInForce = baseProven && !standing.localOlder && !standing.remoteOlder;
+        write.takenState.parent =
+            parentOfTakenState(descent, baseInForce, remoteMarks,
+                               copyChanged || standing.copyUnproven || remote.hasWritersWithoutMarks(), write.mark);
     }
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
     // change is told from what descends from that write alone; so does one no count shows unchanged
