@@ -8,10 +8,10 @@ namespace Sync {
 
 namespace {
 
-constexpr uint8_t kTakenStatesTag[4] = {'K', 'C', 'S', '1'};
-constexpr StoredListPart<5> kTakenStatesPart(kTakenStatesTag, TakenWalletStates::kKept);
+constexpr uint8_t kTakenWalletStatesTag[4] = {'K', 'C', 'S', '1'};
+constexpr StoredListPart<5> kTakenStatesPart(kTakenWalletStatesTag, TakenWalletStates::kKept);
 
-bool isSoundState(const StoredListPart<5>::Entry& state, const std::vector<StoredListPart<5>::Entry>&)
+bool isSoundTakenState(const StoredListPart<5>::Entry& state, const std::vector<StoredListPart<5>::Entry>&)
 {
     return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX && state[2] != 0 && state[3] != 0 &&
            state[4] != 0;
@@ -26,14 +26,14 @@ TakenWalletStates TakenWalletStates::fromBytes(const uint8_t* bytes, size_t size
         return list;
     // Found by its tag and the newest mark, so that a part a later version puts before it (or one
     // this version reads as none) does not hide it.
-    std::vector<uint8_t> header(kTakenStatesTag, kTakenStatesTag + sizeof kTakenStatesTag);
+    std::vector<uint8_t> header(kTakenWalletStatesTag, kTakenWalletStatesTag + sizeof kTakenWalletStatesTag);
     appendStoredWord(header, newest);
     const uint8_t* end = bytes + size;
     const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
     if (at == end)
         return list;
     for (const auto& [mark, readAt, digest, write, parent] :
-         kTakenStatesPart.read(at, size_t(end - at), newest, isSoundState))
+         kTakenStatesPart.read(at, size_t(end - at), newest, isSoundTakenState))
         list.m_states.push_back({mark, readAt, digest, write, parent});
     return list;
 }
