@@ -376,9 +376,9 @@ void BaseLog::logMergedAgainstTakenLocal(const wchar_t* location)
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTAKENLOCAL, escape(location));
 }
 
-void BaseLog::logMergedAgainstTwinOfLastWrite(const wchar_t* location)
+void BaseLog::logMergedAgainstTwinOfOwnWrite(const wchar_t* location)
 {
-    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTWINOFLASTWRITE, escape(location));
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE, escape(location));
 }
 
 void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord)

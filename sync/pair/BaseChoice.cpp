@@ -181,6 +181,35 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
         chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
 }
 
+// A write of the copy's line took in this very state of the local wallet (a copy of its file made
+// before its computer synced): what the copy holds since is all the line's, the local wallet the base.
+// Or the copy holds another write of the state a write of this link's took, from the same copy: that
+// write's kept base.
+void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBase& chosen)
+{
+    Descent& descent = chosen.descent;
+    const CopyMarks& copy = pair.remote.copyMarks();
+    if (opened.otherWallet)
+        return;
+    chosen.localAsRead = localStateAsRead(pair.local, opened.localMarks);
+    chosen.localTaken = opened.localShown && localTakenByCopysLine(chosen.localAsRead, copy);
+    if (chosen.localTaken) {
+        const bool sharedWriter = descent.sharedWriter;
+        descent = Descent();
+        descent.ancestry = Ancestry::LocalIsBase;
+        descent.sharedWriter = sharedWriter;
+        return;
+    }
+    if (std::optional<Descent> twin = opened.localShown && opened.evidence
+                                          ? againstTwinOfOwnWrite(pair.lastSync, opened.localMarks, copy,
+                                                                  *opened.evidence)
+                                          : std::nullopt) {
+        twin->sharedWriter = descent.sharedWriter;
+        descent = std::move(*twin);
+        pair.log.logMergedAgainstTwinOfOwnWrite(pair.remote.getLocationPath().c_str());
+    }
+}
+
 } // namespace
 
 ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
@@ -197,27 +226,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         descent = findAncestry(lastSync, remote, localMarks);
     if (!opened.otherWallet && opened.localShown && evidence)
         mergeAgainstLastWhereCopyAsLeft(lastSync, remote, *evidence, descent);
-    // A write of the copy's line took in this very state of the local wallet (a copy of its file made
-    // before its computer synced): what the copy holds since is all the line's, the local wallet the base.
-    chosen.localAsRead = opened.otherWallet ? TakenWalletStates::State{} : localStateAsRead(local, localMarks);
-    const bool localTaken = opened.localShown && localTakenByCopysLine(chosen.localAsRead, remote.copyMarks());
-    if (localTaken) {
-        const bool sharedWriter = descent.sharedWriter;
-        descent = Descent();
-        descent.ancestry = Ancestry::LocalIsBase;
-        descent.sharedWriter = sharedWriter;
-    }
-    const bool twinOfLast = !localTaken && !opened.otherWallet && opened.localShown && evidence &&
-                            twinOfLastWriteInCopysLine(localMarks, remote.copyMarks(), evidence->copyMark);
-    if (twinOfLast) {
-        const bool sharedWriter = descent.sharedWriter;
-        descent = Descent();
-        descent.ancestry = Ancestry::LastBase;
-        descent.sharedWriter = sharedWriter;
-        descent.known = evidence->copyCounts;
-        descent.knownMark = evidence->copyMark;
-        pair.log.logMergedAgainstTwinOfLastWrite(remote.getLocationPath().c_str());
-    }
+    takeBaseOfTakenState(pair, opened, chosen);
     const Ancestry ancestry = descent.ancestry;
     // The digests kept with the base the merge is against (another link's too: a sync carries each
     // record as it is, so a record that differs from that file's was saved since that state); for a
@@ -252,7 +261,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
         if (ancestry == Ancestry::CopyIsBase)
             pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
-        else if (localTaken)
+        else if (chosen.localTaken)
             pair.log.logMergedAgainstTakenLocal(remote.getLocationPath().c_str());
         else
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());

@@ -31,6 +31,8 @@ struct ChosenBase {
     // The local wallet's state as read, where it changed since its newest write (LocalAsTaken): the
     // copy's write takes it in.
     TakenWalletStates::State localAsRead;
+    // A write of the copy's line took in just that state: the local wallet is the base.
+    bool localTaken = false;
 };
 
 // Proves which base both sides descend from and makes it the one the merge is against.

@@ -2,6 +2,7 @@
 
 #include "sync/bases/KeptBases.h"
 #include "sync/contents/SyncTypes.h"
+#include "sync/descent/DescentEvidence.h"
 #include "sync/descent/CopyMarks.h"
 #include "sync/descent/LineReads.h"
 #include "sync/views/LastSyncView.h"
@@ -82,17 +83,54 @@ uint64_t parentOfTakenState(const Descent& descent, bool baseInForce, const Copy
     return ofCopysNewest ? newest : write;
 }
 
-bool twinOfLastWriteInCopysLine(const CopyMarks& local, const CopyMarks& copy, uint64_t lastWrite)
+namespace {
+
+// The newest write of this link's whose taken state another write of the copy's line took from the
+// same copy, where the copy holds neither that write nor any later one of this link's; 0 where none.
+uint64_t twinOfOwnWrite(const CopyMarks& local, const CopyMarks& copy, uint64_t lastWrite)
 {
-    const TakenWalletStates::State own = local.takenStates().takenBy(lastWrite);
-    if (own.mark == 0 || own.parent == own.write || copy.contains(lastWrite) || !copy.contains(own.parent))
-        return false;
-    const std::vector<TakenWalletStates::State>& states = copy.takenStates().states();
-    return std::any_of(states.begin(), states.end(), [&](const TakenWalletStates::State& other) {
-        return other.sameState(own) && other.write != own.write && other.parent == own.parent &&
-               other.parent != other.write &&
-               copy.contains(other.write);
-    });
+    if (copy.contains(lastWrite))
+        return 0;
+    const std::vector<TakenWalletStates::State>& theirs = copy.takenStates().states();
+    for (const TakenWalletStates::State& own : local.takenStates().states()) {
+        if (own.parent == own.write || copy.contains(own.write) || !copy.contains(own.parent))
+            continue;
+        if (std::any_of(theirs.begin(), theirs.end(), [&](const TakenWalletStates::State& other) {
+                return other.sameState(own) && other.write != own.write && other.parent == own.parent &&
+                       other.parent != other.write && copy.contains(other.write);
+            }))
+            return own.write;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<Descent> againstTwinOfOwnWrite(LastSyncView& lastSync, const CopyMarks& local, const CopyMarks& copy,
+                                             const DescentEvidence& last)
+{
+    const uint64_t write = twinOfOwnWrite(local, copy, last.copyMark);
+    if (write == 0)
+        return std::nullopt;
+    Descent descent;
+    if (last.copyMark == write) {
+        descent.ancestry = Ancestry::LastBase;
+        descent.known = last.copyCounts;
+        descent.knownMark = last.copyMark;
+        return descent;
+    }
+    for (int n = 1; n <= LastSyncView::kEarlierBases; ++n) {
+        const std::wstring path = lastSync.earlierBasePath(n);
+        const std::optional<DescentEvidence> earlier = LastSyncView::evidenceIn(path, lastSync.keepsFileSections());
+        if (earlier && earlier->copyMark == write) {
+            descent.ancestry = Ancestry::EarlierBase;
+            descent.known = earlier->copyCounts;
+            descent.knownMark = earlier->copyMark;
+            descent.earlierPath = path;
+            return descent;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace Sync

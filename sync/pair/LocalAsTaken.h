@@ -1,11 +1,15 @@
 #pragma once
+#include "sync/bases/KeptBases.h"
 #include "sync/descent/TakenWalletStates.h"
+
+#include <optional>
 
 namespace Sync {
 
 class CopyMarks;
+class LastSyncView;
 class WalletView;
-struct Descent;
+struct DescentEvidence;
 
 // The local wallet's state as read, where it changed since its newest write without a mark: that
 // mark, its commit count, and a digest of its cards (records, headers, files), categories and password
@@ -23,9 +27,11 @@ bool localTakenByCopysLine(const TakenWalletStates::State& local, const CopyMark
 uint64_t parentOfTakenState(const Descent& descent, bool baseInForce, const CopyMarks& copy, bool copyChanged,
                             uint64_t write);
 
-// The copy does not hold the write marked `lastWrite` (this computer's last upload there: another
-// replica kept in its place), but another write of its line took in the very state of this wallet that
-// one took, from the same copy: the copy holds what that write held, and the last-sync copy is the base.
-bool twinOfLastWriteInCopysLine(const CopyMarks& local, const CopyMarks& copy, uint64_t lastWrite);
+// The copy does not hold this computer's last upload there (another replica kept in its place), but
+// another write of its line took in the very state of this wallet that a write of this link's took,
+// from the same copy: the copy holds what that write held. Merged against the kept base of that write
+// (the last-sync copy, or an earlier base); none where no base of it is kept.
+std::optional<Descent> againstTwinOfOwnWrite(LastSyncView& lastSync, const CopyMarks& local, const CopyMarks& copy,
+                                             const DescentEvidence& last);
 
 } // namespace Sync

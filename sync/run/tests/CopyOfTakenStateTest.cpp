@@ -96,7 +96,7 @@ TEST(CopyOfTakenState, AnUploadOfTheSameStateKeptInPlaceOfThisOnesLetsADeletionS
     const SyncResult deleted = a.sync();
     const QString log = runtest::newestRun();
     EXPECT_EQ(deleted, SyncResult::Succeeded) << log.toStdString();
-    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTTWINOFLASTWRITE)) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE)) << log.toStdString();
     for (const std::wstring& path : {a.home, a.copy}) {
         const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
         EXPECT_EQ(runtest::countNamed(cards, L"Visa"), 0) << runtest::listed(cards);
