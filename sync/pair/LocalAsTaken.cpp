@@ -83,6 +83,22 @@ uint64_t parentOfTakenState(const Descent& descent, bool baseInForce, const Copy
     return ofCopysNewest ? newest : write;
 }
 
+TakenWalletStates::State takenStateOfWrite(const TakenWalletStates::State& asRead, const CopyMarks& local,
+                                           uint64_t write, uint64_t parent)
+{
+    TakenWalletStates::State taken = asRead;
+    if (taken.mark == 0 && local.unchangedSinceNewest()) {
+        taken = local.takenStates().takenBy(local.newest());
+        if (taken.parent == taken.write || taken.parent != parent)
+            return {};
+    }
+    if (taken.mark == 0)
+        return {};
+    taken.write = write;
+    taken.parent = parent;
+    return taken;
+}
+
 namespace {
 
 // The newest write of this link's whose taken state another write of the copy's line took from the

@@ -27,6 +27,13 @@ bool localTakenByCopysLine(const TakenWalletStates::State& local, const CopyMark
 uint64_t parentOfTakenState(const Descent& descent, bool baseInForce, const CopyMarks& copy, bool copyChanged,
                             uint64_t write);
 
+// What the write marked `write`, merging the local wallet with the copy state `parent`, takes in: the
+// local wallet's state as read, where it changed since its newest write; else, where the local wallet
+// holds just what its newest write left and that write took a state from the same copy state (a run
+// again after one stopped before the copy took its write), that state, which this write holds as well.
+TakenWalletStates::State takenStateOfWrite(const TakenWalletStates::State& asRead, const CopyMarks& local,
+                                           uint64_t write, uint64_t parent);
+
 // The copy does not hold this computer's last upload there (another replica kept in its place), but
 // another write of its line took in the very state of this wallet that a write of this link's took,
 // from the same copy: the copy holds what that write held. Merged against the kept base of that write

@@ -167,14 +167,11 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     write.unrecorded = unrecordedWalletsOf(localMarks, lastSync.wasCreated() && !otherWallet, write.writer);
     // The copy takes in the local wallet's state changed since its newest write: a copy of that wallet
     // in that state is one this file descends from.
-    if (chosen.localAsRead.mark != 0 && remoteMarks.newest() != 0) {
-        write.takenState = chosen.localAsRead;
-        write.takenState.write = write.mark;
-        const bool baseInForce = baseProven && !standing.localOlder && !standing.remoteOlder;
-        write.takenState.parent =
-            parentOfTakenState(descent, baseInForce, remoteMarks,
-                               copyChanged || standing.copyUnproven || remote.hasWritersWithoutMarks(), write.mark);
-    }
+    const bool baseInForce = baseProven && !standing.localOlder && !standing.remoteOlder;
+    write.takenState = takenStateOfWrite(
+        chosen.localAsRead, localMarks, write.mark,
+        parentOfTakenState(descent, baseInForce, remoteMarks,
+                           copyChanged || standing.copyUnproven || remote.hasWritersWithoutMarks(), write.mark));
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
     // change is told from what descends from that write alone; so does one no count shows unchanged
     // (an older version's write) where the local wallet takes from it: what it took may be such a change.
