@@ -13,8 +13,7 @@ constexpr StoredListPart<5> kTakenStatesPart(kTakenWalletStatesTag, TakenWalletS
 
 bool isSoundTakenState(const StoredListPart<5>::Entry& state, const std::vector<StoredListPart<5>::Entry>&)
 {
-    return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX && state[2] != 0 && state[3] != 0 &&
-           state[4] != 0;
+    return state[0] != 0 && state[1] != 0 && state[1] <= UINT32_MAX && state[2] != 0 && state[3] != 0 && state[4] != 0;
 }
 
 } // namespace
@@ -48,13 +47,14 @@ std::vector<uint8_t> TakenWalletStates::toBytes(uint64_t newest) const
 
 bool TakenWalletStates::holds(const State& state) const
 {
-    return state.mark != 0 && std::any_of(m_states.begin(), m_states.end(),
-                                          [&](const State& held) { return held.sameState(state); });
+    return state.mark != 0 &&
+           std::any_of(m_states.begin(), m_states.end(), [&](const State& held) { return held.sameState(state); });
 }
 
 TakenWalletStates::State TakenWalletStates::takenBy(uint64_t write) const
 {
-    const auto at = std::find_if(m_states.begin(), m_states.end(), [&](const State& held) { return held.write == write; });
+    const auto at =
+        std::find_if(m_states.begin(), m_states.end(), [&](const State& held) { return held.write == write; });
     return write != 0 && at != m_states.end() ? *at : State{};
 }
 

@@ -200,10 +200,10 @@ void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBas
         descent.sharedWriter = sharedWriter;
         return;
     }
-    if (std::optional<Descent> twin = opened.localShown && opened.evidence
-                                          ? againstTwinOfOwnWrite(pair.lastSync, opened.localMarks, copy,
-                                                                  *opened.evidence)
-                                          : std::nullopt) {
+    if (std::optional<Descent> twin =
+            opened.localShown && opened.evidence
+                ? againstTwinOfOwnWrite(pair.lastSync, opened.localMarks, copy, *opened.evidence)
+                : std::nullopt) {
         twin->sharedWriter = descent.sharedWriter;
         descent = std::move(*twin);
         pair.log.logMergedAgainstTwinOfOwnWrite(pair.remote.getLocationPath().c_str());

@@ -1,9 +1,9 @@
 #pragma once
-#include "sync/descent/TakenWalletStates.h"
 #include "sync/bases/KeptBases.h"
 #include "sync/bases/SavedSinceLastSync.h"
 #include "sync/contents/SyncTypes.h"
 #include "sync/descent/StoredDigests.h"
+#include "sync/descent/TakenWalletStates.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "sync/bases/KeptBases.h"
 #include "sync/contents/SyncTypes.h"
-#include "sync/descent/DescentEvidence.h"
 #include "sync/descent/CopyMarks.h"
+#include "sync/descent/DescentEvidence.h"
 #include "sync/descent/LineReads.h"
 #include "sync/views/LastSyncView.h"
 #include "sync/views/WalletView.h"

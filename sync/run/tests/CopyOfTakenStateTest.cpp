@@ -80,10 +80,10 @@ TEST(CopyOfTakenState, AnUploadOfTheSameStateKeptInPlaceOfThisOnesLetsADeletionS
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, aw{scratch.path(), "AW"};
     runtest::makeStartingWallet(a.home);
-    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE, {0x89, 'P', 1},
-                                             L"card.png"));
-    ASSERT_NO_FATAL_FAILURE(runtest::putFile(a.home, L"Visa", DBWallet::DDCardRec::SLOT_ATTACHMENT, {'%', 2},
-                                             L"terms.pdf"));
+    ASSERT_NO_FATAL_FAILURE(
+        runtest::putFile(a.home, L"Visa", DBWallet::DDCardRec::SLOT_PICTURE, {0x89, 'P', 1}, L"card.png"));
+    ASSERT_NO_FATAL_FAILURE(
+        runtest::putFile(a.home, L"Visa", DBWallet::DDCardRec::SLOT_ATTACHMENT, {'%', 2}, L"terms.pdf"));
     ASSERT_NO_FATAL_FAILURE(runtest::share(a, {}));
     ASSERT_NO_FATAL_FAILURE(runtest::edit(a.home, L"Visa", L"on A"));
     runtest::giveWalletCopy(a, aw);
