@@ -371,6 +371,16 @@ void BaseLog::logMergedAgainstLocal(const wchar_t* location, bool noRecord)
            escape(location));
 }
 
+void BaseLog::logMergedAgainstTakenLocal(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTAKENLOCAL, escape(location));
+}
+
+void BaseLog::logMergedAgainstTwinOfOwnWrite(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE, escape(location));
+}
+
 void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord)
 {
     const wchar_t* key =

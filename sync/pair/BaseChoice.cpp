@@ -6,6 +6,7 @@
 #include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
+#include "sync/pair/LocalAsTaken.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
@@ -180,6 +181,35 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
         chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
 }
 
+// A write of the copy's line took in this very state of the local wallet (a copy of its file made
+// before its computer synced): what the copy holds since is all the line's, the local wallet the base.
+// Or the copy holds another write of the state a write of this link's took, from the same copy: that
+// write's kept base.
+void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBase& chosen)
+{
+    Descent& descent = chosen.descent;
+    const CopyMarks& copy = pair.remote.copyMarks();
+    if (opened.otherWallet)
+        return;
+    chosen.localAsRead = localStateAsRead(pair.local, opened.localMarks);
+    chosen.localTaken = opened.localShown && localTakenByCopysLine(chosen.localAsRead, copy);
+    if (chosen.localTaken) {
+        const bool sharedWriter = descent.sharedWriter;
+        descent = Descent();
+        descent.ancestry = Ancestry::LocalIsBase;
+        descent.sharedWriter = sharedWriter;
+        return;
+    }
+    if (std::optional<Descent> twin =
+            opened.localShown && opened.evidence
+                ? againstTwinOfOwnWrite(pair.lastSync, opened.localMarks, copy, *opened.evidence)
+                : std::nullopt) {
+        twin->sharedWriter = descent.sharedWriter;
+        descent = std::move(*twin);
+        pair.log.logMergedAgainstTwinOfOwnWrite(pair.remote.getLocationPath().c_str());
+    }
+}
+
 } // namespace
 
 ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
@@ -196,6 +226,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         descent = findAncestry(lastSync, remote, localMarks);
     if (!opened.otherWallet && opened.localShown && evidence)
         mergeAgainstLastWhereCopyAsLeft(lastSync, remote, *evidence, descent);
+    takeBaseOfTakenState(pair, opened, chosen);
     const Ancestry ancestry = descent.ancestry;
     // The digests kept with the base the merge is against (another link's too: a sync carries each
     // record as it is, so a record that differs from that file's was saved since that state); for a
@@ -230,6 +261,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
         if (ancestry == Ancestry::CopyIsBase)
             pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        else if (chosen.localTaken)
+            pair.log.logMergedAgainstTakenLocal(remote.getLocationPath().c_str());
         else
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
