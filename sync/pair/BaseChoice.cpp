@@ -2,6 +2,7 @@
 
 #include "sync/bases/ApartBases.h"
 #include "sync/bases/CopyAsLastLeft.h"
+#include "sync/bases/CopyReadInLine.h"
 #include "sync/bases/HeldVersions.h"
 #include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
@@ -155,6 +156,31 @@ CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descen
     return changedApartPastWrite(*written, *local, *copy);
 }
 
+// The copy is the base's write as a merge of the local wallet's line read it changed without a mark
+// (the folder's file put back to that change): the local wallet took that very state, so each copy
+// card is the base's, and a value set back here since is this side's change, not the base's.
+void copyReadInLocalsLine(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          std::optional<WriteDigests> written)
+{
+    if (descent.changedWrite || descent.linesReadChanged ||
+        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase))
+        return;
+    std::optional<WriteDigests> read = copyAsLocalsLineRead(pair.remote, localMarks, descent.knownMark);
+    if (!read)
+        return;
+    if (descent.ancestry == Ancestry::LastBase)
+        written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
+    written =
+        asTheWriteLeftIt(written, descent.ancestry == Ancestry::EarlierBase
+                                      ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
+                                      : pair.lastSync.recordedDigests());
+    if (!written || !written->headers() || !written->files())
+        return;
+    descent.changedWrite = std::move(written);
+    descent.changedRead = std::move(read);
+    descent.lineHeldRead = true;
+}
+
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
 // that change, not from the write (else the copy's line reads as having changed it too). Where the
 // copy's line lists that same read, every card as read is the base's.
@@ -165,7 +191,7 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
         (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase &&
          descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::OtherLinkBase))
         return;
-    descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
+    descent.lineHeldRead = descent.lineHeldRead || copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
     if (descent.lineHeldRead)
         descent.baseReadChanged = false;
     std::vector<int64_t> taken;
@@ -210,7 +236,9 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     if (ancestry == Ancestry::EarlierBase) {
         const CardIds held = adoptEarlierBase(lastSync, remote, descent,
                                               evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
-                                              descent.linesReadChanged ? &written : nullptr);
+                                              descent.linesReadChanged || localsLineReadChanged(localMarks, descent.knownMark)
+                                                  ? &written
+                                                  : nullptr);
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
@@ -251,6 +279,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         }
     }
     // A card kept in both versions there is told as past that change.
+    copyReadInLocalsLine(pair, localMarks, descent, written);
     chosen.baseUnproven = readPastBothLines(pair, localMarks, descent, std::move(written));
     takeCardsAsRead(pair, chosen);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
