@@ -162,18 +162,24 @@ CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descen
 void copyReadInLocalsLine(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
                           std::optional<WriteDigests> written)
 {
+    // Also a rebuilt write's list (a re-added link's first sync): that list is the write's, not the read's.
+    const bool rebuilt = descent.ancestry == Ancestry::RebuiltBase && descent.rebuilt;
     if (descent.changedWrite || descent.linesReadChanged ||
-        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase))
+        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase && !rebuilt))
         return;
-    std::optional<WriteDigests> read = copyAsLocalsLineRead(pair.remote, localMarks, descent.knownMark);
+    std::optional<WriteDigests> read =
+        copyAsLocalsLineRead(pair.remote, localMarks, rebuilt ? descent.rebuilt->mark() : descent.knownMark);
     if (!read)
         return;
-    if (descent.ancestry == Ancestry::LastBase)
+    if (rebuilt)
+        written = descent.rebuilt;
+    else if (descent.ancestry == Ancestry::LastBase)
         written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
-    written =
-        asTheWriteLeftIt(written, descent.ancestry == Ancestry::EarlierBase
-                                      ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
-                                      : pair.lastSync.recordedDigests());
+    if (!rebuilt)
+        written = asTheWriteLeftIt(written, descent.ancestry == Ancestry::EarlierBase
+                                                ? LastSyncView::digestsIn(descent.earlierPath,
+                                                                          pair.lastSync.keepsFileSections())
+                                                : pair.lastSync.recordedDigests());
     if (!written || !written->headers() || !written->files())
         return;
     descent.changedWrite = std::move(written);
