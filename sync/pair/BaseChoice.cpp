@@ -268,6 +268,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
+    copyReadInLocalsLine(pair, localMarks, descent, written);
     // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
@@ -278,14 +279,15 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         // side alone may have: the union, warned, as on any first sync past a write both took. A card
         // one side deleted, left out, would read as added on the other: record or none, the union says
         // so.
-        if ((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
-            leftOut == RebuiltCards::HeldByOneUnproven) {
+        // Not where the copy is just as the local wallet's line read it: its cards as read fill the base.
+        if (((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
+             leftOut == RebuiltCards::HeldByOneUnproven) &&
+            !descent.lineHeldRead) {
             descent.ancestry = Ancestry::NoEvidence;
             recordedDigests.reset();
         }
     }
     // A card kept in both versions there is told as past that change.
-    copyReadInLocalsLine(pair, localMarks, descent, written);
     chosen.baseUnproven = readPastBothLines(pair, localMarks, descent, std::move(written));
     takeCardsAsRead(pair, chosen);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
