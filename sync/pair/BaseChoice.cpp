@@ -2,6 +2,7 @@
 
 #include "sync/bases/ApartBases.h"
 #include "sync/bases/CopyAsLastLeft.h"
+#include "sync/bases/CopyReadInLine.h"
 #include "sync/bases/HeldVersions.h"
 #include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
@@ -156,6 +157,37 @@ CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descen
     return changedApartPastWrite(*written, *local, *copy);
 }
 
+// The copy is the base's write as a merge of the local wallet's line read it changed without a mark
+// (the folder's file put back to that change): the local wallet took that very state, so each copy
+// card is the base's, and a value set back here since is this side's change, not the base's.
+void copyReadInLocalsLine(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          std::optional<WriteDigests> written)
+{
+    // Also a rebuilt write's list (a re-added link's first sync): that list is the write's, not the read's.
+    const bool rebuilt = descent.ancestry == Ancestry::RebuiltBase && descent.rebuilt;
+    if (descent.changedWrite || descent.linesReadChanged ||
+        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase && !rebuilt))
+        return;
+    std::optional<WriteDigests> read =
+        copyAsLocalsLineRead(pair.remote, localMarks, rebuilt ? descent.rebuilt->mark() : descent.knownMark);
+    if (!read)
+        return;
+    if (rebuilt)
+        written = descent.rebuilt;
+    else if (descent.ancestry == Ancestry::LastBase)
+        written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
+    if (!rebuilt)
+        written = asTheWriteLeftIt(written, descent.ancestry == Ancestry::EarlierBase
+                                                ? LastSyncView::digestsIn(descent.earlierPath,
+                                                                          pair.lastSync.keepsFileSections())
+                                                : pair.lastSync.recordedDigests());
+    if (!written || !written->headers() || !written->files())
+        return;
+    descent.changedWrite = std::move(written);
+    descent.changedRead = std::move(read);
+    descent.lineHeldRead = true;
+}
+
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
 // that change, not from the write (else the copy's line reads as having changed it too). Where the
 // copy's line lists that same read, every card as read is the base's.
@@ -166,7 +198,7 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
         (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase &&
          descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::OtherLinkBase))
         return;
-    descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
+    descent.lineHeldRead = descent.lineHeldRead || copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
     if (descent.lineHeldRead)
         descent.baseReadChanged = false;
     std::vector<int64_t> taken;
@@ -241,7 +273,9 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     if (ancestry == Ancestry::EarlierBase) {
         const CardIds held = adoptEarlierBase(lastSync, remote, descent,
                                               evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
-                                              descent.linesReadChanged ? &written : nullptr);
+                                              descent.linesReadChanged || localsLineReadChanged(localMarks, descent.knownMark)
+                                                  ? &written
+                                                  : nullptr);
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
@@ -267,6 +301,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
+    copyReadInLocalsLine(pair, localMarks, descent, written);
     // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
@@ -277,8 +312,10 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         // side alone may have: the union, warned, as on any first sync past a write both took. A card
         // one side deleted, left out, would read as added on the other: record or none, the union says
         // so.
-        if ((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
-            leftOut == RebuiltCards::HeldByOneUnproven) {
+        // Not where the copy is just as the local wallet's line read it: its cards as read fill the base.
+        if (((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
+             leftOut == RebuiltCards::HeldByOneUnproven) &&
+            !descent.lineHeldRead) {
             descent.ancestry = Ancestry::NoEvidence;
             recordedDigests.reset();
         }
