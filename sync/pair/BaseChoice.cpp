@@ -296,8 +296,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     }
     // A card kept in both versions there is told as past that change.
     if (lastLeftAsRead)
-        if (std::optional<WriteDigests> write = asTheWriteLeftIt(
-                written, LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections()))) {
+        if (std::optional<WriteDigests> write =
+                asTheWriteLeftIt(written, LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections()))) {
             descent.changedWrite = std::move(write);
             descent.changedRead = std::move(lastLeftAsRead);
         }
