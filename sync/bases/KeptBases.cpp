@@ -474,6 +474,13 @@ bool bothLinesReadChanged(const CopyMarks& copy, const CopyMarks& local, uint64_
            });
 }
 
+// The copy's line lists a read of the base's write changed without a mark.
+bool copysLineReadBase(const CopyMarks& copy, uint64_t baseMark)
+{
+    return baseMark != 0 && std::ranges::any_of(copy.lineReads().reads(),
+                                                [&](const LineReads::Read& read) { return read.write == baseMark; });
+}
+
 // Whether a kept base's evidence serves as the base: the copy descends from it, and it is not
 // older than a state both sides hold.
 bool serves(const AncestryFacts& facts, const DescentEvidence& evidence)
@@ -679,6 +686,8 @@ Descent findKeptAncestry(LastSyncView& lastSync, WalletView& remote, const CopyM
                                                              changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     descent.linesReadChanged =
         ofAKeptBase && !descent.baseReadChanged && bothLinesReadChanged(copy, local, descent.knownMark);
+    descent.copysLineReadChanged = ofAKeptBase && !descent.baseReadChanged && !descent.linesReadChanged &&
+                                   copysLineReadBase(copy, descent.knownMark);
     descent.baseReadChanged = descent.baseReadChanged || descent.linesReadChanged;
     return descent;
 }
