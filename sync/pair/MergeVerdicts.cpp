@@ -332,9 +332,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
-    else if (ancestry == Ancestry::RebuiltBase &&
-             (keptTwice ||
-              (!copiedWalletMayBringBack && !copyOfDeletedKept && !copyOfThisWallet && !copiedElsewhereWarned))) {
+    else if (ancestry == Ancestry::RebuiltBase && (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept &&
+                                                                 !copyOfThisWallet && !copiedElsewhereWarned))) {
         if (descent.rebuiltFromOtherLink)
             log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
         else if (descent.rebuiltFromCopysTaken)
