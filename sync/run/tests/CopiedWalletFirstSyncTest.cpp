@@ -231,10 +231,11 @@ TEST(CopiedWalletFirstSync, TheOriginalWarnsWhereItsCopyBringsBackACardItDeleted
 
 // B adds Locker and syncs, its wallet is copied to BW, B deletes Locker and syncs; BW's first sync
 // meets the folder's file from before B's syncs, and the service keeps BW's upload over B's. B's next
-// run merges against the copy before its uploads and takes Locker back under the warning that another
-// wallet held this one as it was; it also said that every change was kept once and deletions were
-// applied (copied-home seed 98880).
-TEST(CopiedWalletFirstSync, TheOriginalsWarningStandsInPlaceOfKeptOnceOverAnEarlierBase)
+// run took Locker back under the warning that another wallet held this one as it was, and also said
+// that every change was kept once and deletions were applied (copied-home seed 98880). The copy's
+// write took in the state B's upload took in: merged against what that upload held, the deletion
+// stands, on every side, and no warning is due.
+TEST(CopiedWalletFirstSync, TheOriginalsDeletionStandsOverItsCopysUploadOfTheSameState)
 {
     ScratchFolder scratch;
     Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, bw{scratch.path(), "BW"};
@@ -251,10 +252,14 @@ TEST(CopiedWalletFirstSync, TheOriginalsWarningStandsInPlaceOfKeptOnceOverAnEarl
 
     const SyncResult taken = b.sync();
     const QString log = runtest::newestRun();
-    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
-    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
-    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
-    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+    EXPECT_EQ(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
+    for (const std::wstring& path : {b.home, b.copy}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        EXPECT_TRUE(std::none_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
+            return card.name == L"Locker";
+        })) << runtest::listed(cards);
+    }
 }
 
 } // namespace copiedwalletfirstsync
