@@ -63,6 +63,9 @@ struct CopyWrite {
     // A local wallet's write past a state it had changed since: that state, put in front of the
     // wallet's own list of such states (PastStates).
     PastStates::State pastState{};
+    // A location's copy's write that took in the copy's own newest write: the list that copy kept of
+    // the copy it took in (`takenDigests` there), headers and files too, a state two writes back.
+    std::optional<WriteDigests> earlier{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -91,7 +94,8 @@ public:
                                         CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
                                         FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
                                         LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
-                                        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes;
+                                        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes +
+                                        3 * WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -155,6 +159,10 @@ public:
     // The cards of the changed copy the write of the newest mark took in, as it read them (its newest
     // write's mark, headers and files too); none where it took none, or in a file of an older version.
     const std::optional<WriteDigests>& takenAsRead() const { return m_takenAsRead; }
+    // The list, as the folder held it, of the state the copy that the write of the newest mark took in
+    // had itself taken in (a location's copy, two writes back), records, headers and files; none where
+    // it kept none, or in a file of an older version.
+    const std::optional<WriteDigests>& earlier() const { return m_earlier; }
     // These marks with the digests of the records their newest write leaves, of their headers and of
     // their files.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,
@@ -192,7 +200,7 @@ private:
     PastStates m_past;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
-    std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead;
+    std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead, m_earlier;
     LineReads m_lineReads;
     // The commit count of the file these marks were read from; none for marks not read from a file.
     std::optional<uint32_t> m_readAt;
