@@ -94,12 +94,12 @@ public:
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
     // (the write's and the copy's it took, and the headers and files of each).
-    static constexpr size_t kMaxBytes =
-        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes +
-        AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes + FreshWriters::kMaxBytes + kCommittedAtBytes +
-        6 * WriteDigests::kMaxBytes + LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
-        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes + TakenWalletStates::kMaxBytes +
-        3 * WriteDigests::kMaxBytes;
+    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
+                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
+                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
+                                        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes +
+                                        TakenWalletStates::kMaxBytes + 3 * WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
