@@ -349,11 +349,36 @@ Descent againstTakenCopy(const AncestryFacts& facts, Descent descent)
 // write's record on neither side). None where the copy keeps no such list.
 std::optional<WriteDigests> copysListOfShared(const AncestryFacts& facts)
 {
-    const std::optional<WriteDigests>& taken = facts.copy.takenDigests();
-    if (facts.withoutMarks || facts.shared == 0 || !facts.local.contains(facts.shared) || !taken ||
-        taken->mark() != facts.shared)
+    if (facts.withoutMarks || facts.shared == 0 || !facts.local.contains(facts.shared))
         return std::nullopt;
-    return taken;
+    // Or one write further back, where the copy's line wrote twice since.
+    for (const std::optional<WriteDigests>* list : {&facts.copy.takenDigests(), &facts.copy.earlier()})
+        if (*list && (*list)->mark() == facts.shared)
+            return *list;
+    return std::nullopt;
+}
+
+// The copy's own list, as the folder held it, of the local wallet's newest write or of the copy whose
+// very cards that write holds: the copy's newest write took it in, or the write before that.
+std::optional<WriteDigests> copysListOfLocalsWrite(const AncestryFacts& facts)
+{
+    const uint64_t newest = facts.local.newest(), same = facts.local.sameCardsAs();
+    for (const std::optional<WriteDigests>* list : {&facts.copy.takenDigests(), &facts.copy.earlier()})
+        if (*list && ((*list)->mark() == newest || (same != 0 && (*list)->mark() == same)))
+            return *list;
+    return std::nullopt;
+}
+
+// The local wallet's own list of the state `list` is of, where its newest write is that state or holds
+// its very cards: the local side's records are judged by it.
+std::optional<WriteDigests> localsListOf(const AncestryFacts& facts, const WriteDigests& list)
+{
+    const std::optional<WriteDigests>& own = facts.local.writeDigests();
+    if (!own || own->mark() != facts.local.newest() || !own->headers() || !own->files())
+        return std::nullopt;
+    if (list.mark() == own->mark() || (facts.local.sameCardsAs() != 0 && list.mark() == facts.local.sameCardsAs()))
+        return own;
+    return std::nullopt;
 }
 
 // The newest state both hold is a write that the copy's line lists as read changed without a mark, and
@@ -426,8 +451,9 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         // The copy's list of that very write, as the folder held it, where a later write of the copy's
         // took it in: a card with files carried there is a record of its own, which the wallet's list
         // does not hold.
-        if (const auto& taken = facts.copy.takenDigests(); taken && taken->mark() == facts.local.newest()) {
-            descent.rebuilt = taken;
+        if (std::optional<WriteDigests> folders = copysListOfLocalsWrite(facts)) {
+            descent.rebuiltLocal = localsListOf(facts, *folders);
+            descent.rebuilt = std::move(folders);
             descent.rebuiltAsFolderHeld = true;
         }
         return descent;
@@ -464,6 +490,7 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
         return againstTakenCopy(facts, descent);
     if (std::optional<WriteDigests> list = copysListOfShared(facts)) {
         descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuiltLocal = localsListOf(facts, *list);
         descent.rebuilt = std::move(list);
         descent.rebuiltFromCopysTaken = true;
         descent.rebuiltAsFolderHeld = true;
@@ -505,6 +532,7 @@ bool againstListOfShared(const AncestryFacts& facts, Descent& descent)
 {
     if (std::optional<WriteDigests> list = !descent.staleBase ? copysListOfShared(facts) : std::nullopt) {
         descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuiltLocal = localsListOf(facts, *list);
         descent.rebuilt = std::move(list);
         descent.rebuiltFromCopysTaken = true;
         descent.rebuiltAsFolderHeld = true;

@@ -104,6 +104,10 @@ struct Descent {
     bool rebuiltFromCopysTaken = false;
     // RebuiltBase: `rebuilt` is the copy's own list of that write, of the records the folder held.
     bool rebuiltAsFolderHeld = false;
+    // With it, the local wallet's own list of a write holding that state's very cards, of the records
+    // the local wallet held (a card with files is a record of its own in each file): the local side's
+    // cards are judged by it.
+    std::optional<WriteDigests> rebuiltLocal;
     // The write of the base (RebuiltBase, LastBase, EarlierBase) whose file this link's merge read
     // changed by a writer that adds no mark, and its cards as read, where both were kept; for
     // OtherLinkBase and a RebuiltBase this link's record does not name, the record of another link

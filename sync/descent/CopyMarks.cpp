@@ -15,30 +15,43 @@ constexpr uint8_t kCommittedAtTag[4] = {'K', 'C', 'N', '1'};
 
 constexpr WriteDigests::Extra kExtras[] = {WriteDigests::Extra::Headers, WriteDigests::Extra::Files};
 
-// The changed copy's cards as read, records, headers and files, found by the tag and the newest mark
-// after every other part; none where any of the three is missing.
-std::optional<WriteDigests> takenAsReadIn(const uint8_t* bytes, size_t size, uint64_t newest)
+// A list kept last (the changed copy's cards as read, the state two writes back), records, headers and
+// files, found by the tag and the newest mark after every other part; none where any of the three is
+// missing.
+std::optional<WriteDigests> lastListIn(const uint8_t* bytes, size_t size, uint64_t newest, WriteDigests::Kept kept)
 {
     if (newest == 0)
         return std::nullopt;
-    const std::vector<uint8_t> tag = *WriteDigests(1, {}).toBytes(WriteDigests::Kept::TakenAsRead, newest);
+    const std::vector<uint8_t> tag = *WriteDigests(1, {}).toBytes(kept, newest);
     const uint8_t* end = bytes + size;
     const uint8_t* at = std::search(bytes, end, tag.begin(), tag.begin() + 12);
     if (at == end)
         return std::nullopt;
-    std::optional<WriteDigests> read =
-        WriteDigests::fromBytes(at, size_t(end - at), WriteDigests::Kept::TakenAsRead, newest);
+    std::optional<WriteDigests> read = WriteDigests::fromBytes(at, size_t(end - at), kept, newest);
     if (!read)
         return std::nullopt;
-    at += read->toBytes(WriteDigests::Kept::TakenAsRead, newest)->size();
+    at += read->toBytes(kept, newest)->size();
     for (const WriteDigests::Extra extra : kExtras) {
-        read = read->withExtraFrom(extra, at, size_t(end - at), WriteDigests::Kept::TakenAsRead, newest);
-        const auto part = read->extraToBytes(extra, WriteDigests::Kept::TakenAsRead, newest);
+        read = read->withExtraFrom(extra, at, size_t(end - at), kept, newest);
+        const auto part = read->extraToBytes(extra, kept, newest);
         if (!part)
             return std::nullopt;
         at += part->size();
     }
     return read;
+}
+
+// That list's three parts; nothing where one cannot be stored.
+std::vector<uint8_t> lastListBytes(const WriteDigests& list, WriteDigests::Kept kept, uint64_t newest)
+{
+    const auto records = list.toBytes(kept, newest);
+    const auto headers = list.extraToBytes(WriteDigests::Extra::Headers, kept, newest);
+    const auto files = list.extraToBytes(WriteDigests::Extra::Files, kept, newest);
+    std::vector<uint8_t> bytes;
+    if (records && headers && files)
+        for (const auto* part : {&*records, &*headers, &*files})
+            bytes.insert(bytes.end(), part->begin(), part->end());
+    return bytes;
 }
 
 } // namespace
@@ -110,7 +123,10 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
         // Last of all, where every older version stops before it.
         marks.m_lineReads = LineReads::fromBytes(bytes + linesReadAt, size - linesReadAt, marks.newest());
         // After every other part, where every older version stops before it.
-        marks.m_takenAsRead = takenAsReadIn(bytes + linesReadAt, size - linesReadAt, marks.newest());
+        marks.m_takenAsRead =
+            lastListIn(bytes + linesReadAt, size - linesReadAt, marks.newest(), WriteDigests::Kept::TakenAsRead);
+        marks.m_earlier =
+            lastListIn(bytes + linesReadAt, size - linesReadAt, marks.newest(), WriteDigests::Kept::Earlier);
     }
     return marks;
 }
@@ -174,19 +190,18 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     const std::vector<uint8_t> unrecorded = m_unrecorded.toBytes(newest());
     bytes.insert(bytes.end(), unrecorded.begin(), unrecorded.end());
     if (m_committedAt && m_takenAsRead) {
-        const auto records = m_takenAsRead->toBytes(WriteDigests::Kept::TakenAsRead, newest());
-        const auto headers =
-            m_takenAsRead->extraToBytes(WriteDigests::Extra::Headers, WriteDigests::Kept::TakenAsRead, newest());
-        const auto files =
-            m_takenAsRead->extraToBytes(WriteDigests::Extra::Files, WriteDigests::Kept::TakenAsRead, newest());
-        if (records && headers && files)
-            for (const auto* part : {&*records, &*headers, &*files})
-                bytes.insert(bytes.end(), part->begin(), part->end());
+        const std::vector<uint8_t> asRead = lastListBytes(*m_takenAsRead, WriteDigests::Kept::TakenAsRead, newest());
+        bytes.insert(bytes.end(), asRead.begin(), asRead.end());
     }
     const std::vector<uint8_t> past = m_past.toBytes(newest());
     bytes.insert(bytes.end(), past.begin(), past.end());
     const std::vector<uint8_t> taken = m_takenStates.toBytes(newest());
     bytes.insert(bytes.end(), taken.begin(), taken.end());
+    // Last of all, where every older version stops before it.
+    if (m_committedAt && m_earlier) {
+        const std::vector<uint8_t> earlier = lastListBytes(*m_earlier, WriteDigests::Kept::Earlier, newest());
+        bytes.insert(bytes.end(), earlier.begin(), earlier.end());
+    }
     return bytes;
 }
 
@@ -265,6 +280,8 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     if (write.takenAsRead && write.takenAsRead->headers() && write.takenAsRead->files() && write.taken != 0 &&
         next.contains(write.takenAsRead->mark()))
         next.m_takenAsRead = write.takenAsRead;
+    if (write.earlier && write.earlier->headers() && write.earlier->files() && next.contains(write.earlier->mark()))
+        next.m_earlier = write.earlier;
     return next;
 }
 

@@ -64,6 +64,9 @@ struct CopyWrite {
     // A local wallet's write past a state it had changed since: that state, put in front of the
     // wallet's own list of such states (PastStates).
     PastStates::State pastState{};
+    // A location's copy's write that took in the copy's own newest write: the list that copy kept of
+    // the copy it took in (`takenDigests` there), headers and files too, a state two writes back.
+    std::optional<WriteDigests> earlier{};
     // A location's write that took in a local wallet changed since its newest write: that wallet's state
     // as read, put in front of the file's list of such states (TakenWalletStates).
     TakenWalletStates::State takenState{};
@@ -91,11 +94,12 @@ public:
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
     // (the write's and the copy's it took, and the headers and files of each).
-    static constexpr size_t kMaxBytes =
-        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes +
-        AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes + FreshWriters::kMaxBytes + kCommittedAtBytes +
-        6 * WriteDigests::kMaxBytes + LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
-        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes + TakenWalletStates::kMaxBytes;
+    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
+                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
+                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
+                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
+                                        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes +
+                                        TakenWalletStates::kMaxBytes + 3 * WriteDigests::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -162,6 +166,10 @@ public:
     // The cards of the changed copy the write of the newest mark took in, as it read them (its newest
     // write's mark, headers and files too); none where it took none, or in a file of an older version.
     const std::optional<WriteDigests>& takenAsRead() const { return m_takenAsRead; }
+    // The list, as the folder held it, of the state the copy that the write of the newest mark took in
+    // had itself taken in (a location's copy, two writes back), records, headers and files; none where
+    // it kept none, or in a file of an older version.
+    const std::optional<WriteDigests>& earlier() const { return m_earlier; }
     // These marks with the digests of the records their newest write leaves, of their headers and of
     // their files.
     CopyMarks withWriteDigests(std::map<int64_t, uint32_t> digests,
@@ -200,7 +208,7 @@ private:
     TakenWalletStates m_takenStates;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
-    std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead;
+    std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead, m_earlier;
     LineReads m_lineReads;
     // The commit count of the file these marks were read from; none for marks not read from a file.
     std::optional<uint32_t> m_readAt;

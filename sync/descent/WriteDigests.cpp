@@ -11,11 +11,12 @@ namespace {
 
 // Each list's tag, then those of its headers' and its files' digests, by where it is kept (in
 // `Kept`'s order).
-constexpr uint8_t kTags[5][3][4] = {{{'K', 'C', 'D', '1'}, {'K', 'C', 'H', '1'}, {'K', 'C', 'F', '1'}},
+constexpr uint8_t kTags[6][3][4] = {{{'K', 'C', 'D', '1'}, {'K', 'C', 'H', '1'}, {'K', 'C', 'F', '1'}},
                                     {{'K', 'S', 'W', '1'}, {'K', 'S', 'H', '1'}, {'K', 'S', 'F', '1'}},
                                     {{'K', 'C', 'T', '1'}, {'K', 'T', 'H', '1'}, {'K', 'T', 'F', '1'}},
                                     {{'K', 'S', 'R', '1'}, {'K', 'R', 'H', '1'}, {'K', 'R', 'F', '1'}},
-                                    {{'K', 'C', 'Q', '1'}, {'K', 'Q', 'H', '1'}, {'K', 'Q', 'F', '1'}}};
+                                    {{'K', 'C', 'Q', '1'}, {'K', 'Q', 'H', '1'}, {'K', 'Q', 'F', '1'}},
+                                    {{'K', 'C', 'E', '1'}, {'K', 'E', 'H', '1'}, {'K', 'E', 'F', '1'}}};
 // Tag, the mark it is tied to, the write's mark, how many.
 constexpr size_t kWriteDigestsHeaderSize = 4 + 8 + 8 + 4;
 constexpr size_t kWriteDigestEntrySize = 12;

@@ -23,7 +23,8 @@ namespace Sync {
 // same cards' pictures and attachments (StoredDigests::filesOf: "KCF1", then "KTF1"; "KSF1" after
 // "KSH1"); a write made before these were kept has none. Beside a base whose merge read a changed
 // file, the file's cards as read follow, in the same layout ("KSR1", "KRH1", "KRF1"); so, last in a
-// local wallet's marks, do those of a changed copy its newest write took in ("KCQ1", "KQH1", "KQF1").
+// local wallet's marks, do those of a changed copy its newest write took in ("KCQ1", "KQH1", "KQF1"),
+// and last in a location's copy's marks the list of the state two writes back ("KCE1", "KEH1", "KEF1").
 class WriteDigests {
 public:
     // More cards than this are not listed: such a write tells nothing of its cards.
@@ -43,6 +44,10 @@ public:
         // In a local wallet, last of its marks: the cards of the copy its newest write took in as read,
         // where a writer that adds no mark had changed that copy ("KCQ1", "KQH1", "KQF1").
         TakenAsRead,
+        // In a location's copy, last of its marks: the list the copy its newest write took in kept of
+        // the copy that one took in ("KCE1", "KEH1", "KEF1"), as the folder held it: a state two writes
+        // back, which a computer whose later writes never reached this line may hold as its newest shared.
+        Earlier,
     };
 
     // The lists kept after the records' own, each after every part older versions read.

@@ -349,9 +349,11 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
     // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
-        const RebuiltCards leftOut = lastSync.rebuildBase(local, remote, *descent.rebuilt,
-                                                          evidence && !descent.staleBase, descent.rebuiltAsFolderHeld);
-        recordedDigests = StoredDigests::ofSides(descent.rebuilt->digests(), descent.rebuilt->digests());
+        const WriteDigests* localList = descent.rebuiltLocal ? &*descent.rebuiltLocal : nullptr;
+        const RebuiltCards leftOut = lastSync.rebuildBase(
+            local, remote, *descent.rebuilt, evidence && !descent.staleBase, descent.rebuiltAsFolderHeld, localList);
+        recordedDigests = StoredDigests::ofSides(localList ? localList->digests() : descent.rebuilt->digests(),
+                                                 descent.rebuilt->digests());
         // With no record of the link, a card left out would read as changed on both sides where one
         // side alone may have: the union, warned, as on any first sync past a write both took. A card
         // one side deleted, left out, would read as added on the other: record or none, the union says

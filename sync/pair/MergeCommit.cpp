@@ -82,6 +82,20 @@ std::optional<WriteDigests> newestWritesList(WalletView& remote, const CopyMarks
     return remoteMarks.writeDigests();
 }
 
+// The list the copy kept of the state its newest write took in, where the write keeps the list of that
+// newest write: one write further back in the copy's line, as the folder held it. A computer whose
+// later writes never reached this line (another upload kept over them, its link's record lost) may hold
+// that state as the newest both share.
+std::optional<WriteDigests> earlierListOf(WalletView& remote, const CopyMarks& remoteMarks,
+                                          const std::optional<WriteDigests>& taken)
+{
+    const std::optional<WriteDigests>& earlier = remoteMarks.takenDigests();
+    if (remote.hasWritersWithoutMarks() || !taken || taken->mark() != remoteMarks.newest() || !earlier ||
+        earlier->mark() == remoteMarks.newest() || !remoteMarks.contains(earlier->mark()))
+        return std::nullopt;
+    return earlier;
+}
+
 // The local wallet's write: it takes the copy as read, and holds that copy's state from now on.
 CopyWrite localWriteOfMerge(MergingPair& pair, const OpenedPair& opened, const BaseStanding& standing,
                             const MergedSides& merged, const CopyWrite& write)
@@ -195,6 +209,7 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     write.takenDigests = takenDigestsOf(remoteMarks, remote.hasWritersWithoutMarks());
     if (!write.takenDigests)
         write.takenDigests = newestWritesList(remote, remoteMarks);
+    write.earlier = earlierListOf(remote, remoteMarks, write.takenDigests);
     remote.markNextCommit(write, writes.markRemoteAlone);
     writes.otherLinkState = otherLinkStateLocalHolds(lastSync, localMarks, local.getCommitCount());
     writes.localAsLeft = evidence && evidence->knowsLocal && localMarks.newest() == evidence->localMark &&

@@ -447,15 +447,31 @@ bool recordIsWrites(const DBWallet::DDCardRec* record, uint32_t digest, const ui
 
 // The card as the write left it, files too, where a side still holds it so; where the write kept its
 // files' digests, that side's card is the write's whatever the other side holds.
+// `localList`: the local wallet's own list of the same state, where the local side's records are
+// judged by it (a card with files is a record of its own in each file).
 bool heldWhole(int64_t id, uint32_t digest, const uint32_t* header, uint32_t files, WalletView& local,
-               WalletView& remote, const AttachedFileManager& manager, BufferedCard& card)
+               WalletView& remote, const AttachedFileManager& manager, BufferedCard& card,
+               const WriteDigests* localList = nullptr)
 {
-    for (WalletView* side : {&local, &remote})
+    for (WalletView* side : {&local, &remote}) {
+        if (side == &local && localList) {
+            const auto own = localList->digests().find(id);
+            const uint32_t* ownHeader = listedFor(localList->headers(), id);
+            const uint32_t* ownFiles = listedFor(localList->files(), id);
+            if (own == localList->digests().end() || !ownHeader || !ownFiles || *ownHeader != (header ? *header : 0) ||
+                *ownFiles != files || !recordIsWrites(side->unchangedStoredRecord(id), own->second, ownHeader))
+                continue;
+            side->getCard(id, card);
+            if (card.storedFilesDigest(manager) == files)
+                return true;
+            continue;
+        }
         if (recordIsWrites(side->unchangedStoredRecord(id), digest, header)) {
             side->getCard(id, card);
             if (card.storedFilesDigest(manager) == files)
                 return true;
         }
+    }
     return false;
 }
 
@@ -506,6 +522,16 @@ bool carriedRecordUnproven(int64_t id, const uint32_t* header, const uint32_t* f
     return card.hasFileIds() && card.storedFilesDigest(*manager) == *files;
 }
 
+// The local side's record of the card is the one the local wallet's own list of the same state holds,
+// with the header the folder's list gives.
+bool heldAsListed(int64_t id, const WriteDigests& localList, const uint32_t* header, WalletView& local)
+{
+    const auto own = localList.digests().find(id);
+    const uint32_t* ownHeader = listedFor(localList.headers(), id);
+    return own != localList.digests().end() && ownHeader && header && *ownHeader == *header &&
+           recordIsWrites(local.unchangedStoredRecord(id), own->second, ownHeader);
+}
+
 // A card the write does not list that both sides hold was added since on one side and reached the
 // other by no write this wallet holds (a wallet or home copied from the side that added it): where
 // the two versions differ, nothing tells which is the newer.
@@ -527,7 +553,7 @@ bool addedApartOnBoth(WalletView& local, WalletView& remote, const WriteDigests&
 } // namespace
 
 RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld,
-                                       bool foldersList)
+                                       bool foldersList, const WriteDigests* localList)
 {
     dropBase(keepOld);
     CategoryMap localCategories, remoteCategories, alike;
@@ -544,14 +570,15 @@ RebuiltCards LastSyncView::rebuildBase(WalletView& local, WalletView& remote, co
         const uint32_t* files = listedFor(write.files(), id);
         if (files && attachedFiles()) {
             BufferedCard whole;
-            if (heldWhole(id, digest, header, *files, local, remote, *attachedFiles(), whole)) {
+            if (heldWhole(id, digest, header, *files, local, remote, *attachedFiles(), whole, localList)) {
                 addCard(whole);
                 continue;
             }
         }
         bool found = false;
         for (WalletView* side : {&local, &remote})
-            if (recordIsWrites(side->unchangedStoredRecord(id), digest, header)) {
+            if (recordIsWrites(side->unchangedStoredRecord(id), digest, header) ||
+                (side == &local && localList && heldAsListed(id, *localList, header, local))) {
                 found = true;
                 BufferedCard card;
                 side->getCard(id, card);

@@ -137,8 +137,10 @@ public:
     // the write does not list that both hold apart), or a card only one side holds, whose files or
     // header nothing shows were the write's (the other side's deletion would drop them).
     // `foldersList`: `write` is the copy's own list of that write, as the folder held it.
+    // `localList`: the local wallet's own list of the same state, by which the local side's records
+    // are judged.
     RebuiltCards rebuildBase(WalletView& local, WalletView& remote, const WriteDigests& write, bool keepOld,
-                             bool foldersList = false);
+                             bool foldersList = false, const WriteDigests* localList = nullptr);
     // The base in force holds `write`'s state, whose file a merge of this wallet's read changed by a
     // writer that adds no mark (`read`: its cards as read; this link's, or another's), and the local
     // wallet took that change. A card the copy still holds just as read, files too, shows the copy's

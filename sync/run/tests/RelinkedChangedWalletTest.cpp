@@ -214,8 +214,10 @@ TEST_P(RelinkedChangedWallet, KeepsACardRenamedOrMovedOnOneSideThatTheOtherDelet
 }
 
 // As above, but B's last write was made by a version that kept no digests of its cards' headers:
-// nothing shows whether A's Visa is as that write left it, so the run merges as the union and says
-// so, and Visa is kept, moved, everywhere. Taken as the write's, it was deleted everywhere with no word.
+// B's own list does not show whether A's Visa is as that write left it. The copy's list of the state
+// B's write holds the very cards of, written by this version, keeps the headers: A's move shows there,
+// and Visa is kept, moved, everywhere (before that list was used, the union said so). Taken as the
+// write's, it was deleted everywhere with no word.
 TEST_P(RelinkedChangedWallet, KeepsACardMovedOnOneSideThatTheOtherDeletedWhereTheWriteKeptNoHeaders)
 {
     runtest::makeStartingWallet(a.home);
@@ -228,7 +230,7 @@ TEST_P(RelinkedChangedWallet, KeepsACardMovedOnOneSideThatTheOtherDeletedWhereTh
 
     EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
-    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_DESCENTNOTRECORDED)) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
     EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
     for (const auto& [where, path] : everyWallet()) {
         const runtest::Content cards = synctesting::contentOf(path, L"secret");
