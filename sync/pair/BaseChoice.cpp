@@ -176,10 +176,10 @@ void copyReadInLocalsLine(MergingPair& pair, const CopyMarks& localMarks, Descen
     else if (descent.ancestry == Ancestry::LastBase)
         written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
     if (!rebuilt)
-        written = asTheWriteLeftIt(written, descent.ancestry == Ancestry::EarlierBase
-                                                ? LastSyncView::digestsIn(descent.earlierPath,
-                                                                          pair.lastSync.keepsFileSections())
-                                                : pair.lastSync.recordedDigests());
+        written = asTheWriteLeftIt(written,
+                                   descent.ancestry == Ancestry::EarlierBase
+                                       ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
+                                       : pair.lastSync.recordedDigests());
     if (!written || !written->headers() || !written->files())
         return;
     descent.changedWrite = std::move(written);
@@ -240,11 +240,9 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
                           : std::nullopt;
     std::optional<WriteDigests> written;
     if (ancestry == Ancestry::EarlierBase) {
-        const CardIds held = adoptEarlierBase(lastSync, remote, descent,
-                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
-                                              descent.linesReadChanged || localsLineReadChanged(localMarks, descent.knownMark)
-                                                  ? &written
-                                                  : nullptr);
+        const CardIds held = adoptEarlierBase(
+            lastSync, remote, descent, evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
+            descent.linesReadChanged || localsLineReadChanged(localMarks, descent.knownMark) ? &written : nullptr);
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
