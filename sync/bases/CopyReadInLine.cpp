@@ -10,8 +10,8 @@ namespace Sync {
 
 bool localsLineReadChanged(const CopyMarks& local, uint64_t write)
 {
-    return write != 0 &&
-           std::ranges::any_of(local.lineReads().reads(), [write](const LineReads::Read& read) { return read.write == write; });
+    return write != 0 && std::ranges::any_of(local.lineReads().reads(),
+                                             [write](const LineReads::Read& read) { return read.write == write; });
 }
 
 std::optional<WriteDigests> copyAsLocalsLineRead(WalletView& remote, const CopyMarks& local, uint64_t write)

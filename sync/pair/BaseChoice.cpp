@@ -283,6 +283,30 @@ void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBas
     }
 }
 
+// The rebuilt write's cards as the base; the union where the rebuild left out a card it cannot prove.
+void adoptRebuiltBase(MergingPair& pair, bool evidence, ChosenBase& chosen)
+{
+    Descent& descent = chosen.descent;
+    // The last sync's password still tells which side changed it since that write, as in a union.
+    chosen.rebuiltPasswordKey = pair.lastSync.getPasswordKeyId();
+    const WriteDigests* localList = descent.rebuiltLocal ? &*descent.rebuiltLocal : nullptr;
+    const RebuiltCards leftOut =
+        pair.lastSync.rebuildBase(pair.local, pair.remote, *descent.rebuilt, evidence && !descent.staleBase,
+                                  descent.rebuiltAsFolderHeld, localList);
+    chosen.recordedDigests = StoredDigests::ofSides(localList ? localList->digests() : descent.rebuilt->digests(),
+                                                    descent.rebuilt->digests());
+    // With no record of the link, a card left out would read as changed on both sides where one
+    // side alone may have: the union, warned, as on any first sync past a write both took. A card
+    // one side deleted, left out, would read as added on the other: record or none, the union says
+    // so. Not where the copy is just as the local wallet's line read it: its cards as read fill the base.
+    if (((leftOut == RebuiltCards::HeldByBothLeftOut && pair.lastSync.wasCreated()) ||
+         leftOut == RebuiltCards::HeldByOneUnproven) &&
+        !descent.lineHeldRead) {
+        descent.ancestry = Ancestry::NoEvidence;
+        chosen.recordedDigests.reset();
+    }
+}
+
 } // namespace
 
 ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
@@ -346,26 +370,8 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         recordedDigests = digestsOfCopy(base);
     }
     copyReadInLocalsLine(pair, localMarks, descent, written);
-    // The last sync's password still tells which side changed it since that write, as in a union.
-    if (ancestry == Ancestry::RebuiltBase) {
-        chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
-        const WriteDigests* localList = descent.rebuiltLocal ? &*descent.rebuiltLocal : nullptr;
-        const RebuiltCards leftOut = lastSync.rebuildBase(
-            local, remote, *descent.rebuilt, evidence && !descent.staleBase, descent.rebuiltAsFolderHeld, localList);
-        recordedDigests = StoredDigests::ofSides(localList ? localList->digests() : descent.rebuilt->digests(),
-                                                 descent.rebuilt->digests());
-        // With no record of the link, a card left out would read as changed on both sides where one
-        // side alone may have: the union, warned, as on any first sync past a write both took. A card
-        // one side deleted, left out, would read as added on the other: record or none, the union says
-        // so.
-        // Not where the copy is just as the local wallet's line read it: its cards as read fill the base.
-        if (((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
-             leftOut == RebuiltCards::HeldByOneUnproven) &&
-            !descent.lineHeldRead) {
-            descent.ancestry = Ancestry::NoEvidence;
-            recordedDigests.reset();
-        }
-    }
+    if (ancestry == Ancestry::RebuiltBase)
+        adoptRebuiltBase(pair, evidence.has_value(), chosen);
     // A card kept in both versions there is told as past that change.
     if (lastLeftAsRead)
         if (std::optional<WriteDigests> write =

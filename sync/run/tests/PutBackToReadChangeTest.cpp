@@ -1,11 +1,12 @@
 // B's replica, holding A's write of a card with a picture (a sync carries such a card as a record of
-// its own, so no kept base holds the copy's version of it), is changed directly (no mark); the service carries it to A, whose run
-// takes the change, and A's write to B, whose run takes it too. Then the service puts the directly
-// changed file back. The copy is then just the state A's run read, which B's wallet (and A's) took, so
-// a card one side changes since is that side's change: a value set back to the write's is kept, a
-// deletion applied, an edit kept once. Merged against the write's own cards, the set-back read as no
-// change and the direct change won (lost, no warning), the deletion came back and the edit was kept
-// twice. So too on A's first sync after its link was removed and added again.
+// its own, so no kept base holds the copy's version of it), is changed directly (no mark); the service
+// carries it to A, whose run takes the change, and A's write to B, whose run takes it too. Then the
+// service puts the directly changed file back. The copy is then just the state A's run read, which
+// B's wallet (and A's) took, so a card one side changes since is that side's change: a value set back
+// to the write's is kept, a deletion applied, an edit kept once. Merged against the write's own
+// cards, the set-back read as no change and the direct change won (lost, no warning), the deletion
+// came back and the edit was kept twice. So too on A's first sync after its link was removed and
+// added again.
 #include "CardValues.h"
 #include "SyncComputers.h"
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PutBackToReadChange,
                                            Case{Who::B, Change::Edit}, Case{Who::RelinkedA, Change::SetBack},
                                            Case{Who::RelinkedA, Change::Delete}, Case{Who::RelinkedA, Change::Edit}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             const char* change = info.param.change == Change::SetBack ? "SetBack"
+                             const char* change = info.param.change == Change::SetBack  ? "SetBack"
                                                   : info.param.change == Change::Delete ? "Delete"
                                                                                         : "Edit";
                              return std::string(info.param.who == Who::B ? "B" : "RelinkedA") + change;
