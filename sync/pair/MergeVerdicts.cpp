@@ -298,7 +298,11 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     tellFirstSyncSharedPast(pair, standing, *sidesBefore, keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, watch.deletedByCopy);
-    const bool uncheckedWarned = unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards);
+    // So may it have carried this computer's own earlier version of a card deleted here since, which the
+    // earlier base reads as the copy's change and keeps.
+    const bool keepsDeletedHere = unchecked && holdsAnyOf(local, watch.deletedHere);
+    const bool uncheckedWarned =
+        unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards || keepsDeletedHere);
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead. So too where a copied folder may have written out of sight.
@@ -339,9 +343,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
     }
     if (uncheckedWarned)
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
-                               uncounted == UncountedWrites::PastTheMarks ||
-                                   uncounted == UncountedWrites::MarksBegunSince);
+        log.logWriterUnchecked(
+            remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards, keepsDeletedHere,
+            uncounted == UncountedWrites::PastTheMarks || uncounted == UncountedWrites::MarksBegunSince);
     if (watch.formerWriterAdds)
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (pastChangedWrite)
