@@ -213,9 +213,13 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
             SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()), cardIdsOf(lastSync.cardIndex())};
     // A base in force that lacks cards both sides hold apart, where no warning above covers them.
     const bool baseInForce = !(otherWallet || !localShown || standing.missedOurUpload || localOlder || remoteOlder) &&
-                             !lastSync.wasCreated() && descent.ancestry != Ancestry::RebuiltBase;
+                             !lastSync.wasCreated();
     if (baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked)
         watch.apartFromBase = heldApartFromBase(local, remote, lastSync);
+    // A rebuilt write's card left out (no side holds it as the write left it) is no newer state's.
+    if (descent.ancestry == Ancestry::RebuiltBase)
+        std::erase_if(watch.apartFromBase,
+                      [&](int64_t id) { return !descent.rebuilt || descent.rebuilt->digests().count(id); });
     if (!watch.apartFromBase.empty()) {
         watch.localIdsBefore = cardIdsOf(local.cardIndex());
         watch.remoteIdsBefore = cardIdsOf(remote.cardIndex());
