@@ -2,10 +2,12 @@
 
 #include "sync/bases/ApartBases.h"
 #include "sync/bases/CopyAsLastLeft.h"
+#include "sync/bases/CopyReadInLine.h"
 #include "sync/bases/HeldVersions.h"
 #include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
+#include "sync/pair/LocalAsTaken.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
@@ -196,6 +198,37 @@ CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descen
     return changedApartPastWrite(sides->written, sides->local, sides->copy);
 }
 
+// The copy is the base's write as a merge of the local wallet's line read it changed without a mark
+// (the folder's file put back to that change): the local wallet took that very state, so each copy
+// card is the base's, and a value set back here since is this side's change, not the base's.
+void copyReadInLocalsLine(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          std::optional<WriteDigests> written)
+{
+    // Also a rebuilt write's list (a re-added link's first sync): that list is the write's, not the read's.
+    const bool rebuilt = descent.ancestry == Ancestry::RebuiltBase && descent.rebuilt;
+    if (descent.changedWrite || descent.linesReadChanged ||
+        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase && !rebuilt))
+        return;
+    std::optional<WriteDigests> read =
+        copyAsLocalsLineRead(pair.remote, localMarks, rebuilt ? descent.rebuilt->mark() : descent.knownMark);
+    if (!read)
+        return;
+    if (rebuilt)
+        written = descent.rebuilt;
+    else if (descent.ancestry == Ancestry::LastBase)
+        written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
+    if (!rebuilt)
+        written = asTheWriteLeftIt(written,
+                                   descent.ancestry == Ancestry::EarlierBase
+                                       ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
+                                       : pair.lastSync.recordedDigests());
+    if (!written || !written->headers() || !written->files())
+        return;
+    descent.changedWrite = std::move(written);
+    descent.changedRead = std::move(read);
+    descent.lineHeldRead = true;
+}
+
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
 // that change, not from the write (else the copy's line reads as having changed it too). Where the
 // copy's line lists that same read, every card as read is the base's.
@@ -206,7 +239,7 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
         (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase &&
          descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::OtherLinkBase))
         return;
-    descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
+    descent.lineHeldRead = descent.lineHeldRead || copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
     if (descent.lineHeldRead)
         descent.baseReadChanged = false;
     std::vector<int64_t> taken;
@@ -219,6 +252,35 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
     // Where the copy's line held the read, a card neither side holds as read was changed since on both.
     if (!descent.lineHeldRead)
         chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
+}
+
+// A write of the copy's line took in this very state of the local wallet (a copy of its file made
+// before its computer synced): what the copy holds since is all the line's, the local wallet the base.
+// Or the copy holds another write of the state a write of this link's took, from the same copy: that
+// write's kept base.
+void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBase& chosen)
+{
+    Descent& descent = chosen.descent;
+    const CopyMarks& copy = pair.remote.copyMarks();
+    if (opened.otherWallet)
+        return;
+    chosen.localAsRead = localStateAsRead(pair.local, opened.localMarks);
+    chosen.localTaken = opened.localShown && localTakenByCopysLine(chosen.localAsRead, copy);
+    if (chosen.localTaken) {
+        const bool sharedWriter = descent.sharedWriter;
+        descent = Descent();
+        descent.ancestry = Ancestry::LocalIsBase;
+        descent.sharedWriter = sharedWriter;
+        return;
+    }
+    if (std::optional<Descent> twin =
+            opened.localShown && opened.evidence
+                ? againstTwinOfOwnWrite(pair.lastSync, opened.localMarks, copy, *opened.evidence)
+                : std::nullopt) {
+        twin->sharedWriter = descent.sharedWriter;
+        descent = std::move(*twin);
+        pair.log.logMergedAgainstTwinOfOwnWrite(pair.remote.getLocationPath().c_str());
+    }
 }
 
 } // namespace
@@ -237,6 +299,7 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         descent = findAncestry(lastSync, remote, localMarks);
     if (!opened.otherWallet && opened.localShown && evidence)
         mergeAgainstLastWhereCopyAsLeft(lastSync, remote, *evidence, descent);
+    takeBaseOfTakenState(pair, opened, chosen);
     std::optional<WriteDigests> lastLeftAsRead;
     if (!opened.otherWallet && opened.localShown && evidence)
         lastLeftAsRead = lastLeftAsCopysLineRead(lastSync, remote, *evidence, descent);
@@ -252,9 +315,11 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
                           : std::nullopt;
     std::optional<WriteDigests> written;
     if (ancestry == Ancestry::EarlierBase) {
-        const CardIds held = adoptEarlierBase(lastSync, remote, descent,
-                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
-                                              descent.linesReadChanged || lastLeftAsRead ? &written : nullptr);
+        const CardIds held = adoptEarlierBase(
+            lastSync, remote, descent, evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
+            descent.linesReadChanged || localsLineReadChanged(localMarks, descent.knownMark) || lastLeftAsRead
+                ? &written
+                : nullptr);
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
@@ -274,10 +339,13 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
         if (ancestry == Ancestry::CopyIsBase)
             pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        else if (chosen.localTaken)
+            pair.log.logMergedAgainstTakenLocal(remote.getLocationPath().c_str());
         else
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
+    copyReadInLocalsLine(pair, localMarks, descent, written);
     // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
@@ -288,8 +356,10 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         // side alone may have: the union, warned, as on any first sync past a write both took. A card
         // one side deleted, left out, would read as added on the other: record or none, the union says
         // so.
-        if ((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
-            leftOut == RebuiltCards::HeldByOneUnproven) {
+        // Not where the copy is just as the local wallet's line read it: its cards as read fill the base.
+        if (((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
+             leftOut == RebuiltCards::HeldByOneUnproven) &&
+            !descent.lineHeldRead) {
             descent.ancestry = Ancestry::NoEvidence;
             recordedDigests.reset();
         }
