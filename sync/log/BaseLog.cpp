@@ -345,7 +345,7 @@ void BaseLog::logFormerWriterAdded(const wchar_t* location)
 }
 
 void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
-                                 bool cardsTaken, bool pastTheMarks)
+                                 bool cardsTaken, bool deletedHereKept, bool pastTheMarks)
 {
     if (keptTwice)
         logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKS : IDS_SYNCLOG_WRITERUNCHECKED,
@@ -358,6 +358,9 @@ void BaseLog::logWriterUnchecked(const wchar_t* location, bool keptTwice, bool c
                escape(location));
     if (cardsTaken)
         logKey(kLogWarning, 1, IDS_SYNCLOG_WRITERUNCHECKEDTAKEN, escape(location));
+    if (deletedHereKept)
+        logKey(kLogWarning, 1, pastTheMarks ? IDS_SYNCLOG_WRITESPASTMARKSBACK : IDS_SYNCLOG_WRITERUNCHECKEDBACK,
+               escape(location));
 }
 
 void BaseLog::logMergedAgainstCopy(const wchar_t* location)

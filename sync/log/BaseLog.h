@@ -154,9 +154,10 @@ public:
     // deleted that this side changed, and the mark of this link's count in the copy, which alone
     // shows a copied home, was left unknown by an older version, or cannot be shown known because the
     // copy's marks no longer reach back to the base (pastTheMarks); or it took cards only the copy
-    // held where an older version's writes may hide a copied home's (cardsTaken, never past the marks).
+    // held where an older version's writes may hide a copied home's (cardsTaken, never past the marks);
+    // or it kept the copy's version of cards deleted here (deletedHereKept).
     virtual void logWriterUnchecked(const wchar_t* location, bool keptTwice, bool cardsAdded, bool deletedKept,
-                                    bool cardsTaken, bool pastTheMarks);
+                                    bool cardsTaken, bool deletedHereKept, bool pastTheMarks);
     // The copy is a state the local wallet took in an earlier sync, merged three ways against.
     virtual void logMergedAgainstCopy(const wchar_t* location);
     // The copy was changed since its newest write by a writer that adds no mark (or, `noRecord`, no

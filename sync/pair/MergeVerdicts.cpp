@@ -213,9 +213,13 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
             SidesBefore{cardIdsOf(local.cardIndex()), cardIdsOf(remote.cardIndex()), cardIdsOf(lastSync.cardIndex())};
     // A base in force that lacks cards both sides hold apart, where no warning above covers them.
     const bool baseInForce = !(otherWallet || !localShown || standing.missedOurUpload || localOlder || remoteOlder) &&
-                             !lastSync.wasCreated() && descent.ancestry != Ancestry::RebuiltBase;
+                             !lastSync.wasCreated();
     if (baseInForce && !descent.sharedWriter && !descent.newerStateNotKept && !unchecked)
         watch.apartFromBase = heldApartFromBase(local, remote, lastSync);
+    // A rebuilt write's card left out (no side holds it as the write left it) is no newer state's.
+    if (descent.ancestry == Ancestry::RebuiltBase)
+        std::erase_if(watch.apartFromBase,
+                      [&](int64_t id) { return !descent.rebuilt || descent.rebuilt->digests().count(id); });
     if (!watch.apartFromBase.empty()) {
         watch.localIdsBefore = cardIdsOf(local.cardIndex());
         watch.remoteIdsBefore = cardIdsOf(remote.cardIndex());
@@ -298,7 +302,11 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     tellFirstSyncSharedPast(pair, standing, *sidesBefore, keptTwice);
     // A copied home may have deleted a card after it took this side's change of it, which keeps it.
     const bool keepsDeleted = holdsAnyOf(local, watch.deletedByCopy);
-    const bool uncheckedWarned = unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards);
+    // So may it have carried this computer's own earlier version of a card deleted here since, which the
+    // earlier base reads as the copy's change and keeps.
+    const bool keepsDeletedHere = unchecked && holdsAnyOf(local, watch.deletedHere);
+    const bool uncheckedWarned =
+        unchecked && (keptTwice || addsOwnCards || keepsDeleted || takesCopysCards || keepsDeletedHere);
     // Said once the merge shows whether every change was kept once.
     // Under a shared writer, deletions made here since the copy was made may not be applied: the
     // warning above says so instead. So too where a copied folder may have written out of sight.
@@ -342,9 +350,9 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
             log.logMergedAgainstRebuiltWrite(remote.getLocationPath().c_str(), keptTwice, pair.lastSync.wasCreated());
     }
     if (uncheckedWarned)
-        log.logWriterUnchecked(remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards,
-                               uncounted == UncountedWrites::PastTheMarks ||
-                                   uncounted == UncountedWrites::MarksBegunSince);
+        log.logWriterUnchecked(
+            remote.getLocationPath().c_str(), keptTwice, addsOwnCards, keepsDeleted, takesCopysCards, keepsDeletedHere,
+            uncounted == UncountedWrites::PastTheMarks || uncounted == UncountedWrites::MarksBegunSince);
     if (watch.formerWriterAdds)
         log.logFormerWriterAdded(remote.getLocationPath().c_str());
     if (pastChangedWrite)
