@@ -490,6 +490,13 @@ bool bothLinesReadChanged(const CopyMarks& copy, const CopyMarks& local, uint64_
            });
 }
 
+// The copy's line lists a read of the base's write changed without a mark.
+bool copysLineReadBase(const CopyMarks& copy, uint64_t baseMark)
+{
+    return baseMark != 0 && std::ranges::any_of(copy.lineReads().reads(),
+                                                [&](const LineReads::Read& read) { return read.write == baseMark; });
+}
+
 // No kept base serves, nor the copy this computer's writes took in since: the copy's newest write took in
 // an earlier write of this wallet's, whose list it kept as the folder held it; or the newest state both
 // hold is a read of a write changed without a mark, whose very cards the local wallet's newest write
@@ -710,6 +717,8 @@ Descent findKeptAncestry(LastSyncView& lastSync, WalletView& remote, const CopyM
                                                              changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     descent.linesReadChanged =
         ofAKeptBase && !descent.baseReadChanged && bothLinesReadChanged(copy, local, descent.knownMark);
+    descent.copysLineReadChanged = ofAKeptBase && !descent.baseReadChanged && !descent.linesReadChanged &&
+                                   copysLineReadBase(copy, descent.knownMark);
     descent.baseReadChanged = descent.baseReadChanged || descent.linesReadChanged;
     return descent;
 }
