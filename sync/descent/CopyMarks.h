@@ -59,7 +59,7 @@ struct CopyWrite {
     UnrecordedWallets unrecorded{};
     // A local wallet's write that took a copy a writer that adds no mark had changed since its newest
     // write (`taken`): that copy's cards as read, which the list of that write (`takenDigests`) is not.
-    // Also a later write that keeps that same list.
+    // Also a later write that keeps that same list (one that took nothing in keeps both).
     std::optional<WriteDigests> takenAsRead{};
     // A local wallet's write past a state it had changed since: that state, put in front of the
     // wallet's own list of such states (PastStates).

@@ -387,7 +387,9 @@ void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwi
         noRecord
             ? (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)
             : (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE);
-    logKey(kLogInformation, 1, key, escape(location));
+    // With no record, a card both sides hold changed from that write is one no base can merge: each
+    // version keeps a value the other side changed or removed, which the user has to be told.
+    logKey(noRecord && keptTwice ? kLogWarning : kLogInformation, 1, key, escape(location));
 }
 
 void BaseLog::logMergedAgainstOtherLinkChangedWrite(const wchar_t* location, bool keptTwice)

@@ -124,6 +124,16 @@ CopyWrite localWriteOfMerge(MergingPair& pair, const OpenedPair& opened, const B
              asRead && !opened.otherWallet && localWrite.takenDigests && localMarks.takenDigests() &&
              localWrite.takenDigests->mark() == asRead->mark() && localMarks.takenDigests()->mark() == asRead->mark())
         localWrite.takenAsRead = asRead;
+    // A merge that takes nothing into the local wallet (another folder's copy took its state) leaves it
+    // holding the changed copy its newest write took in, as read: that write's two lists stay, still the
+    // newest state the wallet shares with the folder it read.
+    else if (const auto& asRead = localMarks.takenAsRead();
+             asRead && !opened.otherWallet && localMarks.takenDigests() &&
+             localMarks.takenDigests()->mark() == asRead->mark() &&
+             keptAsRead(pair.local, merged.localIdsRead, merged.localBefore)) {
+        localWrite.takenDigests = localMarks.takenDigests();
+        localWrite.takenAsRead = asRead;
+    }
     return localWrite;
 }
 
