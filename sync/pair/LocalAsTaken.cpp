@@ -136,6 +136,7 @@ std::optional<Descent> againstTwinOfOwnWrite(LastSyncView& lastSync, const CopyM
     if (write == 0)
         return std::nullopt;
     Descent descent;
+    descent.twinOfOwnWrite = true;
     if (last.copyMark == write) {
         descent.ancestry = Ancestry::LastBase;
         descent.known = last.copyCounts;

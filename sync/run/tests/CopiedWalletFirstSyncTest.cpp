@@ -231,9 +231,11 @@ TEST(CopiedWalletFirstSync, TheOriginalWarnsWhereItsCopyBringsBackACardItDeleted
 
 // B adds Locker and syncs, its wallet is copied to BW, B deletes Locker and syncs; BW's first sync
 // meets the folder's file from before B's syncs, and the service keeps BW's upload over B's. B's next
-// run merges against the copy before its uploads and takes Locker back under the warning that another
+// run merged against the copy before its uploads and took Locker back under the warning that another
 // wallet held this one as it was; it also said that every change was kept once and deletions were
-// applied (copied-home seed 98880).
+// applied (copied-home seed 98880). BW's write took in the very state B's first write took, from the
+// same copy, so the copy holds what that write held: merged against it, the deletion is applied, and
+// the line says why.
 TEST(CopiedWalletFirstSync, TheOriginalsWarningStandsInPlaceOfKeptOnceOverAnEarlierBase)
 {
     ScratchFolder scratch;
@@ -251,10 +253,12 @@ TEST(CopiedWalletFirstSync, TheOriginalsWarningStandsInPlaceOfKeptOnceOverAnEarl
 
     const SyncResult taken = b.sync();
     const QString log = runtest::newestRun();
-    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
-    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
-    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
+    EXPECT_EQ(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE)) << log.toStdString();
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+    for (const std::wstring& path : {b.home, b.copy})
+        EXPECT_EQ(runtest::countNamed(runtest::valuesOf(path), L"Locker"), 0)
+            << runtest::listed(runtest::valuesOf(path));
 }
 
 } // namespace copiedwalletfirstsync
