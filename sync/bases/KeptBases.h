@@ -57,6 +57,9 @@ struct Descent {
     uint64_t knownMark = 0;
     // Another computer wrote the copy under this link's writer id; this one writes under a new one.
     bool sharedWriter = false;
+    // The base is the kept base of this link's write whose taken state a write of the copy's line took
+    // too, from the same copy (againstTwinOfOwnWrite).
+    bool twinOfOwnWrite = false;
     // The last-sync copy is older than a write of this link that both sides hold.
     bool staleBase = false;
     // A first sync whose copy and local wallet share a state (carried from another location) that

@@ -379,9 +379,11 @@ void BaseLog::logMergedAgainstTakenLocal(const wchar_t* location)
     logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTAKENLOCAL, escape(location));
 }
 
-void BaseLog::logMergedAgainstTwinOfOwnWrite(const wchar_t* location)
+void BaseLog::logMergedAgainstTwinOfOwnWrite(const wchar_t* location, bool keptTwice)
 {
-    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE, escape(location));
+    logKey(kLogInformation, 1,
+           keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE,
+           escape(location));
 }
 
 void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord)

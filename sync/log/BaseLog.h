@@ -169,7 +169,7 @@ public:
     virtual void logMergedAgainstTakenLocal(const wchar_t* location);
     // The copy does not hold this computer's last upload, but another write took in a state of this
     // wallet an upload of this computer's took, from the same copy: merged three ways against that upload.
-    virtual void logMergedAgainstTwinOfOwnWrite(const wchar_t* location);
+    virtual void logMergedAgainstTwinOfOwnWrite(const wchar_t* location, bool keptTwice);
     // The newest state both sides hold is a write whose copy this wallet took changed by a writer that
     // adds no mark; merged three ways against that write's cards, as it recorded them. Or, `noRecord`, no
     // record of the link is kept, and the copy descends from the local wallet's newest write, whose

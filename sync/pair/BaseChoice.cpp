@@ -279,7 +279,6 @@ void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBas
                 : std::nullopt) {
         twin->sharedWriter = descent.sharedWriter;
         descent = std::move(*twin);
-        pair.log.logMergedAgainstTwinOfOwnWrite(pair.remote.getLocationPath().c_str());
     }
 }
 

@@ -4,10 +4,11 @@
 #include "sync/contents/SyncTypes.h"
 #include "sync/descent/CopyMarks.h"
 #include "sync/descent/DescentEvidence.h"
-#include "sync/descent/LineReads.h"
+#include "sync/descent/StoredDigests.h"
 #include "sync/views/LastSyncView.h"
 #include "sync/views/WalletView.h"
 #include "walletdb/Category.h"
+#include "walletdb/DDCardRec.h"
 
 #include <algorithm>
 #include <string>
@@ -37,14 +38,20 @@ TakenWalletStates::State localStateAsRead(WalletView& local, const CopyMarks& lo
 {
     if (!localMarks.changedSinceNewest())
         return {};
-    const std::optional<WriteDigests> cards = LastSyncView::cardsAsRead(local, localMarks.newest());
-    const std::optional<LineReads::Read> read = cards ? LineReads::of(localMarks.newest(), *cards) : std::nullopt;
-    if (!read)
-        return {};
-    // FNV-1a over the cards' digest, the password key and each category's place and values: a copy
-    // changed since in any of them is another state.
+    // FNV-1a over each card's id and the digests of its stored record and header, the password key
+    // and each category's place and values: a copy changed since in any of them is another state (its
+    // commit count moved on too). The cards are not loaded, which would leave them in the merge's buffer.
     uint64_t hash = 14695981039346656037u;
-    addToDigest(hash, read->cards);
+    const CardIndex& index = local.cardIndex();
+    addToDigest(hash, index.size());
+    for (const auto& [id, info] : index) {
+        const DBWallet::DDCardRec* record = local.unchangedStoredRecord(id);
+        if (!record)
+            return {};
+        addToDigest(hash, static_cast<uint64_t>(id));
+        addToDigest(hash, StoredDigests::of(*record));
+        addToDigest(hash, StoredDigests::headerOf(*record));
+    }
     addToDigest(hash, local.getPasswordKeyId());
     CategoryMap categories;
     local.getCategories(categories);
@@ -129,6 +136,7 @@ std::optional<Descent> againstTwinOfOwnWrite(LastSyncView& lastSync, const CopyM
     if (write == 0)
         return std::nullopt;
     Descent descent;
+    descent.twinOfOwnWrite = true;
     if (last.copyMark == write) {
         descent.ancestry = Ancestry::LastBase;
         descent.known = last.copyCounts;

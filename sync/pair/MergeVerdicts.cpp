@@ -329,7 +329,10 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
     const bool copiedWalletMayBringBack = copiedWalletMayBringBackIn(watch, local, keptTwice);
-    if (ancestry == Ancestry::EarlierBase && !baseDropped && !mayHoldCopiedPast && !pastNewerState)
+    if (descent.twinOfOwnWrite && !baseDropped && !mayHoldCopiedPast && !pastNewerState)
+        log.logMergedAgainstTwinOfOwnWrite(remote.getLocationPath().c_str(), keptTwice);
+    else if (ancestry == Ancestry::EarlierBase && !descent.twinOfOwnWrite && !baseDropped && !mayHoldCopiedPast &&
+             !pastNewerState)
         log.logMergedAgainstEarlierBase(remote.getLocationPath().c_str(), keptTwice);
     if (ancestry == Ancestry::OtherLinkBase && !mayHoldCopiedPast && !pastNewerState)
         log.logMergedAgainstOtherLinkBase(remote.getLocationPath().c_str(), keptTwice);

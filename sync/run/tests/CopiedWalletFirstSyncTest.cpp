@@ -232,9 +232,9 @@ TEST(CopiedWalletFirstSync, TheOriginalWarnsWhereItsCopyBringsBackACardItDeleted
 // B adds Locker and syncs, its wallet is copied to BW, B deletes Locker and syncs; BW's first sync
 // meets the folder's file from before B's syncs, and the service keeps BW's upload over B's. B's next
 // run took Locker back under the warning that another wallet held this one as it was, and also said
-// that every change was kept once and deletions were applied (copied-home seed 98880). The copy's
-// write took in the state B's upload took in: merged against what that upload held, the deletion
-// stands, on every side, and no warning is due.
+// that every change was kept once and deletions were applied (copied-home seed 98880). BW's write took
+// in the very state B's first write took, from the same copy: merged against what that write held,
+// the deletion stands, on every side, no warning is due, and the line says why.
 TEST(CopiedWalletFirstSync, TheOriginalsDeletionStandsOverItsCopysUploadOfTheSameState)
 {
     ScratchFolder scratch;
@@ -254,12 +254,11 @@ TEST(CopiedWalletFirstSync, TheOriginalsDeletionStandsOverItsCopysUploadOfTheSam
     const QString log = runtest::newestRun();
     EXPECT_EQ(taken, SyncResult::Succeeded) << log.toStdString();
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
-    for (const std::wstring& path : {b.home, b.copy}) {
-        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
-        EXPECT_TRUE(std::none_of(cards.begin(), cards.end(), [](const runtest::CardValues& card) {
-            return card.name == L"Locker";
-        })) << runtest::listed(cards);
-    }
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+    for (const std::wstring& path : {b.home, b.copy})
+        EXPECT_EQ(runtest::countNamed(runtest::valuesOf(path), L"Locker"), 0)
+            << runtest::listed(runtest::valuesOf(path));
 }
 
 } // namespace copiedwalletfirstsync

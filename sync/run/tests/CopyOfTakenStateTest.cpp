@@ -104,4 +104,40 @@ TEST(CopyOfTakenState, AnUploadOfTheSameStateKeptInPlaceOfThisOnesLetsADeletionS
     }
 }
 
+// A adds Bike and, before syncing it, its home is copied to A2 and A3; A deletes Bike and syncs. A2
+// uploads Bike under a writer id of its own, A takes it back (warned) and deletes it again. A3, unedited,
+// holds the very state A2's write took: it takes the folder as it is, and Bike stays deleted everywhere.
+// (It came back from A3 too, warned, as from a copy of its own.)
+TEST(CopyOfTakenState, ASecondCopyOfTheStateTheFirstSyncedTakesTheDeletionSince)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, a2{scratch.path(), "A2"}, a3{scratch.path(), "A3"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(a.home, L"Bike"));
+    runtest::copyHome(a, a2);
+    runtest::copyHome(a, a3);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::carry(a, a2);
+    EXPECT_NE(a2.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    runtest::carry(a2, a);
+    EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
+    ASSERT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+
+    runtest::carry(a, a3);
+    const SyncResult taken = a3.sync();
+    const QString log = runtest::newestRun();
+    EXPECT_NE(taken, SyncResult::Failed) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTTAKENLOCAL)) << log.toStdString();
+    runtest::carry(a3, a);
+    EXPECT_EQ(a.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    for (const std::wstring& path : {a.home, a3.home, a.copy}) {
+        const std::vector<runtest::CardValues> cards = runtest::valuesOf(path);
+        EXPECT_EQ(runtest::countNamed(cards, L"Bike"), 0) << runtest::listed(cards);
+        EXPECT_EQ(runtest::countNamed(cards, L"Visa"), 1) << runtest::listed(cards);
+    }
+}
+
 } // namespace copyoftakenstate

@@ -598,8 +598,9 @@ TEST_F(CopiedHomeUnderAFreshId, ALaterCardIsTakenWithoutThatLine)
 }
 
 // A's home is copied to A2 and to A3 while A holds Bike, never synced; A deletes Bike. A2 uploads it
-// under an id of its own and A takes it back (warned); A deletes it again. A3 then finds the id shared
-// too and uploads Bike under another id: A takes it back only with the line again.
+// under an id of its own and A takes it back (warned); A deletes it again. A3, edited since the copy,
+// then finds the id shared too and uploads Bike under another id: A takes it back only with the line
+// again. (Unedited, A3 holds the very state A2's write took, and takes the deletion: CopyOfTakenState.)
 TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyOnlyWithAWarning)
 {
     Computer a3{scratch.path(), "A3"};
@@ -612,6 +613,7 @@ TEST_F(CopiedHomeUnderAFreshId, ACardTheOriginalDeletedComesBackFromASecondCopyO
     ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(a.home, L"Bike"));
     ASSERT_EQ(a.sync(), SyncResult::Succeeded);
 
+    ASSERT_NO_FATAL_FAILURE(runtest::edit(a3.home, L"Visa", L"edited on A3"));
     runtest::carry(a, a3);
     EXPECT_NE(a3.sync(), SyncResult::Failed);
     ASSERT_TRUE(runtest::logTells(runtest::newestRun(), Sync::IDS_SYNCLOG_WRITERSHARED));
