@@ -356,6 +356,19 @@ std::optional<WriteDigests> copysListOfShared(const AncestryFacts& facts)
     return taken;
 }
 
+// The newest state both hold is a write that the copy's line lists as read changed without a mark, and
+// the local wallet's newest write left the very cards of that read (a later write of a wallet at two
+// folders took in the other folder's copy, and kept the cards as they were): that read is newer than
+// any other state both hold, so the write's list is the base. None else.
+std::optional<WriteDigests> localsWriteAsReadOfShared(const AncestryFacts& facts)
+{
+    const std::optional<WriteDigests>& own = facts.local.writeDigests();
+    if (facts.withoutMarks || facts.shared == 0 || !own || own->mark() != facts.local.newest())
+        return std::nullopt;
+    const std::optional<LineReads::Read> read = LineReads::of(facts.shared, *own);
+    return read && facts.copy.lineReads().holds(*read) ? own : std::nullopt;
+}
+
 // The local wallet's newest write took in a copy changed without a mark, just as read (its own list
 // is the digest of those cards), and the copy's line lists that very read: a writer of that line took
 // the same cards, so they are a state both hold, which the list the write kept of the copy's own write
@@ -432,7 +445,10 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     }
     // The copy does not descend from the local wallet's newest write (another upload replaced it, or the run
     // that made it stopped before the copy took it), but from the copy the write took in.
-    if (std::optional<WriteDigests> asRead = localsWriteAsCopysLineRead(facts)) {
+    std::optional<WriteDigests> asRead = localsWriteAsCopysLineRead(facts);
+    if (!asRead)
+        asRead = localsWriteAsReadOfShared(facts);
+    if (asRead) {
         descent.ancestry = Ancestry::RebuiltBase;
         descent.rebuilt = std::move(asRead);
         descent.rebuiltFromTaken = true;
@@ -472,6 +488,35 @@ bool bothLinesReadChanged(const CopyMarks& copy, const CopyMarks& local, uint64_
     return baseMark != 0 && std::ranges::any_of(copy.lineReads().reads(), [&](const LineReads::Read& read) {
                return read.write == baseMark && local.lineReads().holds(read);
            });
+}
+
+// The copy's line lists a read of the base's write changed without a mark.
+bool copysLineReadBase(const CopyMarks& copy, uint64_t baseMark)
+{
+    return baseMark != 0 && std::ranges::any_of(copy.lineReads().reads(),
+                                                [&](const LineReads::Read& read) { return read.write == baseMark; });
+}
+
+// No kept base serves, nor the copy this computer's writes took in since: the copy's newest write took in
+// an earlier write of this wallet's, whose list it kept as the folder held it; or the newest state both
+// hold is a read of a write changed without a mark, whose very cards the local wallet's newest write
+// left. That list rebuilt; false where neither is.
+bool againstListOfShared(const AncestryFacts& facts, Descent& descent)
+{
+    if (std::optional<WriteDigests> list = !descent.staleBase ? copysListOfShared(facts) : std::nullopt) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = std::move(list);
+        descent.rebuiltFromCopysTaken = true;
+        descent.rebuiltAsFolderHeld = true;
+        return true;
+    }
+    if (std::optional<WriteDigests> asRead = localsWriteAsReadOfShared(facts)) {
+        descent.ancestry = Ancestry::RebuiltBase;
+        descent.rebuilt = std::move(asRead);
+        descent.rebuiltFromTaken = true;
+        return true;
+    }
+    return false;
 }
 
 // Whether a kept base's evidence serves as the base: the copy descends from it, and it is not
@@ -606,15 +651,8 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
         }
         return descent;
     }
-    // Nor the copy this computer's writes took in since: the copy's newest write took in an earlier
-    // write of this wallet's, whose list it kept as the folder held it.
-    if (std::optional<WriteDigests> list = last && !descent.staleBase ? copysListOfShared(facts) : std::nullopt) {
-        descent.ancestry = Ancestry::RebuiltBase;
-        descent.rebuilt = std::move(list);
-        descent.rebuiltFromCopysTaken = true;
-        descent.rebuiltAsFolderHeld = true;
+    if (last && againstListOfShared(facts, descent))
         return descent;
-    }
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
     descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
     return descent;
@@ -679,6 +717,8 @@ Descent findKeptAncestry(LastSyncView& lastSync, WalletView& remote, const CopyM
                                                              changedWriteReadByOtherLink(lastSync, descent.knownMark)));
     descent.linesReadChanged =
         ofAKeptBase && !descent.baseReadChanged && bothLinesReadChanged(copy, local, descent.knownMark);
+    descent.copysLineReadChanged = ofAKeptBase && !descent.baseReadChanged && !descent.linesReadChanged &&
+                                   copysLineReadBase(copy, descent.knownMark);
     descent.baseReadChanged = descent.baseReadChanged || descent.linesReadChanged;
     return descent;
 }

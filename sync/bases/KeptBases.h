@@ -77,6 +77,9 @@ struct Descent {
     // Set with it where only both sides' lines list the same read of the base's write changed
     // (`bothLinesReadChanged`): this computer itself never read it so.
     bool linesReadChanged = false;
+    // A kept base whose write only the copy's line lists as read changed: the local wallet's line may
+    // have taken that change through a write that kept no list (an older version's).
+    bool copysLineReadChanged = false;
     // NoEvidence on a first sync because the copy's write that the local wallet took is one of
     // another location's file (one file copied from the other), not because a record was lost.
     bool otherLocationsWrite = false;
@@ -84,7 +87,8 @@ struct Descent {
     // reaches back through.
     bool pastItsRecord = false;
     // LastBase though the copy does not descend from it by its marks: it holds just what the last sync
-    // left there (a replica put back as it was before a write of this computer's that only marked it).
+    // left there (a replica put back as it was before a write of this computer's that only marked it),
+    // or its line read a state with those very cards.
     bool copyAsLastLeft = false;
     // The kept earlier base the copy descends from (EarlierBase), or the other link's (OtherLinkBase).
     std::wstring earlierPath;

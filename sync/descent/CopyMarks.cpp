@@ -82,6 +82,7 @@ CopyMarks CopyMarks::fromBytes(const uint8_t* bytes, size_t size)
     // After every other part, wherever they end.
     marks.m_unrecorded = UnrecordedWallets::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
     marks.m_past = PastStates::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
+    marks.m_takenStates = TakenWalletStates::fromBytes(bytes + freshAt, size - freshAt, marks.newest());
     // Stored with the newest mark, so that one a writer that keeps none left behind reads as none;
     // after the ids taken, or, where a list of those was put after it, before them.
     const size_t freshSize = marks.m_fresh.toBytes(marks.newest()).size();
@@ -184,6 +185,8 @@ std::vector<uint8_t> CopyMarks::toBytes() const
     }
     const std::vector<uint8_t> past = m_past.toBytes(newest());
     bytes.insert(bytes.end(), past.begin(), past.end());
+    const std::vector<uint8_t> taken = m_takenStates.toBytes(newest());
+    bytes.insert(bytes.end(), taken.begin(), taken.end());
     return bytes;
 }
 
@@ -253,6 +256,7 @@ CopyMarks CopyMarks::after(const CopyWrite& write) const
     next.m_fresh = m_fresh.joinedWith(write.fresh);
     next.m_unrecorded = m_unrecorded.joinedWith(write.unrecorded);
     next.m_past = m_past.with(write.pastState);
+    next.m_takenStates = m_takenStates.with(write.takenState);
     next.m_sameCardsAs = write.sameCardsAs;
     next.m_lineReads = write.lineReadsWhole ? write.lineReads : m_lineReads.joinedWith(write.lineReads);
     // Or of an earlier copy this file holds, which a write taking its own state back in keeps.
@@ -304,6 +308,7 @@ CopyMarks CopyMarks::after(uint64_t mark) const
     next.m_lineReads = m_lineReads;
     next.m_unrecorded = m_unrecorded;
     next.m_past = m_past;
+    next.m_takenStates = m_takenStates;
     next.m_marks.push_back(mark);
     for (const uint64_t earlier : m_marks)
         if (next.m_marks.size() < kKept && earlier != mark)

@@ -6,6 +6,7 @@
 #include "sync/descent/LineReads.h"
 #include "sync/descent/PastStates.h"
 #include "sync/descent/StoredListPart.h"
+#include "sync/descent/TakenWalletStates.h"
 #include "sync/descent/UnrecordedWallets.h"
 #include "sync/descent/WriteDigests.h"
 #include "sync/descent/WriterCounts.h"
@@ -58,11 +59,14 @@ struct CopyWrite {
     UnrecordedWallets unrecorded{};
     // A local wallet's write that took a copy a writer that adds no mark had changed since its newest
     // write (`taken`): that copy's cards as read, which the list of that write (`takenDigests`) is not.
-    // Also a later write that keeps that same list.
+    // Also a later write that keeps that same list (one that took nothing in keeps both).
     std::optional<WriteDigests> takenAsRead{};
     // A local wallet's write past a state it had changed since: that state, put in front of the
     // wallet's own list of such states (PastStates).
     PastStates::State pastState{};
+    // A location's write that took in a local wallet changed since its newest write: that wallet's state
+    // as read, put in front of the file's list of such states (TakenWalletStates).
+    TakenWalletStates::State takenState{};
 };
 
 // Which uploads a wallet file at a location descends from. Every sync that writes the file puts a
@@ -87,11 +91,11 @@ public:
     static constexpr size_t kCommittedAtBytes = kListPartHeaderSize + 12;
     // The most bytes the marks, the writer counts, the conflict copies and the lists of cards take
     // (the write's and the copy's it took, and the headers and files of each).
-    static constexpr size_t kMaxBytes = kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes +
-                                        CarriedMarks::kMaxBytes + AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes +
-                                        FreshWriters::kMaxBytes + kCommittedAtBytes + 6 * WriteDigests::kMaxBytes +
-                                        LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
-                                        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes;
+    static constexpr size_t kMaxBytes =
+        kMaxMarkBytes + WriterCounts::kMaxBytes + CopyOrigins::kMaxBytes + CarriedMarks::kMaxBytes +
+        AlikeStates::kMaxBytes + WriterCounts::kMaxLineBytes + FreshWriters::kMaxBytes + kCommittedAtBytes +
+        6 * WriteDigests::kMaxBytes + LineReads::kMaxBytes + UnrecordedWallets::kMaxBytes +
+        3 * WriteDigests::kMaxBytes + PastStates::kMaxBytes + TakenWalletStates::kMaxBytes;
     // How many of its newest marks a wallet's write carries into another file.
     static constexpr size_t kCarriedOwn = 16;
 
@@ -119,6 +123,9 @@ public:
     // A local wallet's own earlier states it had changed since when a sync next wrote it (PastStates);
     // none in a file of an older version.
     const PastStates& past() const { return m_past; }
+    // The local wallets' states changed since their newest write that writes of the file's line took in
+    // (TakenWalletStates); none in a file of an older version.
+    const TakenWalletStates& takenStates() const { return m_takenStates; }
     // What a sync's write of this local wallet puts in front of that list: its newest state, where it
     // changed since.
     PastStates::State pastStateToKeep() const;
@@ -190,6 +197,7 @@ private:
     FreshWriters m_fresh;
     UnrecordedWallets m_unrecorded;
     PastStates m_past;
+    TakenWalletStates m_takenStates;
     std::optional<uint32_t> m_committedAt;
     uint64_t m_sameCardsAs = 0;
     std::optional<WriteDigests> m_writeDigests, m_takenDigests, m_takenAsRead;

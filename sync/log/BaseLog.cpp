@@ -371,13 +371,25 @@ void BaseLog::logMergedAgainstLocal(const wchar_t* location, bool noRecord)
            escape(location));
 }
 
+void BaseLog::logMergedAgainstTakenLocal(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTAKENLOCAL, escape(location));
+}
+
+void BaseLog::logMergedAgainstTwinOfOwnWrite(const wchar_t* location)
+{
+    logKey(kLogInformation, 1, IDS_SYNCLOG_MERGEDAGAINSTTWINOFOWNWRITE, escape(location));
+}
+
 void BaseLog::logMergedAgainstRebuiltWrite(const wchar_t* location, bool keptTwice, bool noRecord)
 {
     const wchar_t* key =
         noRecord
             ? (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)
             : (keptTwice ? IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITEKEPTTWICE : IDS_SYNCLOG_MERGEDAGAINSTREBUILTWRITE);
-    logKey(kLogInformation, 1, key, escape(location));
+    // With no record, a card both sides hold changed from that write is one no base can merge: each
+    // version keeps a value the other side changed or removed, which the user has to be told.
+    logKey(noRecord && keptTwice ? kLogWarning : kLogInformation, 1, key, escape(location));
 }
 
 void BaseLog::logMergedAgainstOtherLinkChangedWrite(const wchar_t* location, bool keptTwice)

@@ -163,6 +163,12 @@ public:
     // record of the link is kept), and merged three ways against the local wallet, which holds just
     // what a write the copy descends from left.
     virtual void logMergedAgainstLocal(const wchar_t* location, bool noRecord);
+    // A write of the copy's line took in the local wallet in just the state it is in (changed since its
+    // newest write): merged three ways against the local wallet as it is.
+    virtual void logMergedAgainstTakenLocal(const wchar_t* location);
+    // The copy does not hold this computer's last upload, but another write took in a state of this
+    // wallet an upload of this computer's took, from the same copy: merged three ways against that upload.
+    virtual void logMergedAgainstTwinOfOwnWrite(const wchar_t* location);
     // The newest state both sides hold is a write whose copy this wallet took changed by a writer that
     // adds no mark; merged three ways against that write's cards, as it recorded them. Or, `noRecord`, no
     // record of the link is kept, and the copy descends from the local wallet's newest write, whose

@@ -2,10 +2,12 @@
 
 #include "sync/bases/ApartBases.h"
 #include "sync/bases/CopyAsLastLeft.h"
+#include "sync/bases/CopyReadInLine.h"
 #include "sync/bases/HeldVersions.h"
 #include "sync/descent/LineReads.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/Log.h"
+#include "sync/pair/LocalAsTaken.h"
 #include "sync/pair/MergeOpening.h"
 #include "sync/pair/MergingPair.h"
 #include "sync/views/LastSyncView.h"
@@ -84,7 +86,15 @@ void mergeAgainstLastWhereCopyAsLeft(LastSyncView& lastSync, WalletView& remote,
 bool copysLineHeldRead(const CopyMarks& copy, const WriteDigests& read)
 {
     const std::optional<LineReads::Read> same = LineReads::of(read.mark(), read);
-    return same && copy.lineReads().holds(*same);
+    if (!same)
+        return false;
+    if (copy.lineReads().holds(*same))
+        return true;
+    // Or the copy its newest write took in held those very cards: an older version that keeps no list
+    // of reads passed the change on along the copy's line.
+    const std::optional<WriteDigests>& taken = copy.takenDigests();
+    const std::optional<LineReads::Read> held = taken ? LineReads::of(read.mark(), *taken) : std::nullopt;
+    return held && held->cards == same->cards;
 }
 
 // The base's cards as its write left them at the location: the headers and files as the base holds
@@ -104,6 +114,27 @@ std::optional<WriteDigests> asTheWriteLeftIt(const std::optional<WriteDigests>& 
     return WriteDigests(base->mark(), std::move(records), base->headers(), base->files());
 }
 
+// The cards the last sync left at the location, where the copy's line lists them as its read of the
+// base's write changed without a mark and this link kept no such read: an older version that keeps no
+// such list passed that change on to this computer, so the local wallet's line held those very cards
+// too. Tied to the base's write, as a read is.
+std::optional<WriteDigests> lastLeftAsCopysLineRead(LastSyncView& lastSync, WalletView& remote,
+                                                    const DescentEvidence& evidence, const Descent& descent)
+{
+    if (descent.ancestry != Ancestry::EarlierBase || !descent.copysLineReadChanged || descent.changedWrite ||
+        descent.staleBase)
+        return std::nullopt;
+    const std::optional<WriteDigests> asLeft =
+        asTheWriteLeftIt(LastSyncView::cardsAsRead(lastSync, evidence.copyMark), lastSync.recordedDigests());
+    if (!asLeft)
+        return std::nullopt;
+    WriteDigests read(descent.knownMark, asLeft->digests(), asLeft->headers(), asLeft->files());
+    const std::optional<LineReads::Read> listed = LineReads::of(descent.knownMark, read);
+    if (!listed || !remote.copyMarks().lineReads().holds(*listed))
+        return std::nullopt;
+    return read;
+}
+
 // The cards both sides hold in different versions, neither as the write left it (record, header and
 // files): each side's version may be the change's or one made since, and a value one side set back to
 // the write's reads as no change against it.
@@ -120,17 +151,14 @@ CardIds changedApartPastWrite(const WriteDigests& written, const WriteDigests& l
     return ids;
 }
 
-// Both lines list the same read of the base's write changed without a mark, which this link never read
-// so. Where each card as read is the write's or one a side holds now (a merge that takes a rename or a
-// move keeps the record), the choice whose digest is the read's is that read, as this link would have
-// kept it, and the copy's line held it. Else (a merge that takes a change of values saves the card
-// anew, so no side holds the read's records) answers the cards whose versions as read nothing tells
-// (changedApartPastWrite). `written`: an earlier base's cards as it was adopted.
-CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
-                          std::optional<WriteDigests> written)
+// The base's write as it was left at the location, and both sides' cards now; none where a list is
+// missing. `written`: an earlier base's cards as it was adopted.
+struct WriteAndSides {
+    WriteDigests written, local, copy;
+};
+std::optional<WriteAndSides> writeAndSides(MergingPair& pair, const Descent& descent,
+                                           std::optional<WriteDigests> written)
 {
-    if (!descent.linesReadChanged)
-        return {};
     if (descent.ancestry == Ancestry::LastBase)
         written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
     written =
@@ -138,21 +166,67 @@ CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descen
                                       ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
                                       : pair.lastSync.recordedDigests());
     if (!written || !written->headers() || !written->files())
-        return {};
-    const std::optional<WriteDigests> local = LastSyncView::cardsAsRead(pair.local, written->mark());
-    const std::optional<WriteDigests> copy = LastSyncView::cardsAsRead(pair.remote, written->mark());
+        return std::nullopt;
+    std::optional<WriteDigests> local = LastSyncView::cardsAsRead(pair.local, written->mark());
+    std::optional<WriteDigests> copy = LastSyncView::cardsAsRead(pair.remote, written->mark());
     if (!local || !copy)
+        return std::nullopt;
+    return WriteAndSides{std::move(*written), std::move(*local), std::move(*copy)};
+}
+
+// Both lines list the same read of the base's write changed without a mark, which this link never read
+// so. Where each card as read is the write's or one a side holds now (a merge that takes a rename or a
+// move keeps the record), the choice whose digest is the read's is that read, as this link would have
+// kept it, and the copy's line held it. Else (a merge that takes a change of values saves the card
+// anew, so no side holds the read's records) answers the cards whose versions as read nothing tells
+// (changedApartPastWrite).
+CardIds readPastBothLines(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          const std::optional<WriteAndSides>& sides)
+{
+    if (!descent.linesReadChanged || !sides)
         return {};
     const CopyMarks copyMarks = pair.remote.copyMarks();
     for (const LineReads::Read& read : copyMarks.lineReads().reads())
-        if (read.write == written->mark() && localMarks.lineReads().holds(read))
-            if (std::optional<WriteDigests> asRead = LineReads::cardsOf(read, *written, {&*local, &*copy})) {
-                descent.changedWrite = written;
+        if (read.write == sides->written.mark() && localMarks.lineReads().holds(read))
+            if (std::optional<WriteDigests> asRead =
+                    LineReads::cardsOf(read, sides->written, {&sides->local, &sides->copy})) {
+                descent.changedWrite = sides->written;
                 descent.changedRead = std::move(asRead);
                 descent.linesReadChanged = false;
                 return {};
             }
-    return changedApartPastWrite(*written, *local, *copy);
+    return changedApartPastWrite(sides->written, sides->local, sides->copy);
+}
+
+// The copy is the base's write as a merge of the local wallet's line read it changed without a mark
+// (the folder's file put back to that change): the local wallet took that very state, so each copy
+// card is the base's, and a value set back here since is this side's change, not the base's.
+void copyReadInLocalsLine(MergingPair& pair, const CopyMarks& localMarks, Descent& descent,
+                          std::optional<WriteDigests> written)
+{
+    // Also a rebuilt write's list (a re-added link's first sync): that list is the write's, not the read's.
+    const bool rebuilt = descent.ancestry == Ancestry::RebuiltBase && descent.rebuilt;
+    if (descent.changedWrite || descent.linesReadChanged ||
+        (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase && !rebuilt))
+        return;
+    std::optional<WriteDigests> read =
+        copyAsLocalsLineRead(pair.remote, localMarks, rebuilt ? descent.rebuilt->mark() : descent.knownMark);
+    if (!read)
+        return;
+    if (rebuilt)
+        written = descent.rebuilt;
+    else if (descent.ancestry == Ancestry::LastBase)
+        written = LastSyncView::cardsAsRead(pair.lastSync, descent.knownMark);
+    if (!rebuilt)
+        written = asTheWriteLeftIt(written,
+                                   descent.ancestry == Ancestry::EarlierBase
+                                       ? LastSyncView::digestsIn(descent.earlierPath, pair.lastSync.keepsFileSections())
+                                       : pair.lastSync.recordedDigests());
+    if (!written || !written->headers() || !written->files())
+        return;
+    descent.changedWrite = std::move(written);
+    descent.changedRead = std::move(read);
+    descent.lineHeldRead = true;
 }
 
 // A base of a write whose file this link read changed, and took: a copy card just as read came from
@@ -165,7 +239,7 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
         (descent.ancestry != Ancestry::LastBase && descent.ancestry != Ancestry::EarlierBase &&
          descent.ancestry != Ancestry::RebuiltBase && descent.ancestry != Ancestry::OtherLinkBase))
         return;
-    descent.lineHeldRead = copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
+    descent.lineHeldRead = descent.lineHeldRead || copysLineHeldRead(pair.remote.copyMarks(), *descent.changedRead);
     if (descent.lineHeldRead)
         descent.baseReadChanged = false;
     std::vector<int64_t> taken;
@@ -178,6 +252,35 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
     // Where the copy's line held the read, a card neither side holds as read was changed since on both.
     if (!descent.lineHeldRead)
         chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
+}
+
+// A write of the copy's line took in this very state of the local wallet (a copy of its file made
+// before its computer synced): what the copy holds since is all the line's, the local wallet the base.
+// Or the copy holds another write of the state a write of this link's took, from the same copy: that
+// write's kept base.
+void takeBaseOfTakenState(MergingPair& pair, const OpenedPair& opened, ChosenBase& chosen)
+{
+    Descent& descent = chosen.descent;
+    const CopyMarks& copy = pair.remote.copyMarks();
+    if (opened.otherWallet)
+        return;
+    chosen.localAsRead = localStateAsRead(pair.local, opened.localMarks);
+    chosen.localTaken = opened.localShown && localTakenByCopysLine(chosen.localAsRead, copy);
+    if (chosen.localTaken) {
+        const bool sharedWriter = descent.sharedWriter;
+        descent = Descent();
+        descent.ancestry = Ancestry::LocalIsBase;
+        descent.sharedWriter = sharedWriter;
+        return;
+    }
+    if (std::optional<Descent> twin =
+            opened.localShown && opened.evidence
+                ? againstTwinOfOwnWrite(pair.lastSync, opened.localMarks, copy, *opened.evidence)
+                : std::nullopt) {
+        twin->sharedWriter = descent.sharedWriter;
+        descent = std::move(*twin);
+        pair.log.logMergedAgainstTwinOfOwnWrite(pair.remote.getLocationPath().c_str());
+    }
 }
 
 } // namespace
@@ -196,6 +299,10 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         descent = findAncestry(lastSync, remote, localMarks);
     if (!opened.otherWallet && opened.localShown && evidence)
         mergeAgainstLastWhereCopyAsLeft(lastSync, remote, *evidence, descent);
+    takeBaseOfTakenState(pair, opened, chosen);
+    std::optional<WriteDigests> lastLeftAsRead;
+    if (!opened.otherWallet && opened.localShown && evidence)
+        lastLeftAsRead = lastLeftAsCopysLineRead(lastSync, remote, *evidence, descent);
     const Ancestry ancestry = descent.ancestry;
     // The digests kept with the base the merge is against (another link's too: a sync carries each
     // record as it is, so a record that differs from that file's was saved since that state); for a
@@ -208,9 +315,11 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
                           : std::nullopt;
     std::optional<WriteDigests> written;
     if (ancestry == Ancestry::EarlierBase) {
-        const CardIds held = adoptEarlierBase(lastSync, remote, descent,
-                                              evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
-                                              descent.linesReadChanged ? &written : nullptr);
+        const CardIds held = adoptEarlierBase(
+            lastSync, remote, descent, evidence && evidence->knowsLocal && evidence->localDescends(localMarks),
+            descent.linesReadChanged || localsLineReadChanged(localMarks, descent.knownMark) || lastLeftAsRead
+                ? &written
+                : nullptr);
         for (const int64_t id : held)
             if (recordedDigests)
                 recordedDigests->takeFrom(lastDigests, id);
@@ -230,10 +339,13 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         lastSync.takeBaseFrom(base, evidence && !descent.staleBase);
         if (ancestry == Ancestry::CopyIsBase)
             pair.log.logMergedAgainstCopy(remote.getLocationPath().c_str());
+        else if (chosen.localTaken)
+            pair.log.logMergedAgainstTakenLocal(remote.getLocationPath().c_str());
         else
             pair.log.logMergedAgainstLocal(remote.getLocationPath().c_str(), lastSync.wasCreated());
         recordedDigests = digestsOfCopy(base);
     }
+    copyReadInLocalsLine(pair, localMarks, descent, written);
     // The last sync's password still tells which side changed it since that write, as in a union.
     if (ancestry == Ancestry::RebuiltBase) {
         chosen.rebuiltPasswordKey = lastSync.getPasswordKeyId();
@@ -244,14 +356,24 @@ ChosenBase chooseBase(MergingPair& pair, const OpenedPair& opened)
         // side alone may have: the union, warned, as on any first sync past a write both took. A card
         // one side deleted, left out, would read as added on the other: record or none, the union says
         // so.
-        if ((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
-            leftOut == RebuiltCards::HeldByOneUnproven) {
+        // Not where the copy is just as the local wallet's line read it: its cards as read fill the base.
+        if (((leftOut == RebuiltCards::HeldByBothLeftOut && lastSync.wasCreated()) ||
+             leftOut == RebuiltCards::HeldByOneUnproven) &&
+            !descent.lineHeldRead) {
             descent.ancestry = Ancestry::NoEvidence;
             recordedDigests.reset();
         }
     }
     // A card kept in both versions there is told as past that change.
-    chosen.baseUnproven = readPastBothLines(pair, localMarks, descent, std::move(written));
+    if (lastLeftAsRead)
+        if (std::optional<WriteDigests> write =
+                asTheWriteLeftIt(written, LastSyncView::digestsIn(descent.earlierPath, lastSync.keepsFileSections()))) {
+            descent.changedWrite = std::move(write);
+            descent.changedRead = std::move(lastLeftAsRead);
+        }
+    const std::optional<WriteAndSides> sides =
+        descent.linesReadChanged ? writeAndSides(pair, descent, std::move(written)) : std::nullopt;
+    chosen.baseUnproven = readPastBothLines(pair, localMarks, descent, sides);
     takeCardsAsRead(pair, chosen);
     chosen.resaved = resavedSinceLastSync(local, remote, lastSync, recordedDigests);
     return chosen;

@@ -3,6 +3,7 @@
 #include "sync/bases/SavedSinceLastSync.h"
 #include "sync/contents/SyncTypes.h"
 #include "sync/descent/StoredDigests.h"
+#include "sync/descent/TakenWalletStates.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,11 @@ struct ChosenBase {
     // Cards a write read changed without a mark, the base, gave as the change left them, which the
     // copy no longer holds so (ConflictCopies::noteBaseUnproven); sorted.
     CardIds baseUnproven;
+    // The local wallet's state as read, where it changed since its newest write (LocalAsTaken): the
+    // copy's write takes it in.
+    TakenWalletStates::State localAsRead;
+    // A write of the copy's line took in just that state: the local wallet is the base.
+    bool localTaken = false;
 };
 
 // Proves which base both sides descend from and makes it the one the merge is against.

@@ -1,5 +1,7 @@
 #include "sync/pair/MergeCommit.h"
 
+#include "sync/pair/LocalAsTaken.h"
+
 #include "sync/bases/OtherLinkState.h"
 #include "sync/log/BaseQALog.h"
 #include "sync/log/HeldLogLines.h"
@@ -97,6 +99,7 @@ CopyWrite localWriteOfMerge(MergingPair& pair, const OpenedPair& opened, const B
     localWrite.fresh = remoteMarks.fresh().joinedWith(write.fresh);
     localWrite.lineReads = LineReads().joinedWith(remoteMarks.lineReads(), standing.lineRead);
     localWrite.unrecorded = write.unrecorded;
+    localWrite.takenState = write.takenState;
     // Where the merge takes nothing into the copy as read, and no writer without marks changed it since
     // its newest write, the local wallet holds that write's very cards from now on.
     if (!standing.copyChanged && !standing.copyUnproven &&
@@ -121,6 +124,16 @@ CopyWrite localWriteOfMerge(MergingPair& pair, const OpenedPair& opened, const B
              asRead && !opened.otherWallet && localWrite.takenDigests && localMarks.takenDigests() &&
              localWrite.takenDigests->mark() == asRead->mark() && localMarks.takenDigests()->mark() == asRead->mark())
         localWrite.takenAsRead = asRead;
+    // A merge that takes nothing into the local wallet (another folder's copy took its state) leaves it
+    // holding the changed copy its newest write took in, as read: that write's two lists stay, still the
+    // newest state the wallet shares with the folder it read.
+    else if (const auto& asRead = localMarks.takenAsRead();
+             asRead && !opened.otherWallet && localMarks.takenDigests() &&
+             localMarks.takenDigests()->mark() == asRead->mark() &&
+             keptAsRead(pair.local, merged.localIdsRead, merged.localBefore)) {
+        localWrite.takenDigests = localMarks.takenDigests();
+        localWrite.takenAsRead = asRead;
+    }
     return localWrite;
 }
 
@@ -162,6 +175,13 @@ MergeWrites markMergeWrites(MergingPair& pair, const OpenedPair& opened, const C
     // Each file holds what the other's line read changed, and the copy read changed now.
     write.lineReads = LineReads().joinedWith(localMarks.lineReads(), standing.lineRead);
     write.unrecorded = unrecordedWalletsOf(localMarks, lastSync.wasCreated() && !otherWallet, write.writer);
+    // The copy takes in the local wallet's state changed since its newest write: a copy of that wallet
+    // in that state is one this file descends from.
+    const bool baseInForce = baseProven && !standing.localOlder && !standing.remoteOlder;
+    write.takenState = takenStateOfWrite(
+        chosen.localAsRead, localMarks, write.mark,
+        parentOfTakenState(descent, baseInForce, remoteMarks,
+                           copyChanged || standing.copyUnproven || remote.hasWritersWithoutMarks(), write.mark));
     // A copy changed since its newest write takes a mark of its own, so that what descends from the
     // change is told from what descends from that write alone; so does one no count shows unchanged
     // (an older version's write) where the local wallet takes from it: what it took may be such a change.

@@ -313,8 +313,11 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     const bool copyOfDeletedKept = tellCopiesOfDeletedKept(watch.copiesOfDeletedHere, local, log);
     const bool copyOfThisWallet =
         tellCopyOfThisWallet(watch.copyOfThisWallet, local, keptTwice, log, remote.getLocationPath().c_str());
+    // Another wallet that held this one took its cards as added there: one can be a card deleted here.
+    const bool copiedElsewhereWarned =
+        watch.copiedElsewhere && (keptTwice || holdsAnyOf(local, watch.addedByCopyOfThis));
     const bool mayHoldCopiedPast = descent.sharedWriter || uncheckedWarned || watch.formerWriterAdds ||
-                                   pastChangedWrite || copyOfDeletedKept || copyOfThisWallet;
+                                   pastChangedWrite || copyOfDeletedKept || copyOfThisWallet || copiedElsewhereWarned;
     // A side older than the base's record dropped it: the union's warning says what was done.
     const bool baseDropped = standing.localOlder || standing.remoteOlder;
     const bool copiedWalletMayBringBack = copiedWalletMayBringBackIn(watch, local, keptTwice);
@@ -330,7 +333,8 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
     } else if (ancestry == Ancestry::RebuiltBase && descent.rebuiltFromTaken)
         log.logMergedAgainstUnrecordedRead(remote.getLocationPath().c_str(), keptTwice);
     else if (ancestry == Ancestry::RebuiltBase &&
-             (keptTwice || (!copiedWalletMayBringBack && !copyOfDeletedKept && !copyOfThisWallet))) {
+             (keptTwice ||
+              (!copiedWalletMayBringBack && !copyOfDeletedKept && !copyOfThisWallet && !copiedElsewhereWarned))) {
         if (descent.rebuiltFromOtherLink)
             log.logMergedAgainstOtherLinkChangedWrite(remote.getLocationPath().c_str(), keptTwice);
         else if (descent.rebuiltFromCopysTaken)
@@ -348,7 +352,7 @@ void judgeMerge(MergingPair& pair, const ChosenBase& chosen, const BaseStanding&
         log.logMergedPastChangedWrite(remote.getLocationPath().c_str(), descent.linesReadChanged);
     if (copiedWalletMayBringBack)
         log.logCopiedWalletSyncedSince(remote.getLocationPath().c_str());
-    if (watch.copiedElsewhere && (keptTwice || holdsAnyOf(local, watch.addedByCopyOfThis)))
+    if (copiedElsewhereWarned)
         log.logWalletCopiedElsewhereSyncedSince(remote.getLocationPath().c_str());
 }
 

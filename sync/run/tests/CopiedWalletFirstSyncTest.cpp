@@ -229,4 +229,32 @@ TEST(CopiedWalletFirstSync, TheOriginalWarnsWhereItsCopyBringsBackACardItDeleted
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
 }
 
+// B adds Locker and syncs, its wallet is copied to BW, B deletes Locker and syncs; BW's first sync
+// meets the folder's file from before B's syncs, and the service keeps BW's upload over B's. B's next
+// run merges against the copy before its uploads and takes Locker back under the warning that another
+// wallet held this one as it was; it also said that every change was kept once and deletions were
+// applied (copied-home seed 98880).
+TEST(CopiedWalletFirstSync, TheOriginalsWarningStandsInPlaceOfKeptOnceOverAnEarlierBase)
+{
+    ScratchFolder scratch;
+    Computer a{scratch.path(), "A"}, b{scratch.path(), "B"}, bw{scratch.path(), "BW"};
+    runtest::makeStartingWallet(a.home);
+    ASSERT_NO_FATAL_FAILURE(runtest::share(a, {&b}));
+    ASSERT_NO_FATAL_FAILURE(runtest::addCard(b.home, L"Locker"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    runtest::giveWalletCopy(b, bw);
+    runtest::carry(a, bw);
+    ASSERT_NO_FATAL_FAILURE(runtest::deleteCard(b.home, L"Locker"));
+    ASSERT_EQ(b.sync(), SyncResult::Succeeded) << runtest::newestRun().toStdString();
+    ASSERT_NE(bw.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
+    runtest::carry(bw, b);
+
+    const SyncResult taken = b.sync();
+    const QString log = runtest::newestRun();
+    ASSERT_NE(taken, SyncResult::Failed) << log.toStdString();
+    EXPECT_NE(taken, SyncResult::Succeeded) << log.toStdString();
+    EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_WALLETCOPIEDELSEWHERESYNCEDSINCE)) << log.toStdString();
+    EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTEARLIERBASE)) << log.toStdString();
+}
+
 } // namespace copiedwalletfirstsync

@@ -7,9 +7,12 @@
 #include "SyncComputers.h"
 
 #include "sync/log/SyncStringKeys.h"
+#include "sync/log/SyncTexts.h"
 #include "sync/run/model/OlderWriters.h"
 #include "sync/testing/WalletContent.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +28,18 @@ namespace relinkedchangedwallet {
 namespace fs = std::filesystem;
 
 enum class RecordLost { LinkReAdded, SyncDataLost };
+
+// Whether the log shows the line of `key` as a warning (in blue): told only as information, a value
+// one side changed or removed, kept in the other side's version, would pass unnoticed.
+bool warnsWith(const QString& log, const wchar_t* key)
+{
+    const QString text = QString::fromStdWString(Sync::resourceText(key));
+    const QString ending = text.split(QRegularExpression(QStringLiteral("%l?[sdu]"))).last().trimmed();
+    for (const QString& line : log.split(QStringLiteral("<br/>")))
+        if (line.contains(ending))
+            return line.contains(QStringLiteral("color:blue"));
+    return false;
+}
 
 class RelinkedChangedWallet : public ::testing::TestWithParam<RecordLost>, public runtest::TwoComputers {
 protected:
@@ -85,6 +100,7 @@ TEST_P(RelinkedChangedWallet, KeepsACardBothChangedInBothVersions)
     EXPECT_NE(b.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
     const QString log = runtest::newestRun();
     EXPECT_TRUE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE)) << log.toStdString();
+    EXPECT_TRUE(warnsWith(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITEKEPTTWICE)) << log.toStdString();
     EXPECT_FALSE(runtest::logTells(log, Sync::IDS_SYNCLOG_MERGEDAGAINSTUNRECORDEDWRITE)) << log.toStdString();
     EXPECT_NE(a.sync(), SyncResult::Failed) << runtest::newestRun().toStdString();
     for (const auto& [where, path] : everyWallet()) {
