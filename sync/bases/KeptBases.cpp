@@ -423,6 +423,32 @@ bool takenAsReadInCopysLine(const AncestryFacts& facts)
     return read && facts.copy.lineReads().holds(*read);
 }
 
+// The copy's list of a state both hold, as the folder held it, rebuilt: the local side's records judged
+// by the local wallet's own list of that state where it keeps one.
+void againstCopysList(const AncestryFacts& facts, WriteDigests list, Descent& descent)
+{
+    descent.ancestry = Ancestry::RebuiltBase;
+    descent.rebuiltLocal = localsListOf(facts, list);
+    descent.rebuilt = std::move(list);
+    descent.rebuiltFromCopysTaken = true;
+    descent.rebuiltAsFolderHeld = true;
+}
+
+// The local wallet's newest write's cards rebuilt; or the copy's list of that very write, as the folder
+// held it, where a later write of the copy's took it in: a card with files carried there is a record of
+// its own, which the wallet's list does not hold.
+Descent againstLocalsWrite(const AncestryFacts& facts, Descent descent)
+{
+    descent.ancestry = Ancestry::RebuiltBase;
+    descent.rebuilt = facts.local.writeDigests();
+    if (std::optional<WriteDigests> folders = copysListOfLocalsWrite(facts)) {
+        descent.rebuiltLocal = localsListOf(facts, *folders);
+        descent.rebuilt = std::move(folders);
+        descent.rebuiltAsFolderHeld = true;
+    }
+    return descent;
+}
+
 // This link's first sync: that state rather than none.
 Descent onFirstSync(const AncestryFacts& facts, Descent descent)
 {
@@ -445,19 +471,8 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     // descends from that write: that write's cards, each from the side that still holds its record,
     // are the state both had. Also where the copy was changed since without a mark (opened on its
     // own): a card so changed no longer holds its record and is taken from the local wallet's side.
-    if (!facts.withoutMarks && facts.local.writeDigests() && copyDescendsFromLocalsWrite(facts.copy, facts.local)) {
-        descent.ancestry = Ancestry::RebuiltBase;
-        descent.rebuilt = facts.local.writeDigests();
-        // The copy's list of that very write, as the folder held it, where a later write of the copy's
-        // took it in: a card with files carried there is a record of its own, which the wallet's list
-        // does not hold.
-        if (std::optional<WriteDigests> folders = copysListOfLocalsWrite(facts)) {
-            descent.rebuiltLocal = localsListOf(facts, *folders);
-            descent.rebuilt = std::move(folders);
-            descent.rebuiltAsFolderHeld = true;
-        }
-        return descent;
-    }
+    if (!facts.withoutMarks && facts.local.writeDigests() && copyDescendsFromLocalsWrite(facts.copy, facts.local))
+        return againstLocalsWrite(facts, descent);
     // A file copied by hand from another location of this wallet, or written by a computer that took
     // that location's state: where that location's kept base holds the newest write of the copy's that
     // the local wallet took, both descend from it.
@@ -489,11 +504,7 @@ Descent onFirstSync(const AncestryFacts& facts, Descent descent)
     if (takenCopyIsNewestShared(facts))
         return againstTakenCopy(facts, descent);
     if (std::optional<WriteDigests> list = copysListOfShared(facts)) {
-        descent.ancestry = Ancestry::RebuiltBase;
-        descent.rebuiltLocal = localsListOf(facts, *list);
-        descent.rebuilt = std::move(list);
-        descent.rebuiltFromCopysTaken = true;
-        descent.rebuiltAsFolderHeld = true;
+        againstCopysList(facts, std::move(*list), descent);
         return descent;
     }
     // A write of this copy's own that the local wallet took, since written over: the record of
@@ -531,11 +542,7 @@ bool copysLineReadBase(const CopyMarks& copy, uint64_t baseMark)
 bool againstListOfShared(const AncestryFacts& facts, Descent& descent)
 {
     if (std::optional<WriteDigests> list = !descent.staleBase ? copysListOfShared(facts) : std::nullopt) {
-        descent.ancestry = Ancestry::RebuiltBase;
-        descent.rebuiltLocal = localsListOf(facts, *list);
-        descent.rebuilt = std::move(list);
-        descent.rebuiltFromCopysTaken = true;
-        descent.rebuiltAsFolderHeld = true;
+        againstCopysList(facts, std::move(*list), descent);
         return true;
     }
     if (std::optional<WriteDigests> asRead = localsWriteAsReadOfShared(facts)) {
