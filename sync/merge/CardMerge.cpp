@@ -847,7 +847,8 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
             continue;
         if (!holdsCard(remoteIds, id)) {
             applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies,
-                              resaved.keptOverDeletion && holdsCard(resaved.savedLocal, id));
+                              (resaved.keptOverDeletion && holdsCard(resaved.savedLocal, id)) ||
+                                  holdsCard(resaved.changedSince, id));
             continue;
         }
         if (sameStoredCard(local, remote, id))
@@ -863,7 +864,8 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))
             applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies,
-                              resaved.keptOverDeletion && holdsCard(resaved.savedRemote, id));
+                              (resaved.keptOverDeletion && holdsCard(resaved.savedRemote, id)) ||
+                                  holdsCard(resaved.changedSince, id));
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
     bool keptTwice = resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);

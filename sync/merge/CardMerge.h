@@ -25,6 +25,8 @@ struct ResavedCards {
     bool countAsChange = false;
     // With it: a card saved since on one side and deleted on the other is kept, as changed.
     bool keptOverDeletion = false;
+    // Cards each side that holds one changed since (ChosenBase::changedSinceRead): kept over a deletion.
+    CardIds changedSince;
 };
 
 // Merges the cards of the two sides against the base: one-sided cards are copied or their deletion

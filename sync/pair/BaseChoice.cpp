@@ -259,8 +259,11 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
             chosen.recordedDigests->set(id, digests);
     }
     // Where the copy's line held the read, a card neither side holds as read was changed since on both.
+    CardIds notTaken = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
     if (!descent.lineHeldRead)
-        chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
+        chosen.baseUnproven = std::move(notTaken);
+    else
+        chosen.changedSinceRead = std::move(notTaken);
     chosen.readApart = !descent.lineHeldRead && copysLineReadOtherwise(pair.remote.copyMarks(), *descent.changedRead);
 }
 

@@ -49,6 +49,7 @@ std::optional<MergedSides> mergeSides(MergingPair& pair, const OpenedPair& opene
                                          chosen.readApart || watch.uncounted == UncountedWrites::OlderVersion ||
                                          watch.uncounted == UncountedWrites::MarksBegunSince;
     chosen.resaved.cards.keptOverDeletion = chosen.readApart;
+    chosen.resaved.cards.changedSince = chosen.changedSinceRead;
     const bool keptTwice = mergeCards(local, remote, lastSync, pair.log, pair.afterCommit, categoryIdMap, merged.copies,
                                       chosen.resaved.cards, chosen.baseUnproven);
     judgeMerge(pair, chosen, standing, watch, merged.copies, keptTwice);
