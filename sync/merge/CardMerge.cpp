@@ -274,11 +274,12 @@ bool unchangedButForNumber(int64_t id, const BufferedCard& card, const BufferedC
 }
 
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies)
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies,
+                       bool savedSince)
 {
     BufferedCard card;
     from.getCard(id, card);
-    if (holdsCard(baseIds, id)) {
+    if (holdsCard(baseIds, id) && !savedSince) {
         // The other side deleted it since the last sync.
         BufferedCard base;
         loadBaseCard(lastSync, id, base);
@@ -845,7 +846,9 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
         if (holdsCard(dropped, id))
             continue;
         if (!holdsCard(remoteIds, id)) {
-            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies);
+            applyOneSidedCard(id, local, remote, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies,
+                              (resaved.keptOverDeletion && holdsCard(resaved.savedLocal, id)) ||
+                                  holdsCard(resaved.changedSince, id));
             continue;
         }
         if (sameStoredCard(local, remote, id))
@@ -860,7 +863,9 @@ bool mergeCards(WalletView& local, WalletView& remote, WalletView& lastSync, Log
     }
     for (const int64_t id : remoteIds)
         if (!holdsCard(localIds, id) && !holdsCard(dropped, id))
-            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies);
+            applyOneSidedCard(id, remote, local, lastSync, baseIds, categoryIdMap, afterCommit, conflictCopies,
+                              (resaved.keptOverDeletion && holdsCard(resaved.savedRemote, id)) ||
+                                  holdsCard(resaved.changedSince, id));
     remapCardCategories(local, categoryIdMap);
     remapCardCategories(remote, categoryIdMap);
     bool keptTwice = resolveDuplicateCardNames(local, remote, log, conflictCopies, afterCommit);

@@ -23,6 +23,10 @@ struct ResavedCards {
     CardIds local, remote;
     CardIds savedLocal, savedRemote;
     bool countAsChange = false;
+    // With it: a card saved since on one side and deleted on the other is kept, as changed.
+    bool keptOverDeletion = false;
+    // Cards each side that holds one changed since (ChosenBase::changedSinceRead): kept over a deletion.
+    CardIds changedSince;
 };
 
 // Merges the cards of the two sides against the base: one-sided cards are copied or their deletion
@@ -49,7 +53,8 @@ void loadBaseCard(WalletView& lastSync, int64_t id, BufferedCard& card);
 
 // The steps, for the tests.
 void applyOneSidedCard(int64_t id, WalletView& from, WalletView& to, WalletView& lastSync, const CardIds& baseIds,
-                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies);
+                       const CategoryIdMap& categoryIdMap, HeldLogLines& afterCommit, const ConflictCopies& copies,
+                       bool savedSince = false);
 void resolveCardConflict(int64_t id, WalletView& local, WalletView& remote, WalletView& lastSync,
                          ConflictCopies& copies, HeldLogLines& afterCommit, const ResavedCards& resaved = {});
 // A card alike on both sides that one side saved again since the last sync: its record goes to the

@@ -97,6 +97,15 @@ bool copysLineHeldRead(const CopyMarks& copy, const WriteDigests& read)
     return held && held->cards == same->cards;
 }
 
+// The copy's line lists a read of the same write with other cards than `read`.
+bool copysLineReadOtherwise(const CopyMarks& copy, const WriteDigests& read)
+{
+    const std::optional<LineReads::Read> same = LineReads::of(read.mark(), read);
+    return same && std::ranges::any_of(copy.lineReads().reads(), [&](const LineReads::Read& listed) {
+               return listed.write == same->write && listed.cards != same->cards;
+           });
+}
+
 // The base's cards as its write left them at the location: the headers and files as the base holds
 // them, the records' digests as recorded for the location's side (the base keeps records of its own).
 std::optional<WriteDigests> asTheWriteLeftIt(const std::optional<WriteDigests>& base,
@@ -250,8 +259,12 @@ void takeCardsAsRead(MergingPair& pair, ChosenBase& chosen)
             chosen.recordedDigests->set(id, digests);
     }
     // Where the copy's line held the read, a card neither side holds as read was changed since on both.
+    CardIds notTaken = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
     if (!descent.lineHeldRead)
-        chosen.baseUnproven = changedAsReadNotTaken(*descent.changedWrite, *descent.changedRead, taken);
+        chosen.baseUnproven = std::move(notTaken);
+    else
+        chosen.changedSinceRead = std::move(notTaken);
+    chosen.readApart = !descent.lineHeldRead && copysLineReadOtherwise(pair.remote.copyMarks(), *descent.changedRead);
 }
 
 // A write of the copy's line took in this very state of the local wallet (a copy of its file made

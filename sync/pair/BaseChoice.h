@@ -28,6 +28,13 @@ struct ChosenBase {
     // Cards a write read changed without a mark, the base, gave as the change left them, which the
     // copy no longer holds so (ConflictCopies::noteBaseUnproven); sorted.
     CardIds baseUnproven;
+    // This link read the base's write changed, and the copy's line lists another read of that write:
+    // two unmarked changes of one write, neither shown to hold the other, so a save since the base on
+    // either side is a change (a value set back there), and a card both changed is kept in both versions.
+    bool readApart = false;
+    // Where the copy's line held that read: cards it changed that neither side holds as read. A side
+    // holding one changed it since, so the other side's deletion does not take it; sorted.
+    CardIds changedSinceRead;
     // The local wallet's state as read, where it changed since its newest write (LocalAsTaken): the
     // copy's write takes it in.
     TakenWalletStates::State localAsRead;

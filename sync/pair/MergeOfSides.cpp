@@ -46,8 +46,10 @@ std::optional<MergedSides> mergeSides(MergingPair& pair, const OpenedPair& opene
     // its save is a change, and both versions are kept under the warning below. So may either side
     // against a write both took a change of that this computer never read.
     chosen.resaved.cards.countAsChange = chosen.descent.sharedWriter || chosen.descent.linesReadChanged ||
-                                         watch.uncounted == UncountedWrites::OlderVersion ||
+                                         chosen.readApart || watch.uncounted == UncountedWrites::OlderVersion ||
                                          watch.uncounted == UncountedWrites::MarksBegunSince;
+    chosen.resaved.cards.keptOverDeletion = chosen.readApart;
+    chosen.resaved.cards.changedSince = chosen.changedSinceRead;
     const bool keptTwice = mergeCards(local, remote, lastSync, pair.log, pair.afterCommit, categoryIdMap, merged.copies,
                                       chosen.resaved.cards, chosen.baseUnproven);
     judgeMerge(pair, chosen, standing, watch, merged.copies, keptTwice);
