@@ -189,10 +189,11 @@ MergeWatch watchMerge(MergingPair& pair, const OpenedPair& opened, const ChosenB
     MergeWatch watch;
     const bool againstBase =
         (ancestry == Ancestry::LastBase || ancestry == Ancestry::EarlierBase) && !localOlder && !remoteOlder;
-    // A copy that holds just what the base holds has no write since to judge.
+    // A copy that holds just what the base holds has no write since to judge; nor one past a twin of this
+    // link's own write, whose counts are of the copy that took the same state, not an older version's.
     const UncountedWrites uncounted = watch.uncounted =
-        againstBase && !otherWallet && localShown && !descent.sharedWriter && !descent.copyAsLastLeft && evidence &&
-                !lastSync.wasCreated()
+        againstBase && !otherWallet && localShown && !descent.sharedWriter && !descent.copyAsLastLeft &&
+                !descent.twinOfOwnWrite && evidence && !lastSync.wasCreated()
             ? writerUnchecked(evidence->writer, remoteMarks, localMarks, descent)
             : UncountedWrites::None;
     const bool unchecked = uncounted != UncountedWrites::None;
