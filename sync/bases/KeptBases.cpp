@@ -689,6 +689,10 @@ Descent againstEarlierBase(const AncestryFacts& facts, Descent descent)
     if (last && againstListOfShared(facts, descent))
         return descent;
     descent.ancestry = last ? Ancestry::NotShown : Ancestry::NoEvidence;
+    // What both hold past the last-sync copy came in as another location's write, which the copy holds
+    // too: a file copied from the other location, not this link's record put back.
+    const uint64_t newestTaken = descent.staleBase ? copy.newestAlsoIn(facts.local) : 0;
+    descent.otherLocationsWrite = newestTaken != 0 && inOtherLocationsLine(facts.lastSync, copy, newestTaken);
     descent.pastItsRecord = last && countsTrusted && !facts.withoutMarks && last->copyPastItsRecord(copy);
     return descent;
 }

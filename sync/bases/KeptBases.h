@@ -83,8 +83,9 @@ struct Descent {
     // A kept base whose write only the copy's line lists as read changed: the local wallet's line may
     // have taken that change through a write that kept no list (an older version's).
     bool copysLineReadChanged = false;
-    // NoEvidence on a first sync because the copy's write that the local wallet took is one of
-    // another location's file (one file copied from the other), not because a record was lost.
+    // NoEvidence on a first sync, or a last-sync copy older than both sides, because the copy's write
+    // that the local wallet took is one of another location's file (one file copied from the other),
+    // not because a record was lost or put back.
     bool otherLocationsWrite = false;
     // NotShown, only because the copy holds more writes since the last sync than its record of them
     // reaches back through.

@@ -80,6 +80,8 @@ bool tellStandingOfBase(MergingPair& pair, const OpenedPair& opened, const Desce
         log.logCopySharesOtherLocationsWrites(remote.getLocationPath().c_str());
     else if (ancestry == Ancestry::NoEvidence)
         log.logDescentNotRecorded(remote.getLocationPath().c_str());
+    else if (missedOurUpload && descent.staleBase && descent.otherLocationsWrite)
+        log.logCopySharesOtherLocationsWrites(remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase && pair.lastSync.foundStoppedMerge())
         log.logBaseOlderThanSidesOrStop(local.getDisplayName().c_str(), remote.getLocationPath().c_str());
     else if (missedOurUpload && descent.staleBase)
