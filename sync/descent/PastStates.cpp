@@ -21,17 +21,7 @@ bool isSoundPastState(const StoredListPart<2>::Entry& state, const std::vector<S
 PastStates PastStates::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     PastStates list;
-    if (newest == 0)
-        return list;
-    // Found by its tag and the newest mark, so that a part a later version puts before it (or one
-    // this version reads as none) does not hide it.
-    std::vector<uint8_t> header(kPastTag, kPastTag + sizeof kPastTag);
-    appendStoredWord(header, newest);
-    const uint8_t* end = bytes + size;
-    const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
-    if (at == end)
-        return list;
-    for (const auto& [mark, committedAt] : kPastPart.read(at, size_t(end - at), newest, isSoundPastState))
+    for (const auto& [mark, committedAt] : kPastPart.find(bytes, size, newest, isSoundPastState))
         list.m_states.push_back({mark, committedAt});
     return list;
 }

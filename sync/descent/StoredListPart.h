@@ -1,6 +1,7 @@
 #pragma once
 #include "sync/descent/StoredWords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,20 @@ public:
             entries.push_back(entry);
         }
         return entries;
+    }
+
+    // As `read`, for a part anywhere in these bytes, found by its tag and the newest mark: a part a
+    // later version puts before it (or one this version reads as none) does not hide it.
+    template <typename Sound>
+    std::vector<Entry> find(const uint8_t* bytes, size_t size, uint64_t newest, Sound sound) const
+    {
+        if (newest == 0)
+            return {};
+        std::vector<uint8_t> header(m_tag, m_tag + 4);
+        appendStoredWord(header, newest);
+        const uint8_t* end = bytes + size;
+        const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
+        return at == end ? std::vector<Entry>{} : read(at, size_t(end - at), newest, sound);
     }
 
     // Nothing for an empty list.

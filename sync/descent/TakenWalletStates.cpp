@@ -21,18 +21,8 @@ bool isSoundTakenState(const StoredListPart<5>::Entry& state, const std::vector<
 TakenWalletStates TakenWalletStates::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     TakenWalletStates list;
-    if (newest == 0)
-        return list;
-    // Found by its tag and the newest mark, so that a part a later version puts before it (or one
-    // this version reads as none) does not hide it.
-    std::vector<uint8_t> header(kTakenWalletStatesTag, kTakenWalletStatesTag + sizeof kTakenWalletStatesTag);
-    appendStoredWord(header, newest);
-    const uint8_t* end = bytes + size;
-    const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
-    if (at == end)
-        return list;
     for (const auto& [mark, readAt, digest, write, parent] :
-         kTakenStatesPart.read(at, size_t(end - at), newest, isSoundTakenState))
+         kTakenStatesPart.find(bytes, size, newest, isSoundTakenState))
         list.m_states.push_back({mark, readAt, digest, write, parent});
     return list;
 }

@@ -22,17 +22,7 @@ bool isSoundState(const StoredListPart<3>::Entry& state, const std::vector<Store
 UnrecordedWallets UnrecordedWallets::fromBytes(const uint8_t* bytes, size_t size, uint64_t newest)
 {
     UnrecordedWallets list;
-    if (newest == 0)
-        return list;
-    // Found by its tag and the newest mark, so that a part a later version puts before it (or one
-    // this version reads as none) does not hide it.
-    std::vector<uint8_t> header(kUnrecordedTag, kUnrecordedTag + sizeof kUnrecordedTag);
-    appendStoredWord(header, newest);
-    const uint8_t* end = bytes + size;
-    const uint8_t* at = std::search(bytes, end, header.begin(), header.end());
-    if (at == end)
-        return list;
-    for (const auto& [mark, committedAt, writer] : kUnrecordedPart.read(at, size_t(end - at), newest, isSoundState))
+    for (const auto& [mark, committedAt, writer] : kUnrecordedPart.find(bytes, size, newest, isSoundState))
         list.m_states.push_back({mark, committedAt, writer});
     return list;
 }
